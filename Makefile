@@ -1,0 +1,25 @@
+# Thin wrapper over CMake: `make run [PDF=file.pdf]` converts, `make test` runs every test.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+PDF ?= samples/sample.pdf
+
+.PHONY: all build run test asan clean
+all: build
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/quarlow "$(PDF)" -
+
+test: build
+	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+
+asan:
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARLOW_SANITIZE=ON >/dev/null
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest -j $(JOBS) --output-on-failure
+
+clean:
+	rm -rf build build-asan

@@ -1,0 +1,19 @@
+// The one diagnostic channel: a line on standard error per problem, with the
+// file position when there is one, silenced by -q.
+#ifndef ERROR_H
+#define ERROR_H
+
+#include <cstdio>
+#include "gtypes.h"
+
+extern GBool errQuiet;
+extern FILE *errFile;
+
+void errorInit();
+void error(int pos, const char *msg, ...)
+#ifdef __GNUC__
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+#endif

@@ -1,0 +1,136 @@
+// Growable strings; buffers come from new[] as the rest of the program's
+// objects do, only plain tables use the checked C heap.
+#include "GString.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int GString::size(int len) {
+  int delta = len < 256 ? 7 : 255;
+  return ((len + 1) + delta) & ~delta;
+}
+
+void GString::resize(int length1) {
+  if (!s) {
+    s = new char[size(length1)];
+  } else if (size(length1) != size(length)) {
+    char *s1 = new char[size(length1)];
+    memcpy(s1, s, length + 1);
+    delete[] s;
+    s = s1;
+  }
+}
+
+GString::GString() : length(0), s(nullptr) {
+  resize(0);
+  s[0] = '\0';
+}
+
+GString::GString(const char *s1) : length(0), s(nullptr) {
+  int n = (int)strlen(s1);
+  resize(n);
+  length = n;
+  memcpy(s, s1, n + 1);
+}
+
+GString::GString(const char *s1, int length1) : length(0), s(nullptr) {
+  resize(length1);
+  length = length1;
+  memcpy(s, s1, length1);
+  s[length] = '\0';
+}
+
+GString::GString(GString *str) : length(0), s(nullptr) {
+  resize(str->length);
+  length = str->length;
+  memcpy(s, str->s, length + 1);
+}
+
+GString::GString(GString *str1, GString *str2) : length(0), s(nullptr) {
+  int n1 = str1->length, n2 = str2->length;
+  resize(n1 + n2);
+  length = n1 + n2;
+  memcpy(s, str1->s, n1);
+  memcpy(s + n1, str2->s, n2 + 1);
+}
+
+GString *GString::fromInt(int x) {
+  char buf[24];
+  char *p = buf + sizeof(buf);
+  unsigned int u = x < 0 ? 0u - (unsigned int)x : (unsigned int)x;
+  *--p = '\0';
+  do {
+    *--p = (char)('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (x < 0) *--p = '-';
+  return new GString(p);
+}
+
+GString::~GString() { delete[] s; }
+
+GString *GString::clear() {
+  s[length = 0] = '\0';
+  return this;
+}
+
+GString *GString::append(char c) {
+  resize(length + 1);
+  s[length++] = c;
+  s[length] = '\0';
+  return this;
+}
+
+GString *GString::append(GString *str) { return append(str->s, str->length); }
+
+GString *GString::append(const char *str) { return append(str, (int)strlen(str)); }
+
+GString *GString::append(const char *str, int length1) {
+  if (length1 <= 0) return this;
+  resize(length + length1);
+  memcpy(s + length, str, length1);
+  length += length1;
+  s[length] = '\0';
+  return this;
+}
+
+GString *GString::insert(int i, char c) { return insert(i, &c, 1); }
+
+GString *GString::insert(int i, GString *str) { return insert(i, str->s, str->length); }
+
+GString *GString::insert(int i, const char *str) { return insert(i, str, (int)strlen(str)); }
+
+GString *GString::insert(int i, const char *str, int length1) {
+  if (length1 <= 0) return this;
+  resize(length + length1);
+  memmove(s + i + length1, s + i, length + 1 - i);
+  memcpy(s + i, str, length1);
+  length += length1;
+  return this;
+}
+
+GString *GString::del(int i, int n) {
+  if (n > 0) {
+    memmove(s + i, s + i + n, length - i - n + 1);
+    length -= n;
+  }
+  return this;
+}
+
+GString *GString::upperCase() {
+  for (int i = 0; i < length; ++i)
+    if (s[i] >= 'a' && s[i] <= 'z') s[i] -= 'a' - 'A';
+  return this;
+}
+
+GString *GString::lowerCase() {
+  for (int i = 0; i < length; ++i)
+    if (s[i] >= 'A' && s[i] <= 'Z') s[i] += 'a' - 'A';
+  return this;
+}
+
+int GString::cmp(GString *str) const { return strcmp(s, str->s); }
+int GString::cmpN(GString *str, int n) const { return strncmp(s, str->s, n); }
+int GString::cmp(const char *s1) const { return strcmp(s, s1); }
+int GString::cmpN(const char *s1, int n) const { return strncmp(s, s1, n); }

@@ -1,0 +1,47 @@
+// Checked allocation over the C heap.
+#include "gmem.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+static void outOfMemory() {
+  fprintf(stderr, "Out of memory\n");
+  exit(1);
+}
+
+extern "C" void *gmalloc(int size) {
+  if (size <= 0) return nullptr;
+  void *p = malloc((size_t)size);
+  if (!p) outOfMemory();
+  return p;
+}
+
+extern "C" void *grealloc(void *p, int size) {
+  if (size <= 0) {
+    if (p) free(p);
+    return nullptr;
+  }
+  void *q = p ? realloc(p, (size_t)size) : malloc((size_t)size);
+  if (!q) outOfMemory();
+  return q;
+}
+
+extern "C" void gfree(void *p) {
+  if (p) free(p);
+}
+
+extern "C" char *copyString(const char *s) {
+  size_t n = strlen(s) + 1;
+  if (n > (size_t)INT_MAX) outOfMemory();
+  char *s1 = (char *)gmalloc((int)n);
+  memcpy(s1, s, n);
+  return s1;
+}
+
+int gmulSize(int a, int b) {
+  if (a < 0 || b < 0) return -1;
+  if (a != 0 && b > INT_MAX / a) return -1;
+  return a * b;
+}

@@ -1,0 +1,134 @@
+// Test fixture writer: builds small PDF files in memory from a few lines of
+// test code, with a correct cross-reference table (or a deliberately damaged
+// one), so that no test ever computes a byte offset by hand.
+//
+//   PdfWriter w;
+//   int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+//   int content = w.addStream("", "BT /F1 12 Tf 72 700 Td (Hi) Tj ET");
+//   ...
+//   w.setRoot(catalog);
+//   std::string pdf = w.build();
+//
+// Objects are written in ascending number order, each section after the
+// previous one; beginUpdate() starts an incremental update whose trailer
+// points back with /Prev.
+#ifndef PDFWRITER_H
+#define PDFWRITER_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+// zlib stream (RFC 1950) holding `data` in stored (uncompressed) deflate
+// blocks (RFC 1951 3.2.4), so Flate fixtures need no compressor.
+std::string zlibStore(const std::string &data);
+// RFC 1950 Adler-32 checksum.
+unsigned long adler32(const std::string &data);
+// Upper-case hex digits followed by the '>' end marker.
+std::string asciiHexEncode(const std::string &data);
+
+class PdfWriter {
+public:
+  // Ways to damage the file that build() writes.
+  struct Damage {
+    std::string garbage;            // written before the "%PDF-" header; the table's
+                                    // offsets stay relative to the header, as they do
+                                    // when junk is glued in front of a real file
+    long startxrefDelta = 0;        // added to the last section's startxref value
+    size_t truncateTail = 0;        // bytes cut off the end of the file
+    bool shortEntries = false;      // 19-byte entries: "nnnnnnnnnn ggggg n\n"
+    bool omitXref = false;          // no "xref" table; startxref points at the trailer
+    bool omitTrailer = false;       // no "trailer" dictionary (nor startxref)
+    std::map<int, long> entryDelta; // object number -> added to its table offset
+  };
+
+  explicit PdfWriter(const std::string &version = "1.3");
+
+  // Replaces the whole header line ("%PDF-1.3" by default), e.g. for a
+  // missing or odd version. Written verbatim, followed by a line feed.
+  void setHeader(const std::string &line) { header = line; }
+
+  // A fresh object number, for forward references; fill it with set().
+  int reserve();
+  // Adds an object with the next free number; `body` is the text between
+  // "N 0 obj" and "endobj".
+  int add(const std::string &body);
+  // Defines (or, in an update section, redefines) object `num`.
+  void set(int num, const std::string &body, int gen = 0);
+  // Stream object: `dict` holds extra dictionary entries ("/Filter /AHx"),
+  // /Length is computed from `data`, which is written unchanged.
+  int addStream(const std::string &dict, const std::string &data);
+  void setStream(int num, const std::string &dict, const std::string &data, int gen = 0);
+  // Stream of `plain` encoded by zlibStore, with /Filter /FlateDecode.
+  int addFlateStream(const std::string &dict, const std::string &plain);
+  // Object text written verbatim (header and endobj included) in place of a
+  // proper object; its table entry still points at its first byte.
+  void setRaw(int num, const std::string &text, int gen = 0);
+  // Marks `num` free in the current section (next generation `gen`).
+  void freeObject(int num, int gen);
+
+  // Trailer entries; values are written as given ("<< ... >>", "5 0 R", "[<..><..>]").
+  void setRoot(int num) { root = num; }
+  void setInfo(int num) { info = num; }
+  void setEncrypt(const std::string &value) { encrypt = value; }
+  void setId(const std::string &value) { id = value; }
+  // Extra text inside the current section's trailer dictionary.
+  void setTrailerExtra(const std::string &text);
+  // Overrides the /Size entry of every trailer (-1: computed).
+  void setSize(int size) { sizeOverride = size; }
+
+  // Starts an incremental update section: following add/set calls go into it.
+  void beginUpdate();
+
+  Damage &damage() { return dmg; }
+
+  // The file bytes. May be called more than once.
+  std::string build();
+
+  // After build(): offsets in the built file (garbage included) of the latest
+  // definition of object `num` (-1 if none), and of section `i`'s table (or,
+  // with omitXref, its trailer); -1 means the last section.
+  long objectOffset(int num) const;
+  long xrefOffset(int section = -1) const;
+  int numSections() const { return (int)sections.size(); }
+
+  // Writes build() to `path`; false on failure.
+  bool writeTo(const std::string &path);
+
+private:
+  struct Obj {
+    int gen = 0;
+    bool isFree = false;
+    std::string text; // complete serialised object
+  };
+  struct Section {
+    std::map<int, Obj> objs;
+    std::string trailerExtra;
+  };
+
+  std::string header;
+  std::vector<Section> sections;
+  int nextNum = 1;
+  int root = 0, info = 0;
+  std::string encrypt, id;
+  int sizeOverride = -1;
+  Damage dmg;
+  std::map<int, long> offsets;
+  std::vector<long> xrefOffsets;
+};
+
+// A plain document: catalog, page tree with a 612x792 media box, one
+// Helvetica /F1 font resource and one page per content stream.
+struct SimpleDoc {
+  int catalog = 0, pages = 0, font = 0;
+  std::vector<int> pageObjs, contentObjs;
+};
+// Adds the objects to `w` and sets its root. `pageExtra` goes into every page
+// dictionary (e.g. "/Rotate 90"), `catalogExtra` into the catalog.
+SimpleDoc addSimpleDocument(PdfWriter &w, const std::vector<std::string> &contents,
+                            const std::string &pageExtra = "",
+                            const std::string &catalogExtra = "");
+// The file bytes of such a document.
+std::string simplePdf(const std::vector<std::string> &contents);
+
+#endif

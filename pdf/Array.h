@@ -1,0 +1,37 @@
+// Growable vector of objects, shared by reference count between the objects
+// that hold it; built by the parser from "[ ... ]" in the file.
+// Object.h pulls in this header after defining Object; including it first
+// keeps that order whichever header a file names first.
+#include "Object.h"
+
+#ifndef ARRAY_H
+#define ARRAY_H
+
+class Array {
+public:
+  // An empty array with one reference.
+  Array();
+
+  // Frees every element, then the storage.
+  ~Array();
+
+  int getLength() { return length; }
+
+  // Takes the object over by value; the caller must not free it.
+  void add(Object *elem);
+
+  // Element i resolved through xref / copied as stored; 0 <= i < getLength().
+  Object *get(int i, Object *obj);
+  Object *getNF(int i, Object *obj);
+
+  int incRef() { return ++ref; }
+  int decRef() { return --ref; }
+
+private:
+  Object *elems; // array of elements
+  int size;      // size of <elems> array
+  int length;    // number of elements in array
+  int ref;       // reference count
+};
+
+#endif

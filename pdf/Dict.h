@@ -1,0 +1,52 @@
+// Dictionary in insertion order, shared by reference count; built by the
+// parser from "<< ... >>" in the file. Lookups see the first of repeated keys.
+// Object.h pulls in this header after defining Object; including it first
+// keeps that order whichever header a file names first.
+#include "Object.h"
+
+#ifndef DICT_H
+#define DICT_H
+
+struct DictEntry {
+  char *key;  // owned, without the slash
+  Object val; // owned
+};
+
+class Dict {
+public:
+  // An empty dictionary with one reference.
+  Dict();
+
+  // Releases every key and value, then the storage.
+  ~Dict();
+
+  int getLength() { return length; }
+
+  // Takes over both the key text (a gmalloc block) and the value object.
+  void add(char *key, Object *val);
+
+  // Whether the Type entry, as stored, is the name type.
+  GBool is(const char *type);
+
+  // The value resolved through xref / copied as stored; null if absent.
+  Object *lookup(const char *key, Object *obj);
+  Object *lookupNF(const char *key, Object *obj);
+
+  // Entry i; 0 <= i < getLength().
+  char *getKey(int i);
+  Object *getVal(int i, Object *obj);
+  Object *getValNF(int i, Object *obj);
+
+  int incRef() { return ++ref; }
+  int decRef() { return --ref; }
+
+private:
+  DictEntry *entries; // array of entries
+  int size;           // size of <entries> array
+  int length;         // number of entries in dictionary
+  int ref;            // reference count
+
+  DictEntry *find(const char *key);
+};
+
+#endif

@@ -1,0 +1,91 @@
+// Copy, resolution and release of PDF values; the type names for messages.
+#include "Object.h"
+
+#include <cstdlib>
+
+// Until the cross-reference table's header is in the tree, no table can be
+// current, so a reference resolves to itself.
+#if __has_include("XRef.h")
+#include "XRef.h"
+#define OBJECT_HAVE_XREF 1
+#endif
+
+XRef *xref = nullptr;
+
+const char *objTypeNames[numObjTypes] = {"boolean", "integer", "real",       "string", "name",
+                                         "null",    "array",   "dictionary", "stream", "ref",
+                                         "cmd",     "error",   "eof",        "none"};
+
+Object *Object::initArray() {
+  type = objArray;
+  array = new Array();
+  return this;
+}
+
+Object *Object::initDict() {
+  type = objDict;
+  dict = new Dict();
+  return this;
+}
+
+Object *Object::copy(Object *obj) {
+  *obj = *this;
+  switch (type) {
+  case objString:
+    obj->string = string->copy();
+    break;
+  case objName:
+    obj->name = copyString(name);
+    break;
+  case objArray:
+    array->incRef();
+    break;
+  case objDict:
+    dict->incRef();
+    break;
+  case objStream:
+    stream->incRef();
+    break;
+  case objCmd:
+    obj->cmd = copyString(cmd);
+    break;
+  default:
+    break;
+  }
+  return obj;
+}
+
+Object *Object::fetch(Object *obj) {
+#ifdef OBJECT_HAVE_XREF
+  if (type == objRef && xref) return xref->fetch(ref.num, ref.gen, obj);
+#endif
+  return copy(obj);
+}
+
+void Object::free() {
+  switch (type) {
+  case objString:
+    delete string;
+    break;
+  case objName:
+    gfree(name);
+    break;
+  case objArray:
+    if (!array->decRef()) delete array;
+    break;
+  case objDict:
+    if (!dict->decRef()) delete dict;
+    break;
+  case objStream:
+    if (!stream->decRef()) delete stream;
+    break;
+  case objCmd:
+    gfree(cmd);
+    break;
+  default:
+    break;
+  }
+  type = objNone;
+}
+
+void Object::memCheck(FILE *) {}

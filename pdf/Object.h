@@ -1,0 +1,286 @@
+// The tagged PDF value: scalars inline, strings and names as owned copies,
+// arrays, dictionaries and streams as shared reference-counted containers.
+// The lexer and parser create these from file bytes; every later layer reads them.
+#ifndef OBJECT_H
+#define OBJECT_H
+
+#include <cstdio>
+#include <cstring>
+#include "gtypes.h"
+#include "gmem.h"
+#include "GString.h"
+
+class XRef;
+class Array;
+class Dict;
+class Stream;
+
+// The current document's cross-reference table, or null; fetch resolves
+// references through it.
+extern XRef *xref;
+
+struct Ref {
+  int num; // object number
+  int gen; // generation number
+};
+
+enum ObjType {
+  // simple objects
+  objBool,   // boolean
+  objInt,    // integer
+  objReal,   // real
+  objString, // string
+  objName,   // name
+  objNull,   // null
+
+  // complex objects
+  objArray,  // array
+  objDict,   // dictionary
+  objStream, // stream
+  objRef,    // indirect reference
+
+  // special objects
+  objCmd,   // command name
+  objError, // error return from Lexer
+  objEOF,   // end of file return from Lexer
+  objNone   // uninitialized object
+};
+
+const int numObjTypes = 14; // total number of object types
+
+// Names of the types, indexed by ObjType, for messages.
+extern const char *objTypeNames[numObjTypes];
+
+// A plain value: copied bitwise to move it, released exactly once with free().
+class Object {
+public:
+  Object() : type(objNone) {}
+
+  // Initialisers overwrite without releasing and return this, so calls nest.
+  Object *initBool(GBool boolnA) {
+    type = objBool;
+    booln = boolnA;
+    return this;
+  }
+  Object *initInt(int intgA) {
+    type = objInt;
+    intg = intgA;
+    return this;
+  }
+  Object *initReal(double realA) {
+    type = objReal;
+    real = realA;
+    return this;
+  }
+  Object *initString(GString *stringA) {
+    type = objString;
+    string = stringA;
+    return this;
+  }
+  Object *initName(const char *nameA) {
+    type = objName;
+    name = copyString(nameA);
+    return this;
+  }
+  Object *initNull() {
+    type = objNull;
+    return this;
+  }
+  Object *initArray();
+  Object *initDict();
+  Object *initDict(Dict *dictA) {
+    type = objDict;
+    dict = dictA;
+    return this;
+  }
+  Object *initStream(Stream *streamA) {
+    type = objStream;
+    stream = streamA;
+    return this;
+  }
+  Object *initRef(int numA, int genA) {
+    type = objRef;
+    ref.num = numA;
+    ref.gen = genA;
+    return this;
+  }
+  Object *initCmd(const char *cmdA) {
+    type = objCmd;
+    cmd = copyString(cmdA);
+    return this;
+  }
+  Object *initError() {
+    type = objError;
+    return this;
+  }
+  Object *initEOF() {
+    type = objEOF;
+    return this;
+  }
+
+  // Independent copy: strings duplicated, containers shared by count.
+  Object *copy(Object *obj);
+
+  // A reference resolved one level through xref; anything else copied.
+  Object *fetch(Object *obj);
+
+  // Release the payload; the object becomes objNone.
+  void free();
+
+  // Type checking.
+  ObjType getType() { return type; }
+  GBool isBool() { return type == objBool; }
+  GBool isInt() { return type == objInt; }
+  GBool isReal() { return type == objReal; }
+  GBool isNum() { return type == objInt || type == objReal; }
+  GBool isString() { return type == objString; }
+  GBool isName() { return type == objName; }
+  GBool isNull() { return type == objNull; }
+  GBool isArray() { return type == objArray; }
+  GBool isDict() { return type == objDict; }
+  GBool isStream() { return type == objStream; }
+  GBool isRef() { return type == objRef; }
+  GBool isCmd() { return type == objCmd; }
+  GBool isError() { return type == objError; }
+  GBool isEOF() { return type == objEOF; }
+  GBool isNone() { return type == objNone; }
+
+  // Special type checking.
+  GBool isName(const char *nameA) { return type == objName && !strcmp(name, nameA); }
+  GBool isDict(const char *dictType);
+  GBool isStream(const char *dictType);
+  GBool isCmd(const char *cmdA) { return type == objCmd && !strcmp(cmd, cmdA); }
+
+  // Accessors; callers test the type first.
+  GBool getBool() { return booln; }
+  int getInt() { return intg; }
+  double getReal() { return real; }
+  double getNum() { return type == objInt ? (double)intg : real; }
+  GString *getString() { return string; }
+  char *getName() { return name; }
+  Array *getArray() { return array; }
+  Dict *getDict() { return dict; }
+  Stream *getStream() { return stream; }
+  Ref getRef() { return ref; }
+  int getRefNum() { return ref.num; }
+  int getRefGen() { return ref.gen; }
+  char *getCmd() { return cmd; }
+
+  // Array forwarders.
+  int arrayGetLength();
+  void arrayAdd(Object *elem);
+  Object *arrayGet(int i, Object *obj);
+  Object *arrayGetNF(int i, Object *obj);
+
+  // Dict forwarders; dictAdd takes over the key text.
+  int dictGetLength();
+  void dictAdd(char *key, Object *val);
+  GBool dictIs(const char *dictType);
+  Object *dictLookup(const char *key, Object *obj);
+  Object *dictLookupNF(const char *key, Object *obj);
+  char *dictGetKey(int i);
+  Object *dictGetVal(int i, Object *obj);
+  Object *dictGetValNF(int i, Object *obj);
+
+  // Stream forwarders.
+  GBool streamIs(const char *dictType);
+  void streamReset();
+  int streamGetChar();
+  int streamLookChar();
+  char *streamGetLine(char *buf, int size);
+  int streamGetPos();
+  void streamSetPos(int pos);
+  Dict *streamGetDict();
+
+  // Output.
+  const char *getTypeName() { return objTypeNames[type]; }
+
+  // Called once at exit; nothing is tracked, so it writes nothing.
+  static void memCheck(FILE *f);
+
+private:
+  ObjType type;      // object type
+  union {            // value for each type:
+    GBool booln;     //   boolean
+    int intg;        //   integer
+    double real;     //   real
+    GString *string; //   string
+    char *name;      //   name
+    Array *array;    //   array
+    Dict *dict;      //   dictionary
+    Stream *stream;  //   stream
+    Ref ref;         //   indirect reference
+    char *cmd;       //   command
+  };
+};
+
+//------------------------------------------------------------------------
+// Array accessors.
+//------------------------------------------------------------------------
+
+#include "Array.h"
+
+inline int Object::arrayGetLength() { return array->getLength(); }
+
+inline void Object::arrayAdd(Object *elem) { array->add(elem); }
+
+inline Object *Object::arrayGet(int i, Object *obj) { return array->get(i, obj); }
+
+inline Object *Object::arrayGetNF(int i, Object *obj) { return array->getNF(i, obj); }
+
+//------------------------------------------------------------------------
+// Dict accessors.
+//------------------------------------------------------------------------
+
+#include "Dict.h"
+
+inline int Object::dictGetLength() { return dict->getLength(); }
+
+inline void Object::dictAdd(char *key, Object *val) { dict->add(key, val); }
+
+inline GBool Object::dictIs(const char *dictType) { return dict->is(dictType); }
+
+inline GBool Object::isDict(const char *dictType) { return type == objDict && dictIs(dictType); }
+
+inline Object *Object::dictLookup(const char *key, Object *obj) { return dict->lookup(key, obj); }
+
+inline Object *Object::dictLookupNF(const char *key, Object *obj) {
+  return dict->lookupNF(key, obj);
+}
+
+inline char *Object::dictGetKey(int i) { return dict->getKey(i); }
+
+inline Object *Object::dictGetVal(int i, Object *obj) { return dict->getVal(i, obj); }
+
+inline Object *Object::dictGetValNF(int i, Object *obj) { return dict->getValNF(i, obj); }
+
+//------------------------------------------------------------------------
+// Stream accessors.
+//------------------------------------------------------------------------
+
+#include "Stream.h"
+
+inline GBool Object::streamIs(const char *dictType) {
+  Dict *d = stream->getDict();
+  return d && d->is(dictType);
+}
+
+inline GBool Object::isStream(const char *dictType) {
+  return type == objStream && streamIs(dictType);
+}
+
+inline void Object::streamReset() { stream->reset(); }
+
+inline int Object::streamGetChar() { return stream->getChar(); }
+
+inline int Object::streamLookChar() { return stream->lookChar(); }
+
+inline char *Object::streamGetLine(char *buf, int size) { return stream->getLine(buf, size); }
+
+inline int Object::streamGetPos() { return stream->getPos(); }
+
+inline void Object::streamSetPos(int pos) { stream->setPos(pos); }
+
+inline Dict *Object::streamGetDict() { return stream->getDict(); }
+
+#endif

@@ -1,0 +1,301 @@
+// The stream framework: the shared line reader, the file window with its
+// read buffer and decryption, inline data, the empty filter, and the chain of
+// decoders built from a stream dictionary.
+#include "Stream.h"
+
+#include <cstring>
+#include "Error.h"
+
+// Decryption arrives with the security handler; until its header is in the
+// tree no document can switch it on.
+#if __has_include("Decrypt.h")
+#include "Decrypt.h"
+#define STREAM_HAVE_DECRYPT 1
+#endif
+
+//------------------------------------------------------------------------
+// Stream
+//------------------------------------------------------------------------
+
+Stream::Stream() : ref(1) {}
+
+Stream::~Stream() {}
+
+int Stream::getRawChar() {
+  error(-1, "Internal: called getRawChar() on non-predictor stream");
+  return EOF;
+}
+
+char *Stream::getLine(char *buf, int size) {
+  if (lookChar() == EOF) return nullptr;
+  int i = 0;
+  while (i < size - 1) {
+    int c = getChar();
+    if (c == EOF || c == '\n') break;
+    if (c == '\r') {
+      if (lookChar() == '\n') getChar();
+      break;
+    }
+    buf[i++] = (char)c;
+  }
+  buf[i] = '\0';
+  return buf;
+}
+
+GString *Stream::getPSFilter(const char *) { return new GString(); }
+
+// Integer and boolean parameters keep their default when the key is missing
+// or holds another type.
+static void getIntParam(Object *params, const char *key, int *val) {
+  Object obj;
+  if (params->dictLookup(key, &obj)->isInt()) *val = obj.getInt();
+  obj.free();
+}
+
+static void getBoolParam(Object *params, const char *key, GBool *val) {
+  Object obj;
+  if (params->dictLookup(key, &obj)->isBool()) *val = obj.getBool();
+  obj.free();
+}
+
+Stream *Stream::addFilters(Object *dict) {
+  Object obj, params;
+  Stream *str = this;
+  dict->dictLookup("Filter", &obj);
+  if (obj.isNull()) {
+    obj.free();
+    dict->dictLookup("F", &obj);
+  }
+  dict->dictLookup("DecodeParms", &params);
+  if (params.isNull()) {
+    params.free();
+    dict->dictLookup("DP", &params);
+  }
+  if (obj.isName()) {
+    str = makeFilter(obj.getName(), str, &params);
+  } else if (obj.isArray()) {
+    for (int i = 0; i < obj.arrayGetLength(); ++i) {
+      Object obj2, params2;
+      obj.arrayGet(i, &obj2);
+      if (params.isArray() && i < params.arrayGetLength())
+        params.arrayGet(i, &params2);
+      else
+        params2.initNull();
+      if (obj2.isName()) {
+        str = makeFilter(obj2.getName(), str, &params2);
+      } else {
+        error(getPos(), "Bad filter name");
+        str = new EOFStream(str);
+      }
+      obj2.free();
+      params2.free();
+    }
+  } else if (!obj.isNull()) {
+    error(getPos(), "Bad 'Filter' attribute in stream");
+  }
+  obj.free();
+  params.free();
+  return str;
+}
+
+// Each decoder family has its own branch; a family whose decoder is not
+// built falls back to an unknown filter, so the stream yields nothing.
+Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
+  GBool haveParams = params->isDict();
+  auto unknown = [&]() -> Stream * {
+    error(getPos(), "Unknown filter '%s'", name);
+    return new EOFStream(str);
+  };
+
+  if (!strcmp(name, "ASCIIHexDecode") || !strcmp(name, "AHx")) {
+    return unknown();
+  }
+
+  if (!strcmp(name, "ASCII85Decode") || !strcmp(name, "A85")) {
+    return unknown();
+  }
+
+  if (!strcmp(name, "LZWDecode") || !strcmp(name, "LZW")) {
+    int predictor = 1, columns = 1, colors = 1, bits = 8, early = 1;
+    if (haveParams) {
+      getIntParam(params, "Predictor", &predictor);
+      getIntParam(params, "Columns", &columns);
+      getIntParam(params, "Colors", &colors);
+      getIntParam(params, "BitsPerComponent", &bits);
+      getIntParam(params, "EarlyChange", &early);
+    }
+    (void)predictor, (void)columns, (void)colors, (void)bits, (void)early;
+    return unknown();
+  }
+
+  if (!strcmp(name, "RunLengthDecode") || !strcmp(name, "RL")) {
+    return unknown();
+  }
+
+  if (!strcmp(name, "CCITTFaxDecode") || !strcmp(name, "CCF")) {
+    int encoding = 0, columns = 1728, rows = 0;
+    GBool endOfLine = gFalse, byteAlign = gFalse, endOfBlock = gTrue, black = gFalse;
+    if (haveParams) {
+      getIntParam(params, "K", &encoding);
+      getBoolParam(params, "EndOfLine", &endOfLine);
+      getBoolParam(params, "EncodedByteAlign", &byteAlign);
+      getIntParam(params, "Columns", &columns);
+      getIntParam(params, "Rows", &rows);
+      getBoolParam(params, "EndOfBlock", &endOfBlock);
+      getBoolParam(params, "BlackIs1", &black);
+    }
+    (void)encoding, (void)endOfLine, (void)byteAlign, (void)columns, (void)rows;
+    (void)endOfBlock, (void)black;
+    return unknown();
+  }
+
+  if (!strcmp(name, "DCTDecode") || !strcmp(name, "DCT")) {
+    return unknown();
+  }
+
+  if (!strcmp(name, "FlateDecode") || !strcmp(name, "Fl")) {
+    int predictor = 1, columns = 1, colors = 1, bits = 8;
+    if (haveParams) {
+      getIntParam(params, "Predictor", &predictor);
+      getIntParam(params, "Columns", &columns);
+      getIntParam(params, "Colors", &colors);
+      getIntParam(params, "BitsPerComponent", &bits);
+    }
+    (void)predictor, (void)columns, (void)colors, (void)bits;
+    return unknown();
+  }
+
+  return unknown();
+}
+
+//------------------------------------------------------------------------
+// BaseStream
+//------------------------------------------------------------------------
+
+BaseStream::BaseStream(Object *dictA) : decrypt(nullptr), dict(*dictA) {}
+
+BaseStream::~BaseStream() {
+  dict.free();
+#ifdef STREAM_HAVE_DECRYPT
+  delete decrypt;
+#endif
+}
+
+void BaseStream::doDecryption(Guchar *fileKey, int objNum, int objGen) {
+#ifdef STREAM_HAVE_DECRYPT
+  delete decrypt;
+  decrypt = new Decrypt(fileKey, objNum, objGen);
+#else
+  (void)fileKey, (void)objNum, (void)objGen;
+#endif
+}
+
+//------------------------------------------------------------------------
+// FilterStream
+//------------------------------------------------------------------------
+
+FilterStream::FilterStream(Stream *strA) : str(strA) {}
+
+FilterStream::~FilterStream() {}
+
+void FilterStream::setPos(int) { error(-1, "Internal: called setPos() on FilterStream"); }
+
+//------------------------------------------------------------------------
+// FileStream
+//------------------------------------------------------------------------
+
+FileStream::FileStream(FILE *fA, int startA, int lengthA, Object *dictA)
+    : BaseStream(dictA), f(fA), start(startA), length(lengthA), bufPtr(buf), bufEnd(buf),
+      bufPos(startA), savePos(-1) {}
+
+FileStream::~FileStream() {
+  if (savePos >= 0) fseek(f, savePos, SEEK_SET);
+}
+
+Stream *FileStream::makeSubStream(int startA, int lengthA, Object *dictA) {
+  return new FileStream(f, startA, lengthA, dictA);
+}
+
+void FileStream::reset() {
+  savePos = (int)ftell(f);
+  fseek(f, start, SEEK_SET);
+  bufPtr = bufEnd = buf;
+  bufPos = start;
+#ifdef STREAM_HAVE_DECRYPT
+  if (decrypt) decrypt->reset();
+#endif
+}
+
+// Every refill seeks to its own offset first: the document's streams share
+// one FILE, and a stream's reads may interleave with any other's.
+GBool FileStream::fillBuf() {
+  bufPos += (int)(bufEnd - buf);
+  bufPtr = bufEnd = buf;
+  int n = fileStreamBufSize;
+  if (length >= 0) {
+    long long end = (long long)start + length;
+    if (bufPos >= end) return gFalse;
+    if (bufPos + (long long)fileStreamBufSize > end) n = (int)(end - bufPos);
+  }
+  if (bufPos < 0 || fseek(f, bufPos, SEEK_SET) != 0) return gFalse;
+  n = (int)fread(buf, 1, n, f);
+  bufEnd = buf + n;
+  if (bufPtr >= bufEnd) return gFalse;
+#ifdef STREAM_HAVE_DECRYPT
+  if (decrypt) {
+    for (Guchar *p = buf; p < bufEnd; ++p)
+      *p = decrypt->decryptByte(*p);
+  }
+#endif
+  return gTrue;
+}
+
+void FileStream::setPos(int pos) {
+  if (pos >= 0) {
+    fseek(f, pos, SEEK_SET);
+    bufPos = pos;
+  } else {
+    fseek(f, 0, SEEK_END);
+    long size = ftell(f);
+    if (pos < -size) pos = (int)-size;
+    fseek(f, pos, SEEK_END);
+    bufPos = (int)ftell(f);
+  }
+  bufPtr = bufEnd = buf;
+}
+
+void FileStream::moveStart(int delta) {
+  start += delta;
+  bufPtr = bufEnd = buf;
+  bufPos = start;
+}
+
+//------------------------------------------------------------------------
+// EmbedStream
+//------------------------------------------------------------------------
+
+EmbedStream::EmbedStream(Stream *strA, Object *dictA) : BaseStream(dictA), str(strA) {}
+
+EmbedStream::~EmbedStream() {}
+
+Stream *EmbedStream::makeSubStream(int, int, Object *) {
+  error(-1, "Internal: called makeSubStream() on EmbedStream");
+  return nullptr;
+}
+
+void EmbedStream::setPos(int) { error(-1, "Internal: called setPos() on EmbedStream"); }
+
+int EmbedStream::getStart() {
+  error(-1, "Internal: called getStart() on EmbedStream");
+  return 0;
+}
+
+void EmbedStream::moveStart(int) { error(-1, "Internal: called moveStart() on EmbedStream"); }
+
+//------------------------------------------------------------------------
+// EOFStream
+//------------------------------------------------------------------------
+
+EOFStream::EOFStream(Stream *strA) : FilterStream(strA) {}
+
+EOFStream::~EOFStream() { delete str; }

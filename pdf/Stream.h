@@ -1,0 +1,240 @@
+// Byte sources: the file window at the bottom of every chain, inline data
+// embedded in another stream, and the decoders stacked on top of them as a
+// stream dictionary's Filter entry asks. Every byte read from a PDF file
+// comes through one of these.
+// Object.h pulls in this header after defining Object; including it first
+// keeps that order whichever header a file names first.
+#include "Object.h"
+
+#ifndef STREAM_H
+#define STREAM_H
+
+#include <cstdio>
+#include "gtypes.h"
+
+class BaseStream;
+class Decrypt;
+
+//------------------------------------------------------------------------
+
+enum StreamKind {
+  strFile,
+  strASCIIHex,
+  strASCII85,
+  strLZW,
+  strRunLength,
+  strCCITTFax,
+  strDCT,
+  strFlate,
+  strWeird // EOFStream and the encoders
+};
+
+//------------------------------------------------------------------------
+// Stream (abstract, reference counted)
+//------------------------------------------------------------------------
+
+class Stream {
+public:
+  // A new stream has one reference.
+  Stream();
+
+  virtual ~Stream();
+
+  virtual StreamKind getKind() = 0;
+
+  // Prepare to read from the first byte; decoders set up their state here.
+  virtual void reset() = 0;
+
+  // Next byte (0-255) or EOF, consumed / not consumed.
+  virtual int getChar() = 0;
+  virtual int lookChar() = 0;
+
+  // Decoded byte before the predictor; only predictor-capable decoders serve it.
+  virtual int getRawChar();
+
+  // One line without its end-of-line; null at end of data.
+  virtual char *getLine(char *buf, int size);
+
+  // File position of the next raw byte.
+  virtual int getPos() = 0;
+  virtual void setPos(int pos) = 0;
+
+  // PostScript filter text that would decode this data, or null.
+  virtual GString *getPSFilter(const char *indent);
+
+  // Whether the encoded bytes at the bottom of the chain are binary.
+  virtual GBool isBinary(GBool last = gTrue) = 0;
+
+  virtual BaseStream *getBaseStream() = 0;
+
+  // The stream dictionary held by the bottom of the chain, or null.
+  virtual Dict *getDict() = 0;
+
+  virtual GBool isEncoder() { return gFalse; }
+
+  int incRef() { return ++ref; }
+  int decRef() { return --ref; }
+
+  // The decoder chain that dict's Filter/DecodeParms entries describe, built
+  // over this stream; the caller owns the returned top in place of this one.
+  Stream *addFilters(Object *dict);
+
+private:
+  Stream *makeFilter(const char *name, Stream *str, Object *params);
+
+  int ref; // reference count
+};
+
+//------------------------------------------------------------------------
+// BaseStream (abstract): raw bytes, the stream dictionary, a decryptor
+//------------------------------------------------------------------------
+
+class BaseStream : public Stream {
+public:
+  // Takes over dictA's value (the caller must not free it).
+  BaseStream(Object *dictA);
+  ~BaseStream() override;
+
+  virtual Stream *makeSubStream(int start, int length, Object *dict) = 0;
+  virtual int getStart() = 0;
+  virtual void moveStart(int delta) = 0;
+
+  BaseStream *getBaseStream() override { return this; }
+  Dict *getDict() override { return dict.isDict() ? dict.getDict() : nullptr; }
+
+  // Decrypt the raw bytes of object objNum/objGen as they are read.
+  void doDecryption(Guchar *fileKey, int objNum, int objGen);
+
+protected:
+  Decrypt *decrypt; // owned; null when the data is not encrypted
+
+private:
+  Object dict;
+};
+
+//------------------------------------------------------------------------
+// FilterStream (abstract): a decoder over an input stream
+//------------------------------------------------------------------------
+
+class FilterStream : public Stream {
+public:
+  FilterStream(Stream *strA);
+  ~FilterStream() override;
+
+  int getPos() override { return str->getPos(); }
+  void setPos(int pos) override;
+  BaseStream *getBaseStream() override { return str->getBaseStream(); }
+  Dict *getDict() override { return str->getDict(); }
+
+protected:
+  Stream *str; // input; concrete decoders own it and delete it
+};
+
+//------------------------------------------------------------------------
+// FileStream: a window of an open file shared by the whole document
+//------------------------------------------------------------------------
+
+// Bytes per refill of a file stream's buffer.
+const int fileStreamBufSize = 256;
+
+class FileStream : public BaseStream {
+public:
+  // length < 0: the window runs to the end of the file. f is not owned.
+  FileStream(FILE *fA, int startA, int lengthA, Object *dictA);
+  ~FileStream() override;
+
+  Stream *makeSubStream(int startA, int lengthA, Object *dictA) override;
+  StreamKind getKind() override { return strFile; }
+  void reset() override;
+  int getChar() override { return (bufPtr >= bufEnd && !fillBuf()) ? EOF : (*bufPtr++ & 0xff); }
+  int lookChar() override { return (bufPtr >= bufEnd && !fillBuf()) ? EOF : (*bufPtr & 0xff); }
+  int getPos() override { return bufPos + (int)(bufPtr - buf); }
+  void setPos(int pos) override;
+  GBool isBinary(GBool last = gTrue) override { return last; }
+  int getStart() override { return start; }
+  void moveStart(int delta) override;
+
+private:
+  GBool fillBuf();
+
+  FILE *f;
+  int start;
+  int length;
+  Guchar buf[fileStreamBufSize];
+  Guchar *bufPtr;
+  Guchar *bufEnd;
+  int bufPos;  // file offset of buf[0]
+  int savePos; // file position to restore on destruction, or -1
+};
+
+//------------------------------------------------------------------------
+// EmbedStream: inline-image data read straight out of the content stream
+//------------------------------------------------------------------------
+
+class EmbedStream : public BaseStream {
+public:
+  // strA is not owned.
+  EmbedStream(Stream *strA, Object *dictA);
+  ~EmbedStream() override;
+
+  Stream *makeSubStream(int start, int length, Object *dictA) override;
+  StreamKind getKind() override { return str->getKind(); }
+  void reset() override {}
+  int getChar() override { return str->getChar(); }
+  int lookChar() override { return str->lookChar(); }
+  int getPos() override { return str->getPos(); }
+  void setPos(int pos) override;
+  GBool isBinary(GBool last = gTrue) override { return last; }
+  int getStart() override;
+  void moveStart(int delta) override;
+
+private:
+  Stream *str;
+};
+
+//------------------------------------------------------------------------
+// EOFStream: stands in for a filter that cannot be built; yields nothing
+//------------------------------------------------------------------------
+
+class EOFStream : public FilterStream {
+public:
+  EOFStream(Stream *strA);
+  ~EOFStream() override;
+
+  StreamKind getKind() override { return strWeird; }
+  void reset() override {}
+  int getChar() override { return EOF; }
+  int lookChar() override { return EOF; }
+  GString *getPSFilter(const char *) override { return nullptr; }
+  GBool isBinary(GBool = gTrue) override { return gFalse; }
+};
+
+//========================================================================
+// Decoders. Each family keeps its declarations in its own section below.
+//========================================================================
+
+//------------------------------------------------------------------------
+// Predictors and image sample reader: StreamPredictor, ImageStream
+//------------------------------------------------------------------------
+
+//------------------------------------------------------------------------
+// ASCIIHex, ASCII85 and RunLength decoders and the encoders
+//------------------------------------------------------------------------
+
+//------------------------------------------------------------------------
+// LZW decoder
+//------------------------------------------------------------------------
+
+//------------------------------------------------------------------------
+// Flate decoder
+//------------------------------------------------------------------------
+
+//------------------------------------------------------------------------
+// CCITT fax decoder
+//------------------------------------------------------------------------
+
+//------------------------------------------------------------------------
+// DCT decoder
+//------------------------------------------------------------------------
+
+#endif

@@ -1,0 +1,152 @@
+// Object values: copies, sharing by count, release, and the type names.
+#include <gtest/gtest.h>
+
+#include "Object.h"
+
+TEST(Object, DefaultIsNoneAndFreeReturnsToNone) {
+  Object obj;
+  EXPECT_TRUE(obj.isNone());
+  obj.initString(new GString("abc"));
+  EXPECT_TRUE(obj.isString());
+  obj.free();
+  EXPECT_TRUE(obj.isNone());
+}
+
+TEST(Object, CopyOfStringIsDistinct) {
+  Object a, b;
+  a.initString(new GString("hello", 5));
+  a.copy(&b);
+  ASSERT_TRUE(b.isString());
+  EXPECT_NE(a.getString(), b.getString());
+  EXPECT_EQ(b.getString()->cmp("hello"), 0);
+  a.free();
+  EXPECT_EQ(b.getString()->cmp("hello"), 0);
+  b.free();
+}
+
+TEST(Object, CopyOfNameAndCmdDuplicatesText) {
+  Object a, b, c, d;
+  a.initName("Type");
+  a.copy(&b);
+  EXPECT_NE(a.getName(), b.getName());
+  EXPECT_TRUE(b.isName("Type"));
+  EXPECT_FALSE(b.isName("Typ"));
+  c.initCmd("BT");
+  c.copy(&d);
+  EXPECT_TRUE(d.isCmd("BT"));
+  EXPECT_FALSE(d.isCmd("ET"));
+  EXPECT_FALSE(b.isCmd("Type"));
+  a.free();
+  b.free();
+  c.free();
+  d.free();
+}
+
+TEST(Object, ArrayIsSharedByCount) {
+  Object a, b, elem;
+  a.initArray();
+  a.arrayAdd(elem.initString(new GString("x")));
+  a.arrayAdd(elem.initInt(7));
+  a.copy(&b);
+  EXPECT_EQ(a.getArray(), b.getArray());
+  EXPECT_EQ(a.getArray()->incRef(), 3); // the copy made the count 2
+  a.getArray()->decRef();
+  b.arrayAdd(elem.initReal(1.5)); // visible through both holders
+  EXPECT_EQ(a.arrayGetLength(), 3);
+  b.free();
+  ASSERT_TRUE(a.isArray());
+  Object e;
+  EXPECT_EQ(a.arrayGetNF(0, &e)->getString()->cmp("x"), 0);
+  e.free();
+  EXPECT_EQ(a.arrayGet(1, &e)->getInt(), 7);
+  e.free();
+  a.free(); // last reference: the sanitizer build sees any leak of the elements
+}
+
+TEST(Object, ArrayGrowsPastManySteps) {
+  Object a, elem;
+  a.initArray();
+  for (int i = 0; i < 1000; ++i)
+    a.arrayAdd(elem.initInt(i));
+  EXPECT_EQ(a.arrayGetLength(), 1000);
+  for (int i = 0; i < 1000; i += 97)
+    EXPECT_EQ(a.arrayGetNF(i, &elem)->getInt(), i);
+  a.free();
+}
+
+TEST(Object, DictFirstKeyWinsAndAbsentIsNull) {
+  Object d, v;
+  d.initDict();
+  d.dictAdd(copyString("A"), v.initInt(1));
+  d.dictAdd(copyString("A"), v.initInt(2));
+  d.dictAdd(copyString("B"), v.initName("Z"));
+  EXPECT_EQ(d.dictGetLength(), 3);
+  EXPECT_EQ(d.dictLookup("A", &v)->getInt(), 1);
+  v.free();
+  EXPECT_TRUE(d.dictLookup("C", &v)->isNull());
+  v.free();
+  EXPECT_TRUE(d.dictLookupNF("C", &v)->isNull());
+  v.free();
+  EXPECT_STREQ(d.dictGetKey(2), "B");
+  EXPECT_TRUE(d.dictGetVal(2, &v)->isName("Z"));
+  v.free();
+  EXPECT_EQ(d.dictGetValNF(1, &v)->getInt(), 2);
+  v.free();
+  d.free();
+}
+
+TEST(Object, DictTypeTestDoesNotResolve) {
+  Object d, v;
+  d.initDict();
+  d.dictAdd(copyString("Type"), v.initRef(4, 0));
+  EXPECT_FALSE(d.isDict("Page"));
+  d.free();
+  d.initDict();
+  d.dictAdd(copyString("Type"), v.initName("Page"));
+  EXPECT_TRUE(d.isDict("Page"));
+  EXPECT_FALSE(d.isDict("Pages"));
+  EXPECT_TRUE(d.dictIs("Page"));
+  v.initInt(1);
+  EXPECT_FALSE(v.isDict("Page"));
+  d.free();
+}
+
+TEST(Object, FetchWithoutTableYieldsTheReference) {
+  ASSERT_EQ(xref, nullptr);
+  Object r, out;
+  r.initRef(3, 0);
+  r.fetch(&out);
+  ASSERT_TRUE(out.isRef());
+  EXPECT_EQ(out.getRefNum(), 3);
+  EXPECT_EQ(out.getRefGen(), 0);
+  EXPECT_EQ(out.getRef().num, 3);
+  out.free();
+  r.free();
+}
+
+TEST(Object, NumbersAndTypeNames) {
+  Object o;
+  EXPECT_EQ(o.initInt(7)->getNum(), 7.0);
+  EXPECT_TRUE(o.isNum());
+  EXPECT_EQ(o.initReal(-2.5)->getNum(), -2.5);
+  EXPECT_TRUE(o.isNum());
+  o.initString(new GString("7"));
+  EXPECT_FALSE(o.isNum());
+  o.free();
+  const struct {
+    ObjType type;
+    const char *name;
+  } names[] = {{objBool, "boolean"},  {objInt, "integer"},     {objReal, "real"},
+               {objString, "string"}, {objName, "name"},       {objNull, "null"},
+               {objArray, "array"},   {objDict, "dictionary"}, {objStream, "stream"},
+               {objRef, "ref"},       {objCmd, "cmd"},         {objError, "error"},
+               {objEOF, "eof"},       {objNone, "none"}};
+  for (auto &n : names)
+    EXPECT_STREQ(objTypeNames[n.type], n.name);
+  EXPECT_STREQ(o.initRef(1, 0)->getTypeName(), "ref");
+  EXPECT_STREQ(o.initBool(gTrue)->getTypeName(), "boolean");
+  EXPECT_TRUE(o.getBool());
+  EXPECT_STREQ(o.initError()->getTypeName(), "error");
+  EXPECT_STREQ(o.initEOF()->getTypeName(), "eof");
+  EXPECT_STREQ(o.initNull()->getTypeName(), "null");
+}

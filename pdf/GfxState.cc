@@ -170,8 +170,7 @@ Function::Function(Object *funcObj) {
   obj1.free();
 
   // Widths outside 1..32 cannot be scaled to 0..1; refused rather than guessed.
-  if (!dict->lookup("BitsPerSample", &obj1)->isInt() || obj1.getInt() < 1 ||
-      obj1.getInt() > 32) {
+  if (!dict->lookup("BitsPerSample", &obj1)->isInt() || obj1.getInt() < 1 || obj1.getInt() > 32) {
     error(-1, "Function has missing or invalid BitsPerSample");
     obj1.free();
     return;
@@ -206,7 +205,8 @@ Function::Function(Object *funcObj) {
   obj1.free();
 
   nSamples = n;
-  for (int i = 0; i < m; ++i) nSamples = gmulSize(nSamples, sampleSize[i]);
+  for (int i = 0; i < m; ++i)
+    nSamples = gmulSize(nSamples, sampleSize[i]);
   if (nSamples < 0 || nSamples > maxSamples) {
     error(-1, "Function has missing or invalid size array");
     return;
@@ -246,7 +246,8 @@ Function::Function(Object *funcObj) {
 Function::Function(Function *func) {
   *this = *func;
   int nSamples = n;
-  for (int i = 0; i < m; ++i) nSamples *= sampleSize[i];
+  for (int i = 0; i < m; ++i)
+    nSamples *= sampleSize[i];
   if (func->samples && nSamples > 0) {
     samples = (double *)gmalloc(nSamples * (int)sizeof(double));
     memcpy(samples, func->samples, nSamples * sizeof(double));
@@ -356,8 +357,8 @@ GfxColorSpace::GfxColorSpace(Object *colorSpace) {
   if (csObj.isName()) {
     ok = setMode(&csObj);
   } else if (csObj.isArray()) {
-    if (csObj.arrayGetLength() > 0 && (csObj.arrayGet(0, &obj1)->isName("Indexed") ||
-                                       obj1.isName("I"))) {
+    if (csObj.arrayGetLength() > 0 &&
+        (csObj.arrayGet(0, &obj1)->isName("Indexed") || obj1.isName("I"))) {
       indexed = gTrue;
       arrayGetSafe(&csObj, 1, &obj2);
       ok = setMode(&obj2);
@@ -495,7 +496,8 @@ GBool GfxColorSpace::readPalette(Object *obj) {
   } else if (obj->isString()) {
     GString *s = obj->getString();
     int len = s->getLength() < nBytes ? s->getLength() : nBytes;
-    for (int k = 0; k < len; ++k) lookup[k / numComps][k % numComps] = (Guchar)s->getChar(k);
+    for (int k = 0; k < len; ++k)
+      lookup[k / numComps][k % numComps] = (Guchar)s->getChar(k);
   } else {
     return gFalse;
   }
@@ -532,25 +534,40 @@ void GfxColorSpace::getColor(double *x, GfxColor *color) {
   if (sepFunc) {
     sepFunc->transform(x, y);
   } else {
-    for (int i = 0; i < 4; ++i) y[i] = x[i];
+    for (int i = 0; i < 4; ++i)
+      y[i] = x[i];
   }
   if (indexed) {
     // Round half up, then keep the index inside the palette.
     Guchar *p = lookup[clampIndex(y[0] + 0.5, indexHigh)];
     switch (mode) {
-    case colorGray: color->setGray(p[0] / 255.0); break;
+    case colorGray:
+      color->setGray(p[0] / 255.0);
+      break;
     case colorCMYK:
       color->setCMYK(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0);
       break;
-    case colorRGB: color->setRGB(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0); break;
-    case colorLab: color->setLab(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, &labParams); break;
+    case colorRGB:
+      color->setRGB(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0);
+      break;
+    case colorLab:
+      color->setLab(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, &labParams);
+      break;
     }
   } else {
     switch (mode) {
-    case colorGray: color->setGray(y[0]); break;
-    case colorCMYK: color->setCMYK(y[0], y[1], y[2], y[3]); break;
-    case colorRGB: color->setRGB(y[0], y[1], y[2]); break;
-    case colorLab: color->setLab(y[0], y[1], y[2], &labParams); break;
+    case colorGray:
+      color->setGray(y[0]);
+      break;
+    case colorCMYK:
+      color->setCMYK(y[0], y[1], y[2], y[3]);
+      break;
+    case colorRGB:
+      color->setRGB(y[0], y[1], y[2]);
+      break;
+    case colorLab:
+      color->setLab(y[0], y[1], y[2], &labParams);
+      break;
     }
   }
 }
@@ -571,7 +588,8 @@ GfxImageColorMap::GfxImageColorMap(int bits1, Object *decode, GfxColorSpace *col
   mode = colorSpace->getMode();
   indexed = colorSpace->isIndexed();
   sep = colorSpace->isSeparation();
-  for (int i = 0; i < 4; ++i) decodeLow[i] = decodeRange[i] = 0;
+  for (int i = 0; i < 4; ++i)
+    decodeLow[i] = decodeRange[i] = 0;
 
   if (bits < 1 || bits > maxBits) {
     ok = gFalse;
@@ -654,9 +672,15 @@ void GfxImageColorMap::getColor(Guchar *x, GfxColor *color) {
     return;
   }
   switch (mode) {
-  case colorGray: color->setGray(row(0)[0]); break;
-  case colorCMYK: color->setCMYK(row(0)[0], row(1)[1], row(2)[2], row(3)[3]); break;
-  case colorRGB: color->setRGB(row(0)[0], row(1)[1], row(2)[2]); break;
+  case colorGray:
+    color->setGray(row(0)[0]);
+    break;
+  case colorCMYK:
+    color->setCMYK(row(0)[0], row(1)[1], row(2)[2], row(3)[3]);
+    break;
+  case colorRGB:
+    color->setRGB(row(0)[0], row(1)[1], row(2)[2]);
+    break;
   case colorLab:
     color->setLab(row(0)[0], row(1)[1], row(2)[2], colorSpace->getLabParams());
     break;
@@ -751,11 +775,13 @@ GfxPath::GfxPath(GfxPath *path) {
   size = path->size;
   n = path->n;
   subpaths = (GfxSubpath **)gmalloc(size * sizeof(GfxSubpath *));
-  for (int i = 0; i < n; ++i) subpaths[i] = path->subpaths[i]->copy();
+  for (int i = 0; i < n; ++i)
+    subpaths[i] = path->subpaths[i]->copy();
 }
 
 GfxPath::~GfxPath() {
-  for (int i = 0; i < n; ++i) delete subpaths[i];
+  for (int i = 0; i < n; ++i)
+    delete subpaths[i];
   gfree(subpaths);
 }
 
@@ -810,17 +836,25 @@ GfxState::GfxState(int dpi, double px1a, double py1a, double px2a, double py2a, 
     pageHeight = k * (py2 - py1);
   }
   if (rotate == 90) {
-    if (upsideDown) setCTM(0, k, k, 0, -k * py1, -k * px1);
-    else setCTM(0, -k, k, 0, -k * py1, k * px2);
+    if (upsideDown)
+      setCTM(0, k, k, 0, -k * py1, -k * px1);
+    else
+      setCTM(0, -k, k, 0, -k * py1, k * px2);
   } else if (rotate == 180) {
-    if (upsideDown) setCTM(-k, 0, 0, k, k * px2, -k * py1);
-    else setCTM(-k, 0, 0, -k, k * px2, k * py2);
+    if (upsideDown)
+      setCTM(-k, 0, 0, k, k * px2, -k * py1);
+    else
+      setCTM(-k, 0, 0, -k, k * px2, k * py2);
   } else if (rotate == 270) {
-    if (upsideDown) setCTM(0, -k, -k, 0, k * py2, k * px2);
-    else setCTM(0, k, -k, 0, k * py2, -k * px1);
+    if (upsideDown)
+      setCTM(0, -k, -k, 0, k * py2, k * px2);
+    else
+      setCTM(0, k, -k, 0, k * py2, -k * px1);
   } else {
-    if (upsideDown) setCTM(k, 0, 0, -k, -k * px1, k * py2);
-    else setCTM(k, 0, 0, k, -k * px1, -k * py1);
+    if (upsideDown)
+      setCTM(k, 0, 0, -k, -k * px1, k * py2);
+    else
+      setCTM(k, 0, 0, k, -k * px1, -k * py1);
   }
 
   fillColorSpace = new GfxColorSpace(colorGray);

@@ -18,7 +18,8 @@ OutputDev::OutputDev() {
 OutputDev::~OutputDev() {}
 
 void OutputDev::setDefaultCTM(double *ctm1) {
-  for (int i = 0; i < 6; ++i) ctm[i] = ctm1[i];
+  for (int i = 0; i < 6; ++i)
+    ctm[i] = ctm1[i];
   // A singular page matrix yields infinities; nothing downstream divides by them.
   double det = 1 / (ctm[0] * ctm[3] - ctm[1] * ctm[2]);
   ictm[0] = ctm[3] * det;

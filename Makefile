@@ -1,6 +1,6 @@
 # Thin wrapper over CMake: `make run [PDF=file.pdf]` converts, `make test` runs every test.
 BUILD ?= build
-JOBS ?= $(shell nproc)
+JOBS ?= 4
 PDF ?= samples/sample.pdf
 
 .PHONY: all build run test asan clean

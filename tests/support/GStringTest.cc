@@ -1,4 +1,6 @@
 #include <climits>
+#include <cstring>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "GString.h"
@@ -48,4 +50,56 @@ TEST(GString, InsertDeleteAndCase) {
   EXPECT_STREQ(s.getCString(), "[HELLO]");
   s.lowerCase()->clear();
   EXPECT_EQ(s.getLength(), 0);
+}
+
+TEST(GString, ByteWiseAppendReallocatesOnlyAtRoundingSteps) {
+  // A new buffer is allocated before the old one goes, so a reallocation
+  // always shows as a changed pointer.
+  GString s;
+  std::vector<int> at;
+  const char *buf = s.getCString();
+  for (int len = 1; len <= 800; ++len) {
+    s.append('x');
+    if (s.getCString() != buf) at.push_back(len);
+    buf = s.getCString();
+  }
+  std::vector<int> expect;
+  for (int len = 8; len <= 256; len += 8)
+    expect.push_back(len);
+  expect.push_back(512);
+  expect.push_back(768);
+  EXPECT_EQ(at, expect);
+}
+
+TEST(GString, ClearKeepsBufferAndDelIgnoresNonPositiveCounts) {
+  GString s("0123456789abcdef0123"); // 20 bytes: 24-byte buffer
+  const char *buf = s.getCString();
+  s.clear();
+  EXPECT_EQ(s.getCString(), buf);
+  EXPECT_EQ(s.getLength(), 0);
+  EXPECT_EQ(s.getCString()[0], 0);
+  // Lengths 0 to 7 share one size, so the old buffer serves them.
+  s.append("abc")->append("defg");
+  EXPECT_EQ(s.getCString(), buf);
+  s.del(1, 0)->del(1, -5);
+  EXPECT_STREQ(s.getCString(), "abcdefg");
+  s.append('h');
+  EXPECT_NE(s.getCString(), buf);
+  buf = s.getCString();
+  s.del(1, 3);
+  EXPECT_STREQ(s.getCString(), "aefgh");
+  EXPECT_EQ(s.getCString(), buf);
+}
+
+TEST(GString, ComparisonsStopAtZero) {
+  GString a("abc\0x", 5), b("abc\0y", 5), c("abd");
+  EXPECT_EQ(a.cmp(&b), 0);
+  EXPECT_LT(a.cmp(&c), 0);
+  EXPECT_GT(c.cmp("abc"), 0);
+  EXPECT_EQ(c.cmpN("abz", 2), 0);
+  EXPECT_GT(c.cmpN(&a, 3), 0);
+  EXPECT_EQ(c.cmpN(&a, 2), 0);
+  GString d(&a, &c);
+  EXPECT_EQ(d.getLength(), 8);
+  EXPECT_EQ(memcmp(d.getCString(), "abc\0xabd", 9), 0);
 }

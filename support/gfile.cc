@@ -1,0 +1,169 @@
+// File-system helpers: paths are "/"-separated, absolute when they begin
+// with "/", and "~" at the start names a home directory.
+#include "gfile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "GString.h"
+
+// Longest current directory or user name we take.
+static const int maxPathPiece = 512;
+
+GString *getHomeDir() {
+  const char *s = getenv("HOME");
+  if (s) return new GString(s);
+  struct passwd *pw;
+  if ((s = getenv("USER")))
+    pw = getpwnam(s);
+  else
+    pw = getpwuid(getuid());
+  if (pw && pw->pw_dir) return new GString(pw->pw_dir);
+  return new GString(".");
+}
+
+GString *getCurrentDir() {
+  char buf[maxPathPiece + 1];
+  if (getcwd(buf, sizeof(buf))) return new GString(buf);
+  return new GString();
+}
+
+GString *appendToPath(GString *path, const char *fileName) {
+  if (!strcmp(fileName, ".")) return path;
+  if (!strcmp(fileName, "..")) {
+    // The last "/" before the final character decides where to cut.
+    int i;
+    for (i = path->getLength() - 2; i >= 0; --i) {
+      if (path->getChar(i) == '/') break;
+    }
+    if (i > 0) {
+      path->del(i, path->getLength() - i);
+    } else if (path->getLength() > 0 && path->getChar(0) == '/') {
+      path->del(1, path->getLength() - 1);
+    } else {
+      path->clear();
+      path->append("..");
+    }
+    return path;
+  }
+  if (path->getLength() > 0 && path->getChar(path->getLength() - 1) != '/') path->append('/');
+  path->append(fileName);
+  return path;
+}
+
+GString *grabPath(const char *fileName) {
+  const char *p = strrchr(fileName, '/');
+  if (p) return new GString(fileName, (int)(p - fileName));
+  return new GString();
+}
+
+GBool isAbsolutePath(const char *path) { return path[0] == '/'; }
+
+GString *makePathAbsolute(GString *path) {
+  if (path->getLength() > 0 && path->getChar(0) == '~') {
+    if (path->getLength() == 1 || path->getChar(1) == '/') {
+      GString *home = getHomeDir();
+      path->del(0, 1);
+      path->insert(0, home);
+      delete home;
+    } else {
+      const char *p1 = path->getCString() + 1;
+      const char *p2 = strchr(p1, '/');
+      int n = p2 ? (int)(p2 - p1) : (int)strlen(p1);
+      // A name too long for any user is no user.
+      if (n > maxPathPiece) return path;
+      char buf[maxPathPiece + 1];
+      memcpy(buf, p1, n);
+      buf[n] = '\0';
+      struct passwd *pw = getpwnam(buf);
+      if (pw && pw->pw_dir) {
+        path->del(0, n + 1);
+        path->insert(0, pw->pw_dir);
+      }
+    }
+  } else if (!isAbsolutePath(path->getCString())) {
+    char buf[maxPathPiece + 1];
+    if (getcwd(buf, sizeof(buf))) {
+      path->insert(0, '/');
+      path->insert(0, buf);
+    }
+  }
+  return path;
+}
+
+time_t getModTime(const char *fileName) {
+  struct stat st;
+  if (stat(fileName, &st)) return 0;
+  return st.st_mtime;
+}
+
+GBool openTempFile(GString **name, FILE **f, const char *mode, const char *ext) {
+  // mkstemps picks the name and creates the file with O_EXCL and mode 0600,
+  // so nobody can slip a file or a link in under a guessed name.
+  if (ext && strchr(ext, '/')) return gFalse;
+  const char *dir = getenv("TMPDIR");
+  if (!dir || !*dir) dir = "/tmp";
+  GString *s = new GString(dir);
+  appendToPath(s, "quarlowXXXXXX");
+  int extLen = 0;
+  if (ext) {
+    s->append(ext);
+    extLen = (int)strlen(ext);
+  }
+  int fd = mkstemps(s->getCString(), extLen);
+  if (fd < 0) {
+    delete s;
+    return gFalse;
+  }
+  FILE *fp = fdopen(fd, mode);
+  if (!fp) {
+    close(fd);
+    unlink(s->getCString());
+    delete s;
+    return gFalse;
+  }
+  *name = s;
+  *f = fp;
+  return gTrue;
+}
+
+GDirEntry::GDirEntry(const char *dirPath, const char *nameA, GBool doStat) {
+  name = new GString(nameA);
+  dir = gFalse;
+  if (doStat) {
+    GString *s = new GString(dirPath);
+    appendToPath(s, nameA);
+    struct stat st;
+    if (stat(s->getCString(), &st) == 0) dir = S_ISDIR(st.st_mode);
+    delete s;
+  }
+}
+
+GDirEntry::~GDirEntry() { delete name; }
+
+GDir::GDir(const char *name, GBool doStatA) {
+  path = new GString(name);
+  doStat = doStatA;
+  dir = opendir(name);
+}
+
+GDir::~GDir() {
+  delete path;
+  if (dir) closedir(dir);
+}
+
+GDirEntry *GDir::getNextEntry() {
+  if (!dir) return nullptr;
+  struct dirent *ent = readdir(dir);
+  if (ent && !strcmp(ent->d_name, ".")) ent = readdir(dir);
+  if (!ent) return nullptr;
+  return new GDirEntry(path->getCString(), ent->d_name, doStat);
+}
+
+void GDir::rewind() {
+  if (dir) rewinddir(dir);
+}

@@ -1,0 +1,61 @@
+// File-system helpers over the C library: home and current directory, path
+// joining with "/" as the only separator, temporary files, directory listing.
+#ifndef GFILE_H
+#define GFILE_H
+
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include "gtypes.h"
+
+class GString;
+
+// HOME, else the user database entry for USER (or the current user), else ".".
+GString *getHomeDir();
+// The current directory, or an empty string when it cannot be had.
+GString *getCurrentDir();
+// Appends fileName to path ("." and ".." handled), returns path.
+GString *appendToPath(GString *path, const char *fileName);
+// Everything before the last "/" of fileName; empty when it has none.
+GString *grabPath(const char *fileName);
+GBool isAbsolutePath(const char *path);
+// Expands "~" and "~user", or puts the current directory in front; returns path.
+GString *makePathAbsolute(GString *path);
+// Last modification time, 0 when the file's status cannot be read.
+time_t getModTime(const char *fileName);
+// Creates a new file with an unpredictable name in TMPDIR (else /tmp), owner
+// read/write only, ending in ext (may be null), opened with mode. On success
+// *name (caller owns) and *f are set; on failure neither may be used.
+GBool openTempFile(GString **name, FILE **f, const char *mode, const char *ext);
+
+class GDirEntry {
+public:
+  GDirEntry(const char *dirPath, const char *name, GBool doStat);
+  ~GDirEntry();
+  GDirEntry(const GDirEntry &) = delete;
+  GDirEntry &operator=(const GDirEntry &) = delete;
+  GString *getName() { return name; }
+  GBool isDir() { return dir; }
+
+private:
+  GString *name;
+  GBool dir;
+};
+
+class GDir {
+public:
+  GDir(const char *name, GBool doStat = gTrue);
+  ~GDir();
+  GDir(const GDir &) = delete;
+  GDir &operator=(const GDir &) = delete;
+  // The next entry ("." skipped), or null at the end or when not open.
+  GDirEntry *getNextEntry();
+  void rewind();
+
+private:
+  GString *path;
+  GBool doStat;
+  DIR *dir;
+};
+
+#endif

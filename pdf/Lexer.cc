@@ -1,0 +1,391 @@
+// Token rules of the PDF syntax: numbers, literal and hex strings, names,
+// keywords and commands, with comments and white space between them.
+#include "Lexer.h"
+
+#include <climits>
+#include "Error.h"
+
+// Bytes that end a name or command: white space other than FF and VT, and
+// the delimiters % ( ) / < > [ ] { }.
+static const char endOfNameChars[128] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, // 0x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 1x
+    1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, // 2x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, // 3x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 4x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, // 5x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 6x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0  // 7x
+};
+
+static inline GBool isEndOfName(int c) { return c >= 0 && c < 128 && endOfNameChars[c]; }
+
+static inline GBool isSpace(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0d); }
+
+static inline GBool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+// Value of a hexadecimal digit, or -1.
+static inline int hexValue(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+Lexer::Lexer(Stream *str) {
+  Object obj;
+  streams = new Array();
+  streams->add(obj.initStream(str));
+  freeArray = gTrue;
+  strPtr = 0;
+  startStream();
+}
+
+Lexer::Lexer(Object *obj) {
+  if (obj->isStream()) {
+    Object obj2;
+    streams = new Array();
+    streams->add(obj->copy(&obj2));
+    freeArray = gTrue;
+  } else {
+    streams = obj->getArray();
+    freeArray = gFalse;
+  }
+  strPtr = 0;
+  startStream();
+}
+
+Lexer::~Lexer() {
+  if (!curStr.isNone()) curStr.free();
+  if (freeArray) delete streams;
+}
+
+// Makes the first stream from strPtr on current and resets it. Elements that
+// do not resolve to a stream are passed over: there is nothing to read in them.
+void Lexer::startStream() {
+  while (strPtr < streams->getLength()) {
+    streams->get(strPtr, &curStr);
+    if (curStr.isStream()) {
+      curStr.streamReset();
+      return;
+    }
+    curStr.free();
+    ++strPtr;
+  }
+}
+
+int Lexer::getChar() {
+  while (!curStr.isNone()) {
+    int c = curStr.streamGetChar();
+    if (c != EOF) return c;
+    curStr.free();
+    ++strPtr;
+    startStream();
+  }
+  return EOF;
+}
+
+int Lexer::lookChar() { return curStr.isNone() ? EOF : curStr.streamLookChar(); }
+
+Object *Lexer::getObj(Object *obj) {
+  int c;
+
+  // white space and comments
+  GBool comment = gFalse;
+  while (1) {
+    if ((c = getChar()) == EOF) return obj->initEOF();
+    if (comment) {
+      if (c == '\r' || c == '\n') comment = gFalse;
+    } else if (c == '%') {
+      comment = gTrue;
+    } else if (!isSpace(c)) {
+      break;
+    }
+  }
+
+  switch (c) {
+
+  // number
+  case '0':
+  case '1':
+  case '2':
+  case '3':
+  case '4':
+  case '5':
+  case '6':
+  case '7':
+  case '8':
+  case '9':
+  case '-':
+  case '.': {
+    GBool neg = gFalse;
+    // Digits beyond 32 bits go on in a double: such a token becomes a real
+    // with the value of its digits instead of wrapping around.
+    long long xi = 0;
+    double xf = 0;
+    GBool big = gFalse;
+    if (c == '-') {
+      neg = gTrue;
+    } else if (c != '.') {
+      xi = c - '0';
+    }
+    if (c != '.') {
+      while (isDigit(c = lookChar())) {
+        getChar();
+        if (big) {
+          xf = xf * 10 + (c - '0');
+        } else {
+          xi = xi * 10 + (c - '0');
+          if (xi > (long long)INT_MAX + 1) {
+            big = gTrue;
+            xf = (double)xi;
+          }
+        }
+      }
+      if (c != '.') {
+        if (!big && (xi <= INT_MAX || (neg && xi == (long long)INT_MAX + 1))) {
+          obj->initInt(neg ? (int)-xi : (int)xi);
+        } else {
+          if (!big) xf = (double)xi;
+          obj->initReal(neg ? -xf : xf);
+        }
+        break;
+      }
+      getChar();
+    }
+    if (!big) xf = (double)xi;
+    double scale = 0.1;
+    while (isDigit(c = lookChar())) {
+      getChar();
+      xf += scale * (c - '0');
+      scale *= 0.1;
+    }
+    obj->initReal(neg ? -xf : xf);
+    break;
+  }
+
+  // literal string
+  case '(': {
+    GString *s = nullptr;
+    int n = 0;
+    int numParen = 1;
+    GBool done = gFalse;
+    while (!done) {
+      c = getChar();
+      switch (c) {
+      case EOF:
+        error(getPos(), "Unterminated string");
+        done = gTrue;
+        continue;
+      case '(':
+        ++numParen;
+        break;
+      case ')':
+        if (--numParen == 0) {
+          done = gTrue;
+          continue;
+        }
+        break;
+      case '\\':
+        switch (c = getChar()) {
+        case 'n':
+          c = '\n';
+          break;
+        case 'r':
+          c = '\r';
+          break;
+        case 't':
+          c = '\t';
+          break;
+        case 'b':
+          c = '\b';
+          break;
+        case 'f':
+          c = '\f';
+          break;
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7': {
+          int x = c - '0';
+          for (int i = 0; i < 2; ++i) {
+            c = lookChar();
+            if (c < '0' || c > '7') break;
+            getChar();
+            x = (x << 3) + (c - '0');
+          }
+          c = x & 0xff;
+          break;
+        }
+        case '\r':
+          if (lookChar() == '\n') getChar();
+          continue;
+        case '\n':
+          continue;
+        case EOF:
+          error(getPos(), "Unterminated string");
+          done = gTrue;
+          continue;
+        default:
+          break;
+        }
+        break;
+      default:
+        break;
+      }
+      if (n == tokBufSize) {
+        if (!s) s = new GString();
+        s->append(tokBuf, n);
+        n = 0;
+      }
+      tokBuf[n++] = (char)c;
+    }
+    if (s)
+      s->append(tokBuf, n);
+    else
+      s = new GString(tokBuf, n);
+    obj->initString(s);
+    break;
+  }
+
+  // name
+  case '/': {
+    int n = 0;
+    while ((c = lookChar()) != EOF && !isEndOfName(c)) {
+      getChar();
+      if (c == '#') {
+        int c2 = hexValue(lookChar());
+        if (c2 >= 0) {
+          getChar();
+          int c3 = hexValue(getChar());
+          if (c3 >= 0) {
+            c = (c2 << 4) + c3;
+          } else {
+            error(getPos(), "Illegal digit in hex char in name");
+            c = c2 << 4;
+          }
+        }
+      }
+      if (n == tokBufSize - 1) {
+        error(getPos(), "Name token too long");
+        break;
+      }
+      tokBuf[n++] = (char)c;
+    }
+    tokBuf[n] = '\0';
+    obj->initName(tokBuf);
+    break;
+  }
+
+  // array punctuation
+  case '[':
+  case ']':
+    tokBuf[0] = (char)c;
+    tokBuf[1] = '\0';
+    obj->initCmd(tokBuf);
+    break;
+
+  // hex string or dict punctuation
+  case '<':
+    c = lookChar();
+    if (c == '<') {
+      getChar();
+      obj->initCmd("<<");
+    } else {
+      GString *s = nullptr;
+      int n = 0;
+      int hi = -1; // pending high nibble
+      while (1) {
+        c = getChar();
+        if (c == '>') break;
+        if (c == EOF) {
+          error(getPos(), "Unterminated hex string");
+          break;
+        }
+        if (isSpace(c)) continue;
+        int x = hexValue(c);
+        if (x < 0) {
+          error(getPos(), "Illegal character <%02x> in hex string", c);
+          x = 0;
+        }
+        if (hi < 0) {
+          hi = x;
+          continue;
+        }
+        if (n == tokBufSize) {
+          if (!s) s = new GString();
+          s->append(tokBuf, n);
+          n = 0;
+        }
+        tokBuf[n++] = (char)((hi << 4) + x);
+        hi = -1;
+      }
+      if (!s) s = new GString();
+      s->append(tokBuf, n);
+      if (hi >= 0) s->append((char)(hi << 4));
+      obj->initString(s);
+    }
+    break;
+
+  // dict punctuation
+  case '>':
+    c = lookChar();
+    if (c == '>') {
+      getChar();
+      obj->initCmd(">>");
+    } else {
+      error(getPos(), "Illegal character '>'");
+      obj->initError();
+    }
+    break;
+
+  // error
+  case ')':
+  case '{':
+  case '}':
+    error(getPos(), "Illegal character '%c'", c);
+    obj->initError();
+    break;
+
+  // command or keyword
+  default: {
+    int n = 0;
+    tokBuf[n++] = (char)c;
+    while ((c = lookChar()) != EOF && !isEndOfName(c)) {
+      getChar();
+      if (n == tokBufSize - 1) {
+        error(getPos(), "Command token too long");
+        break;
+      }
+      tokBuf[n++] = (char)c;
+    }
+    tokBuf[n] = '\0';
+    if (!strcmp(tokBuf, "true"))
+      obj->initBool(gTrue);
+    else if (!strcmp(tokBuf, "false"))
+      obj->initBool(gFalse);
+    else if (!strcmp(tokBuf, "null"))
+      obj->initNull();
+    else
+      obj->initCmd(tokBuf);
+    break;
+  }
+  }
+
+  return obj;
+}
+
+void Lexer::skipToNextLine() {
+  while (1) {
+    int c = getChar();
+    if (c == EOF || c == '\n') return;
+    if (c == '\r') {
+      if (lookChar() == '\n') getChar();
+      return;
+    }
+  }
+}

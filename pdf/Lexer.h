@@ -1,0 +1,55 @@
+// Tokenizer: turns the bytes of one stream, or of several streams read as
+// one continuous input, into PDF tokens delivered as Objects. The parser
+// owns it; the cross-reference reader, the document and the content
+// interpreter build it over file windows and content streams.
+#ifndef LEXER_H
+#define LEXER_H
+
+#include "Object.h"
+#include "Stream.h"
+
+// Size of the token buffer: names and commands hold at most one byte less.
+const int tokBufSize = 128;
+
+class Lexer {
+public:
+  // Takes over the caller's reference to str, and resets it.
+  Lexer(Stream *str);
+
+  // A stream object (copied), or an array of streams or references to them
+  // (used as it is: the caller keeps it alive until the lexer is deleted).
+  Lexer(Object *obj);
+
+  ~Lexer();
+
+  // Next token.
+  Object *getObj(Object *obj);
+
+  // Consume up to and including the next end of line (LF, CR or CR LF).
+  void skipToNextLine();
+
+  void skipChar() { getChar(); }
+
+  // Current stream, or null at end of input.
+  Stream *getStream() { return curStr.isNone() ? nullptr : curStr.getStream(); }
+
+  // Current stream's position, or -1 at end of input.
+  int getPos() { return curStr.isNone() ? -1 : curStr.streamGetPos(); }
+
+  void setPos(int pos) {
+    if (!curStr.isNone()) curStr.streamSetPos(pos);
+  }
+
+private:
+  int getChar();
+  int lookChar();
+  void startStream();
+
+  Array *streams;  // streams to read, in order
+  int strPtr;      // index of the current stream in streams
+  Object curStr;   // current stream, or none at end of input
+  GBool freeArray; // whether streams belongs to the lexer
+  char tokBuf[tokBufSize];
+};
+
+#endif

@@ -1,0 +1,192 @@
+// Composite objects from tokens: arrays, dictionaries, num gen R references,
+// streams (which are only located, never read here), and the hand-over of
+// raw inline-image bytes after the ID keyword.
+#include "Parser.h"
+
+#include <climits>
+#include "Error.h"
+
+// Until the security handler's header is in the tree no file key exists, so
+// strings pass through unchanged.
+#if __has_include("Decrypt.h")
+#include "Decrypt.h"
+#define PARSER_HAVE_DECRYPT 1
+#endif
+
+Parser::Parser(Lexer *lexerA) : lexer(lexerA), inlineImg(0) {
+  lexer->getObj(&buf1);
+  lexer->getObj(&buf2);
+}
+
+Parser::~Parser() {
+  buf1.free();
+  buf2.free();
+  delete lexer;
+}
+
+Object *Parser::getObj(Object *obj, Guchar *fileKey, int objNum, int objGen) {
+  return getObj(obj, fileKey, objNum, objGen, 0);
+}
+
+Object *Parser::getObj(Object *obj, Guchar *fileKey, int objNum, int objGen, int depth) {
+  // the caller has read the inline image's data: resume after it
+  if (inlineImg == 2) refill();
+
+  if ((buf1.isCmd("[") || buf1.isCmd("<<")) && depth >= maxNesting) {
+    error(getPos(), "Too deeply nested array or dictionary");
+    skipComposite();
+    return obj->initError();
+  }
+
+  // array
+  if (buf1.isCmd("[")) {
+    shift();
+    obj->initArray();
+    while (!buf1.isCmd("]") && !buf1.isEOF()) {
+      Object obj2;
+      getObj(&obj2, fileKey, objNum, objGen, depth + 1);
+      obj->arrayAdd(&obj2);
+    }
+    if (buf1.isEOF()) error(getPos(), "End of file inside array");
+    shift();
+
+    // dictionary or stream
+  } else if (buf1.isCmd("<<")) {
+    shift();
+    obj->initDict();
+    while (!buf1.isCmd(">>") && !buf1.isEOF()) {
+      if (!buf1.isName()) {
+        error(getPos(), "Dictionary key must be a name object");
+        shift();
+      } else {
+        char *key = copyString(buf1.getName());
+        shift();
+        if (buf1.isEOF() || buf1.isError()) {
+          gfree(key);
+          break;
+        }
+        Object obj2;
+        getObj(&obj2, fileKey, objNum, objGen, depth + 1);
+        obj->dictAdd(key, &obj2);
+      }
+    }
+    if (buf1.isEOF()) error(getPos(), "End of file inside dictionary");
+    if (buf2.isCmd("stream")) {
+      Stream *str = makeStream(obj);
+      if (str) {
+        obj->initStream(str);
+        if (fileKey) str->getBaseStream()->doDecryption(fileKey, objNum, objGen);
+      } else {
+        obj->free();
+        obj->initError();
+      }
+    } else {
+      shift();
+    }
+
+    // indirect reference or integer
+  } else if (buf1.isInt()) {
+    int num = buf1.getInt();
+    shift();
+    if (buf1.isInt() && buf2.isCmd("R")) {
+      obj->initRef(num, buf1.getInt());
+      shift();
+      shift();
+    } else {
+      obj->initInt(num);
+    }
+
+    // string, decrypted with a fresh key stream
+  } else if (buf1.isString() && fileKey) {
+    buf1.copy(obj);
+#ifdef PARSER_HAVE_DECRYPT
+    GString *s = obj->getString();
+    Decrypt decrypt(fileKey, objNum, objGen);
+    for (int i = 0; i < s->getLength(); ++i)
+      s->setChar(i, (char)decrypt.decryptByte((Guchar)s->getChar(i)));
+#else
+    (void)objNum, (void)objGen;
+#endif
+    shift();
+
+    // simple object
+  } else {
+    buf1.copy(obj);
+    shift();
+  }
+
+  return obj;
+}
+
+// Consumes the composite that starts in buf1, however deep, without recursion.
+void Parser::skipComposite() {
+  int depth = 0;
+  do {
+    if (buf1.isCmd("[") || buf1.isCmd("<<"))
+      ++depth;
+    else if (buf1.isCmd("]") || buf1.isCmd(">>"))
+      --depth;
+    shift();
+  } while (depth > 0 && !buf1.isEOF());
+}
+
+Stream *Parser::makeStream(Object *dict) {
+  lexer->skipToNextLine();
+  int pos = lexer->getPos();
+
+  Object obj;
+  dict->dictLookup("Length", &obj);
+  // A negative length, or one that runs past the largest offset, cannot
+  // describe a window of the file.
+  if (!obj.isInt() || obj.getInt() < 0 || pos > INT_MAX - obj.getInt()) {
+    error(getPos(), "Bad 'Length' attribute in stream");
+    obj.free();
+    return nullptr;
+  }
+  int length = obj.getInt();
+  obj.free();
+
+  Stream *cur = lexer->getStream();
+  if (!cur) return nullptr;
+  Stream *str = cur->getBaseStream()->makeSubStream(pos, length, dict);
+  if (!str) return nullptr;
+  str = str->addFilters(dict);
+
+  lexer->setPos(pos + length);
+  shift();
+  shift();
+  if (buf1.isCmd("endstream"))
+    shift();
+  else
+    error(getPos(), "Missing 'endstream'");
+  return str;
+}
+
+void Parser::refill() {
+  buf1.free();
+  buf2.free();
+  lexer->getObj(&buf1);
+  lexer->getObj(&buf2);
+  inlineImg = 0;
+}
+
+void Parser::shift() {
+  // ID was returned inside an array or dictionary, where no caller can take
+  // the image data: go on with the tokens that follow instead of stalling.
+  if (inlineImg == 2) {
+    refill();
+    return;
+  }
+  if (inlineImg > 0) {
+    ++inlineImg;
+  } else if (buf2.isCmd("ID")) {
+    lexer->skipChar(); // the white-space byte after ID
+    inlineImg = 1;
+  }
+  buf1.free();
+  buf1 = buf2;
+  if (inlineImg > 0)
+    buf2.initNull();
+  else
+    lexer->getObj(&buf2);
+}

@@ -1,0 +1,42 @@
+// Object parser: builds arrays, dictionaries, references and stream objects
+// from a lexer's tokens with two tokens of lookahead, decrypting strings
+// when given the document's file key. Used for the trailer and every
+// indirect object of the file, and for the operands of content streams.
+#ifndef PARSER_H
+#define PARSER_H
+
+#include "Lexer.h"
+
+// Deepest nesting of arrays and dictionaries parsed; a deeper composite is
+// skipped as a whole and becomes an error object, so the stack stays bounded.
+const int maxNesting = 500;
+
+class Parser {
+public:
+  // Takes over lexerA.
+  Parser(Lexer *lexerA);
+
+  ~Parser();
+
+  // Next complete object. fileKey is null for unencrypted data; otherwise
+  // objNum/objGen name the indirect object whose strings are decrypted.
+  Object *getObj(Object *obj, Guchar *fileKey = nullptr, int objNum = 0, int objGen = 0);
+
+  // The lexer's current stream (null at end of input) and its position.
+  Stream *getStream() { return lexer->getStream(); }
+  int getPos() { return lexer->getPos(); }
+
+private:
+  Object *getObj(Object *obj, Guchar *fileKey, int objNum, int objGen, int depth);
+  Stream *makeStream(Object *dict);
+  void skipComposite();
+  void shift();
+  void refill();
+
+  Lexer *lexer;  // owned
+  Object buf1;   // next token
+  Object buf2;   // the token after it
+  int inlineImg; // 0 normal; 1 after ID entered buf1; 2 after ID was consumed
+};
+
+#endif

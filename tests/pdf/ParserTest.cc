@@ -1,0 +1,245 @@
+// Composite objects: references against integers, arrays, dictionaries and
+// their recovery, stream objects, inline-image data, and nesting bounds.
+#include <gtest/gtest.h>
+
+#include "Parser.h"
+#include "SyntaxTestUtil.h"
+
+namespace {
+
+typedef std::vector<std::string> Strs;
+
+struct Parsed {
+  Strs objects; // up to, not including, the end of input
+  Strs errors;
+};
+
+Parsed parseAll(const std::string &bytes) {
+  Parsed out;
+  MemFile file(bytes);
+  ErrorLog log;
+  Parser parser(new Lexer(file.stream()));
+  for (int i = 0; i < 100000; ++i) {
+    Object obj;
+    parser.getObj(&obj);
+    if (obj.isEOF()) break;
+    out.objects.push_back(describe(&obj));
+    obj.free();
+  }
+  out.errors = log.messages();
+  return out;
+}
+
+struct Case {
+  const char *input;
+  Strs objects;
+  Strs errors;
+};
+
+void checkCases(const std::vector<Case> &cases) {
+  for (const Case &c : cases) {
+    Parsed p = parseAll(c.input);
+    EXPECT_EQ(p.objects, c.objects) << "input: " << c.input;
+    EXPECT_EQ(p.errors, c.errors) << "input: " << c.input;
+  }
+}
+
+std::string repeat(const std::string &s, int n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (int i = 0; i < n; ++i)
+    out += s;
+  return out;
+}
+
+} // namespace
+
+TEST(Parser, ReferencesAndIntegers) {
+  checkCases({
+      {"1 0 R", {"ref 1 0"}, {}},
+      {"1 0 obj", {"int 1", "int 0", "cmd obj"}, {}},
+      {"[1 2 R 3]", {"[ref 1 2 int 3]"}, {}},
+      {"1 2 3 R", {"int 1", "ref 2 3"}, {}},
+      {"1 2.0 R", {"int 1", "real 2", "cmd R"}, {}},
+      {"1 R", {"int 1", "cmd R"}, {}},
+      {"5", {"int 5"}, {}},
+  });
+}
+
+TEST(Parser, Arrays) {
+  checkCases({
+      {"[]", {"[]"}, {}},
+      {"[1 [/A (s)] true null]", {"[int 1 [name A str (s)] bool 1 null]"}, {}},
+      {"[1 2", {"[int 1 int 2]"}, {"End of file inside array"}},
+      {"[1 ) 2]", {"[int 1 error int 2]"}, {"Illegal character ')'"}},
+      {"] 3", {"cmd ]", "int 3"}, {}},
+  });
+}
+
+TEST(Parser, Dictionaries) {
+  checkCases({
+      {"<< /A 1 /B [2] /C << /D /E >> >>", {"<<A int 1 B [int 2] C <<D name E>>>>"}, {}},
+      {"<< /A 1 2 /B 3 >>", {"<<A int 1 B int 3>>"}, {"Dictionary key must be a name object"}},
+      {"<< /A 1 /A 2 >>", {"<<A int 1 A int 2>>"}, {}},
+      {"<< /A >>", {"<<A cmd >>>>"}, {"End of file inside dictionary"}},
+      {"<< /A", {"<<>>"}, {"End of file inside dictionary"}},
+      {"<< /A 1", {"<<A int 1>>"}, {"End of file inside dictionary"}},
+      // an error token after a key ends the dictionary and is consumed with it
+      {"<< /A ) /B 1 >> 9",
+       {"<<>>", "name B", "int 1", "cmd >>", "int 9"},
+       {"Illegal character ')'"}},
+  });
+}
+
+TEST(Parser, StreamObject) {
+  MemFile file("<< /Length 5 >>\nstream\nabcde\nendstream 7 8");
+  ErrorLog log;
+  Parser parser(new Lexer(file.stream()));
+  Object obj;
+  ASSERT_TRUE(parser.getObj(&obj)->isStream());
+  Dict *dict = obj.streamGetDict();
+  ASSERT_NE(dict, nullptr);
+  EXPECT_EQ(dict->getLength(), 1);
+  obj.streamReset();
+  std::string data;
+  int c;
+  while ((c = obj.streamGetChar()) != EOF)
+    data += (char)c;
+  EXPECT_EQ(data, "abcde");
+  // the lookahead stands after endstream, even though the data was read in between
+  Object next;
+  EXPECT_EQ(parser.getObj(&next)->getInt(), 7);
+  EXPECT_EQ(parser.getObj(&next)->getInt(), 8);
+  EXPECT_TRUE(parser.getObj(&next)->isEOF());
+  obj.free();
+  EXPECT_EQ(log.text(), "");
+}
+
+TEST(Parser, StreamDataStartsAfterOneEndOfLine) {
+  for (const char *eol : {"\r\n", "\n", "\r"}) {
+    MemFile file(std::string("<</Length 3>>stream") + eol + "zxyendstream");
+    ErrorLog log;
+    Parser parser(new Lexer(file.stream()));
+    Object obj;
+    ASSERT_TRUE(parser.getObj(&obj)->isStream());
+    obj.streamReset();
+    EXPECT_EQ(obj.streamGetChar(), 'z');
+    EXPECT_EQ(obj.streamGetChar(), 'x');
+    EXPECT_EQ(obj.streamGetChar(), 'y');
+    EXPECT_EQ(obj.streamGetChar(), EOF);
+    obj.free();
+    EXPECT_EQ(log.text(), "");
+  }
+}
+
+TEST(Parser, StreamErrors) {
+  checkCases({
+      {"<< /Length 4.0 >>\nstream\nabcd\nendstream",
+       {"error", "cmd >>", "cmd stream", "cmd abcd", "cmd endstream"},
+       {"Bad 'Length' attribute in stream"}},
+      {"<< >>\nstream\nabcd\nendstream",
+       {"error", "cmd >>", "cmd stream", "cmd abcd", "cmd endstream"},
+       {"Bad 'Length' attribute in stream"}},
+      // a negative length cannot describe a window of the file
+      {"<< /Length -2 >>\nstream\nab\nendstream",
+       {"error", "cmd >>", "cmd stream", "cmd ab", "cmd endstream"},
+       {"Bad 'Length' attribute in stream"}},
+      {"<< /Length 2 >>\nstream\nabcd\nendstream",
+       {"stream", "cmd cd", "cmd endstream"},
+       {"Missing 'endstream'"}},
+      {"<< /Length 2 /Filter /Foo >>\nstream\nab\nendstream 1",
+       {"stream", "int 1"},
+       {"Unknown filter 'Foo'"}},
+  });
+}
+
+TEST(Parser, StreamPastEndOfFileYieldsItsBytes) {
+  MemFile file("<< /Length 100 >>\nstream\nabc");
+  ErrorLog log;
+  Parser parser(new Lexer(file.stream()));
+  Object obj;
+  ASSERT_TRUE(parser.getObj(&obj)->isStream());
+  obj.streamReset();
+  std::string data;
+  int c;
+  while ((c = obj.streamGetChar()) != EOF)
+    data += (char)c;
+  EXPECT_EQ(data, "abc");
+  obj.free();
+  EXPECT_EQ(log.messages(), Strs({"Missing 'endstream'"}));
+}
+
+TEST(Parser, InlineImageData) {
+  const std::string content = std::string("BI /W 1 ID \x00\xff\x01 EI Q", 19);
+  MemFile file(content);
+  Parser parser(new Lexer(file.stream()));
+  Object obj;
+  EXPECT_TRUE(parser.getObj(&obj)->isCmd("BI"));
+  obj.free();
+  EXPECT_TRUE(parser.getObj(&obj)->isName("W"));
+  obj.free();
+  EXPECT_EQ(parser.getObj(&obj)->getInt(), 1);
+  EXPECT_TRUE(parser.getObj(&obj)->isCmd("ID"));
+  obj.free();
+  Stream *str = parser.getStream();
+  ASSERT_NE(str, nullptr);
+  EXPECT_EQ(str->getChar(), 0x00);
+  EXPECT_EQ(str->getChar(), 0xff);
+  EXPECT_EQ(str->getChar(), 0x01);
+  // the caller reads past the end marker itself
+  EXPECT_EQ(str->getChar(), ' ');
+  EXPECT_EQ(str->getChar(), 'E');
+  EXPECT_EQ(str->getChar(), 'I');
+  EXPECT_TRUE(parser.getObj(&obj)->isCmd("Q"));
+  obj.free();
+  EXPECT_TRUE(parser.getObj(&obj)->isEOF());
+}
+
+TEST(Parser, IdInsideCompositesDoesNotStall) {
+  // no caller can take image data here, so parsing goes on after the keyword
+  Parsed p = parseAll("<< /K ID 1 2 >> [ID 3] 4");
+  ASSERT_FALSE(p.objects.empty());
+  EXPECT_EQ(p.objects.back(), "int 4");
+}
+
+TEST(Parser, NestingUpToTheLimit) {
+  std::string ok = repeat("[", maxNesting) + "1" + repeat("]", maxNesting) + " 2";
+  Parsed p = parseAll(ok);
+  ASSERT_EQ(p.objects.size(), 2u);
+  EXPECT_EQ(p.objects[0], repeat("[", maxNesting) + "int 1" + repeat("]", maxNesting));
+  EXPECT_TRUE(p.errors.empty());
+
+  // one level deeper: that composite becomes an error object, the rest goes on
+  std::string deep = "[" + repeat("<</A ", maxNesting) + "1" + repeat(">>", maxNesting) + " 5] 6";
+  p = parseAll(deep);
+  ASSERT_EQ(p.objects.size(), 2u);
+  EXPECT_EQ(p.objects[0], "[" + repeat("<<A ", maxNesting - 1) + "error" +
+                              repeat(">>", maxNesting - 1) + " int 5]");
+  EXPECT_EQ(p.objects[1], "int 6");
+  EXPECT_EQ(p.errors, Strs({"Too deeply nested array or dictionary"}));
+}
+
+TEST(Parser, MillionOpenBracketsTerminate) {
+  for (const char *open : {"[", "<</K ", "[<</A "}) {
+    Parsed p = parseAll(repeat(open, 1000000));
+    ASSERT_EQ(p.objects.size(), 1u) << open;
+    ASSERT_FALSE(p.errors.empty());
+    EXPECT_EQ(p.errors[0], "Too deeply nested array or dictionary");
+  }
+}
+
+TEST(Parser, RandomBytesTerminate) {
+  const char *alphabet[] = {"[",    "]",  "<<",  ">>",        "/K ",        "1 ",
+                            "0 ",   "R ", "(s)", "stream\n",  "endstream ", "ID ",
+                            "<41>", ")",  "%\n", "/Length 3 "};
+  unsigned state = 777;
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) {
+      state = state * 1103515245 + 12345;
+      bytes += alphabet[(state >> 16) % (sizeof(alphabet) / sizeof(alphabet[0]))];
+    }
+    Parsed p = parseAll(bytes);
+    EXPECT_LT(p.objects.size(), 100000u);
+  }
+}

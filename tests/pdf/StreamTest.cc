@@ -1,0 +1,332 @@
+// The stream framework: file windows over one shared file, the line reader,
+// inline-data streams, the empty filter and the filter chain's dictionary rules.
+#include <gtest/gtest.h>
+
+#include "Lexer.h"
+#include "Parser.h"
+#include "SyntaxTestUtil.h"
+
+namespace {
+
+typedef std::vector<std::string> Strs;
+
+std::string readAll(Stream *str) {
+  std::string out;
+  int c;
+  while ((c = str->getChar()) != EOF)
+    out += (char)c;
+  return out;
+}
+
+std::string pattern(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i)
+    s += (char)(i * 7 + i / 256);
+  return s;
+}
+
+// A dictionary object parsed from text.
+void parseDict(const std::string &text, Object *obj) {
+  MemFile file(text);
+  Parser parser(new Lexer(file.stream()));
+  parser.getObj(obj);
+}
+
+} // namespace
+
+TEST(FileStream, Windows) {
+  std::string data = pattern(1000);
+  MemFile file(data);
+  const struct {
+    int start, length;
+    std::string want;
+  } cases[] = {
+      {0, -1, data},
+      {0, 0, ""},
+      {2, 3, data.substr(2, 3)},
+      {100, 600, data.substr(100, 600)},
+      {990, 50, data.substr(990)},
+      {1200, 10, ""},
+      {999, -1, data.substr(999)},
+  };
+  for (auto &c : cases) {
+    FileStream *str = file.stream(c.start, c.length);
+    str->reset();
+    EXPECT_EQ(str->getPos(), c.start);
+    EXPECT_EQ(readAll(str), c.want) << c.start << "+" << c.length;
+    EXPECT_EQ(str->getChar(), EOF);
+    EXPECT_EQ(str->lookChar(), EOF);
+    EXPECT_EQ(str->getStart(), c.start);
+    EXPECT_EQ(str->getKind(), strFile);
+    delete str;
+  }
+}
+
+TEST(FileStream, LookCharDoesNotConsumeAndPositionsAdvance) {
+  MemFile file("abc");
+  FileStream *str = file.stream();
+  str->reset();
+  EXPECT_EQ(str->lookChar(), 'a');
+  EXPECT_EQ(str->lookChar(), 'a');
+  EXPECT_EQ(str->getPos(), 0);
+  EXPECT_EQ(str->getChar(), 'a');
+  EXPECT_EQ(str->getPos(), 1);
+  EXPECT_EQ(str->getChar(), 'b');
+  EXPECT_EQ(str->getChar(), 'c');
+  EXPECT_EQ(str->getPos(), 3);
+  // a second reset starts the data again
+  str->reset();
+  EXPECT_EQ(readAll(str), "abc");
+  delete str;
+}
+
+TEST(FileStream, BytesAboveSevenBitsAreNotNegative) {
+  MemFile file("\xff\x80");
+  FileStream *str = file.stream();
+  str->reset();
+  EXPECT_EQ(str->lookChar(), 0xff);
+  EXPECT_EQ(str->getChar(), 0xff);
+  EXPECT_EQ(str->getChar(), 0x80);
+  delete str;
+}
+
+TEST(FileStream, InterleavedWindowsEachDeliverTheirOwnBytes) {
+  std::string data = pattern(5000);
+  MemFile file(data);
+  FileStream *whole = file.stream();
+  whole->reset();
+  Object none;
+  none.initNull();
+  Stream *a = whole->makeSubStream(1000, 1500, &none);
+  none.initNull();
+  Stream *b = whole->makeSubStream(3000, -1, &none);
+  a->reset();
+  b->reset();
+  std::string gotWhole, gotA, gotB;
+  for (int i = 0; i < 2000; ++i) {
+    int c;
+    if ((c = a->getChar()) != EOF) gotA += (char)c;
+    if (i % 3 == 0 && (c = whole->getChar()) != EOF) gotWhole += (char)c;
+    if ((c = b->getChar()) != EOF) gotB += (char)c;
+  }
+  delete a;
+  gotB += readAll(b);
+  delete b;
+  gotWhole += readAll(whole);
+  EXPECT_EQ(gotA, data.substr(1000, 1500));
+  EXPECT_EQ(gotB, data.substr(3000));
+  EXPECT_EQ(gotWhole, data);
+  delete whole;
+}
+
+TEST(FileStream, SetPos) {
+  std::string data = pattern(600);
+  MemFile file(data);
+  FileStream *str = file.stream();
+  str->reset();
+  str->setPos(-1024); // longer than the file: from its first byte
+  EXPECT_EQ(str->getPos(), 0);
+  EXPECT_EQ(str->getChar(), (unsigned char)data[0]);
+  str->setPos(-10);
+  EXPECT_EQ(str->getPos(), 590);
+  EXPECT_EQ(readAll(str), data.substr(590));
+  str->setPos(300);
+  EXPECT_EQ(str->getPos(), 300);
+  EXPECT_EQ(str->getChar(), (unsigned char)data[300]);
+  delete str;
+}
+
+TEST(FileStream, MoveStart) {
+  MemFile file("junk%PDF-1.3");
+  FileStream *str = file.stream();
+  str->moveStart(4);
+  EXPECT_EQ(str->getStart(), 4);
+  str->reset();
+  EXPECT_EQ(str->getPos(), 4);
+  EXPECT_EQ(readAll(str), "%PDF-1.3");
+  delete str;
+}
+
+TEST(FileStream, DictionaryIsHeldAndReleased) {
+  MemFile file("xyz");
+  Object dict, v;
+  dict.initDict();
+  dict.dictAdd(copyString("Type"), v.initName("XObject"));
+  FileStream str(file.f, 0, 3, &dict); // takes the dictionary over
+  ASSERT_NE(str.getDict(), nullptr);
+  EXPECT_TRUE(str.getDict()->is("XObject"));
+  EXPECT_EQ(str.getBaseStream(), &str);
+  EXPECT_TRUE(str.isBinary(gTrue));
+  EXPECT_FALSE(str.isBinary(gFalse));
+  MemFile other("1");
+  FileStream *plain = other.stream();
+  EXPECT_EQ(plain->getDict(), nullptr);
+  delete plain;
+}
+
+TEST(Stream, GetLine) {
+  const struct {
+    std::string input;
+    int size;
+    Strs lines;
+  } cases[] = {
+      {"ab\r\ncd\n", 100, {"ab", "cd"}},     {"ab\r\r", 100, {"ab", ""}},
+      {"abcd\n", 3, {"ab", "cd", ""}},       {"ab", 100, {"ab"}},
+      {"\n\nx\ry", 100, {"", "", "x", "y"}}, {"", 100, {}},
+  };
+  for (auto &c : cases) {
+    MemFile file(c.input);
+    FileStream *str = file.stream();
+    str->reset();
+    Strs lines;
+    char buf[100];
+    char *line;
+    while ((line = str->getLine(buf, c.size)) != nullptr) {
+      lines.push_back(line);
+      ASSERT_LT(lines.size(), 10u);
+    }
+    EXPECT_EQ(lines, c.lines) << c.input << " size " << c.size;
+    delete str;
+  }
+}
+
+TEST(Stream, DefaultsOfTheBaseInterface) {
+  MemFile file("a");
+  ErrorLog log;
+  FileStream *str = file.stream();
+  str->reset();
+  EXPECT_EQ(str->getRawChar(), EOF);
+  GString *ps = str->getPSFilter("  ");
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(ps->getLength(), 0);
+  delete ps;
+  EXPECT_FALSE(str->isEncoder());
+  EXPECT_EQ(str->incRef(), 2);
+  EXPECT_EQ(str->decRef(), 1);
+  delete str;
+  EXPECT_EQ(log.text(), "Error: Internal: called getRawChar() on non-predictor stream\n");
+}
+
+TEST(EmbedStream, ReadsThroughWithoutOwning) {
+  MemFile file("outer data");
+  FileStream *outer = file.stream();
+  outer->reset();
+  EXPECT_EQ(outer->getChar(), 'o');
+  Object dict;
+  dict.initDict();
+  ErrorLog log;
+  EmbedStream *embed = new EmbedStream(outer, &dict);
+  embed->reset(); // must not move the outer stream
+  EXPECT_EQ(embed->getKind(), strFile);
+  EXPECT_EQ(embed->getPos(), 1);
+  EXPECT_EQ(embed->lookChar(), 'u');
+  EXPECT_EQ(embed->getChar(), 'u');
+  EXPECT_NE(embed->getDict(), nullptr);
+  EXPECT_EQ(embed->getBaseStream(), embed);
+  Object none;
+  none.initNull();
+  EXPECT_EQ(embed->makeSubStream(0, 1, &none), nullptr);
+  EXPECT_EQ(embed->getStart(), 0);
+  embed->moveStart(3);
+  embed->setPos(0);
+  delete embed;
+  // the outer stream lives on where the embedded reader left it
+  EXPECT_EQ(readAll(outer), "ter data");
+  delete outer;
+  EXPECT_EQ(log.messages(), Strs({"Internal: called makeSubStream() on EmbedStream",
+                                  "Internal: called getStart() on EmbedStream",
+                                  "Internal: called moveStart() on EmbedStream",
+                                  "Internal: called setPos() on EmbedStream"}));
+}
+
+TEST(EOFStream, YieldsNothingAndOwnsItsInput) {
+  MemFile file("data");
+  ErrorLog log;
+  FileStream *base = file.stream();
+  EOFStream *eof = new EOFStream(base);
+  eof->reset();
+  EXPECT_EQ(eof->getChar(), EOF);
+  EXPECT_EQ(eof->lookChar(), EOF);
+  EXPECT_EQ(eof->getKind(), strWeird);
+  EXPECT_EQ(eof->getPSFilter(""), nullptr);
+  EXPECT_FALSE(eof->isBinary(gTrue));
+  EXPECT_EQ(eof->getBaseStream(), base);
+  EXPECT_EQ(eof->getPos(), 0);
+  eof->setPos(3);
+  EXPECT_EQ(log.messages(), Strs({"Internal: called setPos() on FilterStream"}));
+  delete eof; // deletes base too: the sanitizer build sees a leak otherwise
+}
+
+namespace {
+
+struct Chain {
+  Strs errors;
+  StreamKind kind;
+  bool same; // the unfiltered stream itself came back
+};
+
+Chain buildChain(const std::string &dictText) {
+  MemFile file("0123456789");
+  Object dict;
+  parseDict(dictText, &dict);
+  ErrorLog log;
+  FileStream *base = file.stream(4, 3);
+  Stream *top = base->addFilters(&dict);
+  Chain c;
+  c.errors = log.messages();
+  c.kind = top->getKind();
+  c.same = top == base;
+  EXPECT_EQ(top->getBaseStream(), base);
+  delete top;
+  dict.free();
+  return c;
+}
+
+} // namespace
+
+TEST(Stream, AddFiltersDictionaryRules) {
+  const struct {
+    const char *dict;
+    bool same;
+    StreamKind kind;
+    Strs errors;
+  } cases[] = {
+      {"<< /Length 3 >>", true, strFile, {}},
+      {"<< /Filter null /DecodeParms null >>", true, strFile, {}},
+      {"<< /Filter /Foo >>", false, strWeird, {"Unknown filter 'Foo'"}},
+      {"<< /F /Bar >>", false, strWeird, {"Unknown filter 'Bar'"}},
+      // F only when Filter is absent
+      {"<< /Filter /Foo /F /Bar >>", false, strWeird, {"Unknown filter 'Foo'"}},
+      {"<< /F /Bar /Filter /Foo >>", false, strWeird, {"Unknown filter 'Foo'"}},
+      // names are compared exactly
+      {"<< /Filter /flatedecode >>", false, strWeird, {"Unknown filter 'flatedecode'"}},
+      {"<< /Filter 5 >>", true, strFile, {"Bad 'Filter' attribute in stream"}},
+      {"<< /Filter (FlateDecode) >>", true, strFile, {"Bad 'Filter' attribute in stream"}},
+      {"<< /Filter [] >>", true, strFile, {}},
+      {"<< /Filter [/Foo 7 /Baz] /DecodeParms << /Predictor 12 >> >>",
+       false,
+       strWeird,
+       {"Unknown filter 'Foo'", "Bad filter name", "Unknown filter 'Baz'"}},
+      {"<< /Filter [/Foo] /DecodeParms [null] /DP 3 >>", false, strWeird, {"Unknown filter 'Foo'"}},
+  };
+  for (auto &c : cases) {
+    Chain got = buildChain(c.dict);
+    EXPECT_EQ(got.same, c.same) << c.dict;
+    EXPECT_EQ(got.kind, c.kind) << c.dict;
+    EXPECT_EQ(got.errors, c.errors) << c.dict;
+  }
+}
+
+TEST(Stream, AddFiltersReportsAtTheStreamPosition) {
+  MemFile file("0123456789");
+  Object dict;
+  parseDict("<< /Filter [/Foo 1] >>", &dict);
+  ErrorLog log;
+  FileStream *base = file.stream(4, 3);
+  Stream *top = base->addFilters(&dict);
+  EXPECT_EQ(log.text(), "Error (4): Unknown filter 'Foo'\nError (4): Bad filter name\n");
+  top->reset();
+  EXPECT_EQ(top->getChar(), EOF);
+  delete top;
+  dict.free();
+}

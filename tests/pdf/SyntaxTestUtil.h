@@ -1,0 +1,155 @@
+// Helpers for the object-syntax tests: in-memory files behind FileStreams,
+// captured diagnostics, and a printable form of objects for comparisons.
+#ifndef SYNTAXTESTUTIL_H
+#define SYNTAXTESTUTIL_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Error.h"
+#include "Object.h"
+#include "Stream.h"
+
+// An anonymous temporary file holding the given bytes.
+class MemFile {
+public:
+  explicit MemFile(const std::string &bytes) {
+    f = tmpfile();
+    if (f) {
+      fwrite(bytes.data(), 1, bytes.size(), f);
+      fflush(f);
+      rewind(f);
+    }
+  }
+  ~MemFile() {
+    if (f) fclose(f);
+  }
+  MemFile(const MemFile &) = delete;
+  MemFile &operator=(const MemFile &) = delete;
+
+  // A FileStream over the window [start, start + length) (length < 0: to the end).
+  FileStream *stream(int start = 0, int length = -1) {
+    Object dict;
+    dict.initNull();
+    return new FileStream(f, start, length, &dict);
+  }
+
+  FILE *f;
+};
+
+// Diagnostics written while the object lives, one message per line with the
+// "Error..." prefix kept.
+class ErrorLog {
+public:
+  ErrorLog() : saved(errFile), savedQuiet(errQuiet) {
+    errFile = tmpfile();
+    errQuiet = gFalse;
+  }
+  ~ErrorLog() {
+    if (errFile) fclose(errFile);
+    errFile = saved;
+    errQuiet = savedQuiet;
+  }
+  ErrorLog(const ErrorLog &) = delete;
+  ErrorLog &operator=(const ErrorLog &) = delete;
+
+  std::string text() {
+    std::string s;
+    long end = ftell(errFile);
+    rewind(errFile);
+    int c;
+    while ((c = fgetc(errFile)) != EOF)
+      s += (char)c;
+    fseek(errFile, end, SEEK_SET);
+    return s;
+  }
+
+  // The messages without their "Error (pos): " prefixes.
+  std::vector<std::string> messages() {
+    std::vector<std::string> out;
+    std::string s = text();
+    size_t i = 0;
+    while (i < s.size()) {
+      size_t nl = s.find('\n', i);
+      if (nl == std::string::npos) nl = s.size();
+      std::string line = s.substr(i, nl - i);
+      size_t colon = line.find(": ");
+      out.push_back(colon == std::string::npos ? line : line.substr(colon + 2));
+      i = nl + 1;
+    }
+    return out;
+  }
+
+private:
+  FILE *saved;
+  GBool savedQuiet;
+};
+
+// A compact printable form: "int 12", "real 4.5", "str (a\x00b)", "name Type",
+// "cmd [", "bool 1", "null", "ref 1 0", "[int 1 int 2]", "<<A int 1>>".
+inline std::string describe(Object *obj) {
+  char buf[64];
+  switch (obj->getType()) {
+  case objBool:
+    return obj->getBool() ? "bool 1" : "bool 0";
+  case objInt:
+    return "int " + std::to_string(obj->getInt());
+  case objReal:
+    snprintf(buf, sizeof(buf), "real %g", obj->getReal());
+    return buf;
+  case objString: {
+    std::string s = "str (";
+    GString *g = obj->getString();
+    for (int i = 0; i < g->getLength(); ++i) {
+      unsigned char c = (unsigned char)g->getChar(i);
+      if (c < 0x20 || c >= 0x7f) {
+        snprintf(buf, sizeof(buf), "\\x%02x", c);
+        s += buf;
+      } else {
+        s += (char)c;
+      }
+    }
+    return s + ")";
+  }
+  case objName:
+    return std::string("name ") + obj->getName();
+  case objNull:
+    return "null";
+  case objArray: {
+    std::string s = "[";
+    for (int i = 0; i < obj->arrayGetLength(); ++i) {
+      Object e;
+      if (i) s += " ";
+      s += describe(obj->arrayGetNF(i, &e));
+      e.free();
+    }
+    return s + "]";
+  }
+  case objDict: {
+    std::string s = "<<";
+    for (int i = 0; i < obj->dictGetLength(); ++i) {
+      Object e;
+      if (i) s += " ";
+      s += std::string(obj->dictGetKey(i)) + " " + describe(obj->dictGetValNF(i, &e));
+      e.free();
+    }
+    return s + ">>";
+  }
+  case objStream:
+    return "stream";
+  case objRef:
+    return "ref " + std::to_string(obj->getRefNum()) + " " + std::to_string(obj->getRefGen());
+  case objCmd:
+    return std::string("cmd ") + obj->getCmd();
+  case objError:
+    return "error";
+  case objEOF:
+    return "eof";
+  case objNone:
+    return "none";
+  }
+  return "?";
+}
+
+#endif

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Writes the benchmark documents into a folder (default bench/data).
+
+text-200.pdf, text-2000.pdf  pages of Flate-compressed text in the standard fonts
+fonts.pdf                    pages that each use several embedded Type 1 fonts
+images.pdf                   many small pages with inline and XObject images
+kerning.pdf                  text set with heavy TJ kerning
+
+Only Python's standard library is used; the embedded fonts are the Type 1 fonts
+that ghostscript's font package installs (fonts-urw-base35).
+"""
+import glob
+import os
+import random
+import sys
+import zlib
+
+WORDS = ("the quick brown fox jumps over lazy dog while seven wizards quietly judge "
+         "boxing matches and archives of documents keep every column in place for "
+         "search indexing grep diff pages reading order").split()
+
+
+class Writer:
+    def __init__(self):
+        self.objs = []
+
+    def add(self, body):
+        self.objs.append(body)
+        return len(self.objs)
+
+    def reserve(self):
+        self.objs.append(None)
+        return len(self.objs)
+
+    def set(self, num, body):
+        self.objs[num - 1] = body
+
+    def stream(self, data, extra="", compress=True):
+        if compress:
+            data = zlib.compress(data, 6)
+            extra += " /Filter /FlateDecode"
+        return self.add(b"<< /Length %d%s >>\nstream\n" % (len(data), extra.encode()) + data +
+                        b"\nendstream")
+
+    def write(self, path, root):
+        out = bytearray(b"%PDF-1.3\n%\xe2\xe3\xcf\xd3\n")
+        offsets = []
+        for i, body in enumerate(self.objs):
+            offsets.append(len(out))
+            if isinstance(body, str):
+                body = body.encode("latin-1")
+            out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
+        xref = len(out)
+        out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(self.objs) + 1)
+        for off in offsets:
+            out += b"%010d 00000 n \n" % off
+        out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
+            len(self.objs) + 1, root, xref)
+        with open(path, "wb") as f:
+            f.write(out)
+
+
+def finish(w, pages_root, kids, path):
+    w.set(pages_root, "<< /Type /Pages /Kids [%s] /Count %d >>" %
+          (" ".join("%d 0 R" % k for k in kids), len(kids)))
+    root = w.add("<< /Type /Catalog /Pages %d 0 R >>" % pages_root)
+    w.write(path, root)
+
+
+def std_fonts(w):
+    names = ["Helvetica", "Times-Roman", "Courier", "Helvetica-Bold"]
+    refs = [w.add("<< /Type /Font /Subtype /Type1 /BaseFont /%s /Encoding /WinAnsiEncoding >>" % n)
+            for n in names]
+    return "<< /Font << %s >> >>" % " ".join("/F%d %d 0 R" % (i + 1, r) for i, r in enumerate(refs))
+
+
+def text_page(rng, lines=50):
+    ops = ["BT", "/F1 10 Tf", "12 TL", "72 740 Td"]
+    for i in range(lines):
+        if i % 10 == 0:
+            ops.append("/F%d 10 Tf" % (1 + i // 10 % 4))
+        line = " ".join(rng.choice(WORDS) for _ in range(12))
+        ops.append("(%s) '" % line)
+    ops.append("ET")
+    return "\n".join(ops).encode()
+
+
+def text_doc(path, npages, seed=1):
+    rng = random.Random(seed)
+    w = Writer()
+    pages_root = w.reserve()
+    res = w.add(std_fonts(w))
+    kids = []
+    for _ in range(npages):
+        c = w.stream(text_page(rng))
+        kids.append(w.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Resources %d 0 R "
+                          "/Contents %d 0 R >>" % (pages_root, res, c)))
+    finish(w, pages_root, kids, path)
+
+
+def read_pfb(path):
+    data = open(path, "rb").read()
+    segs, pos = [], 0
+    while pos + 6 <= len(data) and data[pos] == 0x80 and data[pos + 1] in (1, 2):
+        n = int.from_bytes(data[pos + 2:pos + 6], "little")
+        segs.append(data[pos + 6:pos + 6 + n])
+        pos += 6 + n
+    return segs
+
+
+def fonts_doc(path, npages=200, seed=2):
+    rng = random.Random(seed)
+    w = Writer()
+    pages_root = w.reserve()
+    fonts = []
+    for pfb in sorted(glob.glob("/usr/share/fonts/X11/Type1/*.pfb"))[:24]:
+        segs = read_pfb(pfb)
+        if len(segs) < 2:
+            continue
+        name = os.path.basename(pfb)[:-4]
+        clear, binary = segs[0], segs[1]
+        trailer = segs[2] if len(segs) > 2 else b""
+        data = zlib.compress(clear + binary + trailer, 6)
+        ff = w.add(b"<< /Length %d /Length1 %d /Length2 %d /Length3 %d /Filter /FlateDecode >>\n"
+                   b"stream\n" % (len(data), len(clear), len(binary), len(trailer)) + data +
+                   b"\nendstream")
+        fd = w.add("<< /Type /FontDescriptor /FontName /%s /Flags 32 /FontBBox [0 -200 1000 900] "
+                   "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 "
+                   "/FontFile %d 0 R >>" % (name, ff))
+        widths = " ".join(str(rng.randint(250, 700)) for _ in range(32, 127))
+        fonts.append(w.add("<< /Type /Font /Subtype /Type1 /BaseFont /%s /FirstChar 32 /LastChar 126 "
+                           "/Widths [%s] /FontDescriptor %d 0 R >>" % (name, widths, fd)))
+    res = w.add("<< /Font << %s >> >>" % " ".join("/E%d %d 0 R" % (i, f) for i, f in enumerate(fonts)))
+    kids = []
+    for p in range(npages):
+        ops = ["BT", "14 TL", "72 740 Td"]
+        for i in range(40):
+            ops.append("/E%d 11 Tf" % ((p + i) % len(fonts)))
+            ops.append("(%s) '" % " ".join(rng.choice(WORDS) for _ in range(10)))
+        ops.append("ET")
+        c = w.stream("\n".join(ops).encode())
+        kids.append(w.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Resources %d 0 R "
+                          "/Contents %d 0 R >>" % (pages_root, res, c)))
+    finish(w, pages_root, kids, path)
+
+
+def images_doc(path, npages=500, seed=3):
+    rng = random.Random(seed)
+    w = Writer()
+    pages_root = w.reserve()
+    font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    pix = bytes(rng.randrange(256) for _ in range(64 * 64 * 3))
+    img = w.stream(pix, " /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceRGB "
+                   "/BitsPerComponent 8")
+    res = w.add("<< /Font << /F1 %d 0 R >> /XObject << /Im1 %d 0 R >> >>" % (font, img))
+    small = bytes(rng.randrange(256) for _ in range(16 * 16))
+    inline = (b"q 32 0 0 32 300 300 cm BI /W 16 /H 16 /CS /G /BPC 8 ID\n" + small + b"\nEI Q\n")
+    kids = []
+    for p in range(npages):
+        body = bytearray()
+        for i in range(6):
+            body += b"q 64 0 0 64 %d %d cm /Im1 Do Q\n" % (50 + 80 * i, 500)
+            body += inline
+        body += b"BT /F1 12 Tf 72 100 Td (image page %d) Tj ET\n" % p
+        c = w.stream(bytes(body))
+        kids.append(w.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 400 600] /Resources %d 0 R "
+                          "/Contents %d 0 R >>" % (pages_root, res, c)))
+    finish(w, pages_root, kids, path)
+
+
+def kerning_doc(path, npages=300, seed=4):
+    rng = random.Random(seed)
+    w = Writer()
+    pages_root = w.reserve()
+    res = w.add(std_fonts(w))
+    kids = []
+    for _ in range(npages):
+        ops = ["BT", "/F2 10 Tf", "12 TL", "72 740 Td"]
+        for _ in range(55):
+            parts = []
+            for word in (rng.choice(WORDS) for _ in range(10)):
+                for ch in word:
+                    parts.append("(%s) %d" % (ch, rng.randint(-40, 40)))
+                parts.append("( ) -250")
+            ops.append("[%s] TJ T*" % " ".join(parts))
+        ops.append("ET")
+        c = w.stream("\n".join(ops).encode())
+        kids.append(w.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Resources %d 0 R "
+                          "/Contents %d 0 R >>" % (pages_root, res, c)))
+    finish(w, pages_root, kids, path)
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "data")
+    os.makedirs(out, exist_ok=True)
+    text_doc(os.path.join(out, "text-200.pdf"), 200)
+    text_doc(os.path.join(out, "text-2000.pdf"), 2000)
+    fonts_doc(os.path.join(out, "fonts.pdf"))
+    images_doc(os.path.join(out, "images.pdf"))
+    kerning_doc(os.path.join(out, "kerning.pdf"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds a release quarlow, writes the benchmark documents and prints, for each,
+# wall time (minimum of RUNS runs), pages per second, peak RSS and the instruction
+# count under callgrind. Usage: bench/run.sh [--no-callgrind] [RUNS]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/.." && pwd)
+callgrind=1
+if [ "${1:-}" = "--no-callgrind" ]; then callgrind=0; shift; fi
+runs=${1:-5}
+build="$top/build-release"
+data="$here/data"
+
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUARLOW_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quarlow >/dev/null
+python3 "$here/gen_docs.py" "$data"
+bin="$build/quarlow"
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+rows=()
+for pdf in "$data"/text-200.pdf "$data"/text-2000.pdf "$data"/fonts.pdf "$data"/images.pdf \
+           "$data"/kerning.pdf; do
+  name=$(basename "$pdf" .pdf)
+  best=""
+  for _ in $(seq "$runs"); do
+    t0=$(date +%s.%N)
+    "$bin" -q "$pdf" "$out/$name.txt" || true
+    t1=$(date +%s.%N)
+    best=$(awk -v a="$t0" -v b="$t1" -v m="$best" 'BEGIN { t = b - a; if (m == "" || t < m) m = t; print m }')
+  done
+  pages=$(tr -cd '\f' < "$out/$name.txt" | wc -c)
+  rss=$( { /usr/bin/time -f %M "$bin" -q "$pdf" "$out/$name.txt" >/dev/null; } 2>&1 | tail -1)
+  instr="-"
+  if [ "$callgrind" = 1 ]; then
+    instr=$(valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" "$bin" -q "$pdf" \
+            "$out/$name.txt" 2>&1 | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' | tail -1)
+  fi
+  pps=$(awk -v p="$pages" -v t="$best" 'BEGIN { print (t > 0 ? p / t : 0) }')
+  rows+=("$(printf '%-12s %7d %10.3f %10.1f %10d %16s' "$name" "$pages" "$best" "$pps" "$rss" "$instr")")
+done
+
+printf '%-12s %7s %10s %10s %10s %16s\n' document pages "wall(s)" pages/s "maxRSS(KB)" instructions
+printf '%s\n' "${rows[@]}"

@@ -1,0 +1,9 @@
+// The DCTDecode filter over arbitrary bytes.
+#include "FuzzUtil.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  Object params;
+  params.initNull();
+  fuzzFilter("DCTDecode", &params, data, size);
+  return 0;
+}

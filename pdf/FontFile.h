@@ -1,0 +1,71 @@
+// Readers of embedded and external font programs (Type 1 cleartext and the
+// compact font format) that extract only the font's name and its built-in
+// encoding; the bytes come from a font stream or a font file on disk.
+#ifndef FONTFILE_H
+#define FONTFILE_H
+
+#include "gtypes.h"
+
+class FontEncoding;
+
+class FontFile {
+public:
+  FontFile() {}
+  virtual ~FontFile();
+
+  FontFile(const FontFile &) = delete;
+  FontFile &operator=(const FontFile &) = delete;
+
+  // The font's name, or null.
+  virtual const char *getName() = 0;
+
+  // The font's built-in encoding, or null. With taken, the caller becomes
+  // the owner.
+  virtual FontEncoding *getEncoding(GBool taken) = 0;
+};
+
+// Reads the cleartext part of a Type 1 program.
+class Type1FontFile : public FontFile {
+public:
+  // Keeps no pointer into file.
+  Type1FontFile(const char *file, int len);
+  ~Type1FontFile() override;
+  const char *getName() override { return name; }
+  FontEncoding *getEncoding(GBool taken) override;
+
+private:
+  char *name;
+  FontEncoding *encoding;
+  GBool freeEnc;
+};
+
+// Reads the header, Top DICT, charset and encoding of a compact (CFF)
+// program. Every offset, count and SID is checked against the buffer and the
+// String INDEX; whatever lies outside reads as absent.
+class Type1CFontFile : public FontFile {
+public:
+  // Keeps no pointer into file.
+  Type1CFontFile(const char *file, int len);
+  ~Type1CFontFile() override;
+  const char *getName() override { return name; }
+  FontEncoding *getEncoding(GBool taken) override;
+
+private:
+  char *name;
+  FontEncoding *encoding;
+  GBool freeEnc;
+};
+
+// Compact-font-format tables (generated from published tables).
+extern const char *type1CStdStrings[391];
+extern const Gushort type1CISOAdobeCharset[229];
+extern const Gushort type1CExpertCharset[166];
+extern const Gushort type1CExpertSubsetCharset[87];
+extern const char *type1ExpertEncodingNames[256];
+
+// Built before main runs over codes 0-255 of the standard encoding and over
+// the Expert encoding; font programs get copies.
+extern FontEncoding type1StdEncoding;
+extern FontEncoding type1ExpertEncoding;
+
+#endif

@@ -1,0 +1,556 @@
+// Fonts of a page's resources, built from font dictionaries: kind, name,
+// flags, encoding and widths of simple fonts, the checks of Type 0 fonts, and
+// access to the font programs whose built-in encodings simple fonts may use.
+#include "GfxFont.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include "gmem.h"
+#include "gfile.h"
+#include "Error.h"
+#include "Params.h"
+#include "Object.h"
+#include "FontEncoding.h"
+#include "FontFile.h"
+
+BuiltinFont builtinFonts[numBuiltinFonts] = {
+    {"Courier", courierWidths, &standardEncoding},
+    {"Courier-Bold", courierBoldWidths, &standardEncoding},
+    {"Courier-BoldOblique", courierBoldObliqueWidths, &standardEncoding},
+    {"Courier-Oblique", courierObliqueWidths, &standardEncoding},
+    {"Helvetica", helveticaWidths, &standardEncoding},
+    {"Helvetica-Bold", helveticaBoldWidths, &standardEncoding},
+    {"Helvetica-BoldOblique", helveticaBoldObliqueWidths, &standardEncoding},
+    {"Helvetica-Oblique", helveticaObliqueWidths, &standardEncoding},
+    {"Symbol", symbolWidths, &symbolEncoding},
+    {"Times-Bold", timesBoldWidths, &standardEncoding},
+    {"Times-BoldItalic", timesBoldItalicWidths, &standardEncoding},
+    {"Times-Italic", timesItalicWidths, &standardEncoding},
+    {"Times-Roman", timesRomanWidths, &standardEncoding},
+    {"ZapfDingbats", zapfDingbatsWidths, &zapfDingbatsEncoding},
+};
+
+const Gushort *defCharWidths[12] = {
+    courierWidths,    courierObliqueWidths,   courierBoldWidths,   courierBoldObliqueWidths,
+    helveticaWidths,  helveticaObliqueWidths, helveticaBoldWidths, helveticaBoldObliqueWidths,
+    timesRomanWidths, timesItalicWidths,      timesBoldWidths,     timesBoldItalicWidths,
+};
+
+namespace {
+
+GfxFontType fontTypeOf(Object *subtype, GBool *known) {
+  static const struct {
+    const char *name;
+    GfxFontType type;
+  } types[] = {{"Type1", fontType1},
+               {"Type1C", fontType1C},
+               {"Type3", fontType3},
+               {"TrueType", fontTrueType},
+               {"Type0", fontType0}};
+  for (auto &t : types) {
+    if (subtype->isName(t.name)) {
+      *known = gTrue;
+      return t.type;
+    }
+  }
+  *known = gFalse;
+  return fontUnknownType;
+}
+
+// TrueType names of the three core families, renamed to the built-in names.
+GString *renameTrueType(GString *name) {
+  static const struct {
+    const char *family;
+    const char *styles[4]; // plain, Bold, Italic, BoldItalic
+  } families[] = {
+      {"Arial", {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique"}},
+      {"TimesNewRoman", {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"}},
+      {"CourierNew", {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"}},
+  };
+  const char *s = name->getCString();
+  for (auto &f : families) {
+    size_t n = strlen(f.family);
+    if (strncmp(s, f.family, n)) continue;
+    const char *rest = s + n;
+    int style = 0;
+    if (!strcmp(rest, ",Bold"))
+      style = 1;
+    else if (!strcmp(rest, ",Italic"))
+      style = 2;
+    else if (!strcmp(rest, ",BoldItalic"))
+      style = 3;
+    delete name;
+    return new GString(f.styles[style]);
+  }
+  return name;
+}
+
+} // namespace
+
+GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
+  Object obj1, obj2, obj3, obj4;
+
+  tag = new GString(tag1);
+  id = id1;
+
+  name = nullptr;
+  if (fontDict->lookup("BaseFont", &obj1)->isName()) name = new GString(obj1.getName());
+  obj1.free();
+
+  // The built-in font is looked up by the name as given, before renaming.
+  BuiltinFont *builtinFont = nullptr;
+  if (name) {
+    for (int i = 0; i < numBuiltinFonts; ++i) {
+      if (!name->cmp(builtinFonts[i].name)) {
+        builtinFont = &builtinFonts[i];
+        break;
+      }
+    }
+  }
+
+  GBool known;
+  type = fontTypeOf(fontDict->lookup("Subtype", &obj1), &known);
+  obj1.free();
+  is16 = gFalse;
+  flags = fontSerif;
+
+  if (type == fontTrueType && name) name = renameTrueType(name);
+
+  embFontName = nullptr;
+  embFontID.num = -1;
+  embFontID.gen = -1;
+  int missingWidth = 0;
+
+  if (fontDict->lookup("FontDescriptor", &obj1)->isDict()) {
+    if (obj1.dictLookup("Flags", &obj2)->isInt()) flags = obj2.getInt();
+    obj2.free();
+    if (obj1.dictLookup("FontName", &obj2)->isName()) embFontName = new GString(obj2.getName());
+    obj2.free();
+    if (type == fontType1) {
+      if (obj1.dictLookupNF("FontFile", &obj2)->isRef()) embFontID = obj2.getRef();
+      obj2.free();
+    }
+    if (embFontID.num == -1 && type == fontTrueType) {
+      if (obj1.dictLookupNF("FontFile2", &obj2)->isRef()) embFontID = obj2.getRef();
+      obj2.free();
+    }
+    if (embFontID.num == -1) {
+      if (obj1.dictLookupNF("FontFile3", &obj2)->isRef()) {
+        embFontID = obj2.getRef();
+        if (obj2.fetch(&obj3)->isStream()) {
+          obj3.streamGetDict()->lookup("Subtype", &obj4);
+          GfxFontType t = fontTypeOf(&obj4, &known);
+          if (known) type = t;
+          obj4.free();
+        }
+        obj3.free();
+      }
+      obj2.free();
+    }
+    if (obj1.dictLookup("MissingWidth", &obj2)->isInt()) missingWidth = obj2.getInt();
+    obj2.free();
+  }
+  obj1.free();
+
+  if (type == fontType3) {
+    fontDict->lookup("CharProcs", &charProcs);
+    if (!charProcs.isDict()) {
+      error(-1, "Missing or invalid CharProcs dictionary in Type 3 font");
+      charProcs.free();
+    }
+  }
+
+  extFontFile = nullptr;
+  if (type == fontType1 && name) findExtFontFile();
+
+  fontMat[0] = fontMat[3] = 1;
+  fontMat[1] = fontMat[2] = fontMat[4] = fontMat[5] = 0;
+  if (fontDict->lookup("FontMatrix", &obj1)->isArray()) {
+    for (int i = 0; i < 6 && i < obj1.arrayGetLength(); ++i) {
+      if (obj1.arrayGet(i, &obj2)->isNum()) fontMat[i] = obj2.getNum();
+      obj2.free();
+    }
+  }
+  obj1.free();
+
+  encoding = nullptr;
+  enc16.charSet = font16AdobeJapan12;
+  enc16.enc = nullptr;
+  widths16.defWidth = widths16.defHeight = widths16.defVY = 0;
+  widths16.exceps = nullptr;
+  widths16.numExceps = 0;
+  widths16.excepsV = nullptr;
+  widths16.numExcepsV = 0;
+  if (type == fontType0)
+    getType0EncAndWidths(fontDict);
+  else
+    getEncAndWidths(fontDict, builtinFont, missingWidth);
+}
+
+GfxFont::~GfxFont() {
+  delete tag;
+  delete name;
+  delete embFontName;
+  delete extFontFile;
+  delete encoding;
+  gfree(widths16.exceps);
+  gfree(widths16.excepsV);
+  if (charProcs.isDict()) charProcs.free();
+}
+
+void GfxFont::findExtFontFile() {
+  if (!fontPath) return;
+  // A name with a path separator would leave the font directories.
+  if (strchr(name->getCString(), '/')) return;
+  static const char *exts[] = {"", ".pfb", ".pfa"};
+  for (int i = 0; fontPath[i]; ++i) {
+    for (const char *ext : exts) {
+      GString *path = appendToPath(new GString(fontPath[i]), name->getCString());
+      path->append(ext);
+      FILE *f = fopen(path->getCString(), "rb");
+      if (f) {
+        fclose(f);
+        extFontFile = path;
+        return;
+      }
+      delete path;
+    }
+  }
+}
+
+char *GfxFont::readExtFontFile(int *len) {
+  *len = 0;
+  FILE *f = fopen(extFontFile->getCString(), "rb");
+  if (!f) {
+    error(-1, "Internal: external font file '%s' vanished", extFontFile->getCString());
+    return nullptr;
+  }
+  long n = -1;
+  if (fseek(f, 0, SEEK_END) == 0) n = ftell(f);
+  fseek(f, 0, SEEK_SET);
+  // Directories and devices open too; they give no length or an absurd one.
+  if (n <= 0 || n > maxFontFileSize) {
+    error(-1, "Error reading external font file '%s'", extFontFile->getCString());
+    fclose(f);
+    return nullptr;
+  }
+  char *buf = (char *)gmalloc((int)n);
+  size_t got = fread(buf, 1, (size_t)n, f);
+  if ((long)got < n) {
+    error(-1, "Error reading external font file '%s'", extFontFile->getCString());
+    // Only the bytes read are meaningful; the rest must not be parsed.
+    n = (long)got;
+  }
+  fclose(f);
+  *len = (int)n;
+  return buf;
+}
+
+char *GfxFont::readEmbFontFile(int *len) {
+  Object refObj, obj;
+  *len = 0;
+  refObj.initRef(embFontID.num, embFontID.gen);
+  refObj.fetch(&obj);
+  refObj.free();
+  if (!obj.isStream()) {
+    error(-1, "Embedded font file is not a stream");
+    obj.free();
+    embFontID.num = -1;
+    return nullptr;
+  }
+  char *buf = nullptr;
+  int size = 0, n = 0, c;
+  obj.streamReset();
+  while ((c = obj.streamGetChar()) != EOF) {
+    if (n == size) {
+      if (size >= maxFontFileSize) {
+        error(-1, "Embedded font file is too large");
+        break;
+      }
+      size = size ? 2 * size : 4096;
+      if (size > maxFontFileSize) size = maxFontFileSize;
+      buf = (char *)grealloc(buf, size);
+    }
+    buf[n++] = (char)c;
+  }
+  obj.free();
+  *len = n;
+  return buf;
+}
+
+const char *GfxFont::getCharName(int code) {
+  return encoding ? encoding->getCharName(code) : nullptr;
+}
+
+int GfxFont::getCharCode(const char *charName) {
+  return encoding ? encoding->getCharCode(charName) : -1;
+}
+
+double GfxFont::getWidth(GString *s) {
+  double w = 0;
+  for (int i = 0; i < s->getLength(); ++i)
+    w += widths[(Guchar)s->getChar(i)];
+  return w;
+}
+
+const GfxFontWidthExcep *GfxFont::findExcep16(int c) {
+  int lo = -1, hi = widths16.numExceps;
+  while (hi - lo > 1) {
+    int m = (lo + hi) / 2;
+    const GfxFontWidthExcep &e = widths16.exceps[m];
+    if (e.last < c)
+      lo = m;
+    else if (c >= e.first)
+      return &e;
+    else
+      hi = m;
+  }
+  return nullptr;
+}
+
+const GfxFontWidthExcepV *GfxFont::findExcepV16(int c) {
+  int lo = -1, hi = widths16.numExcepsV;
+  while (hi - lo > 1) {
+    int m = (lo + hi) / 2;
+    const GfxFontWidthExcepV &e = widths16.excepsV[m];
+    if (e.last < c)
+      lo = m;
+    else if (c >= e.first)
+      return &e;
+    else
+      hi = m;
+  }
+  return nullptr;
+}
+
+double GfxFont::getWidth16(int c) {
+  const GfxFontWidthExcep *e = findExcep16(c);
+  return e ? e->width : widths16.defWidth;
+}
+
+double GfxFont::getHeight16(int c) {
+  const GfxFontWidthExcepV *e = findExcepV16(c);
+  return e ? e->height : widths16.defHeight;
+}
+
+double GfxFont::getOriginX16(int c) {
+  const GfxFontWidthExcepV *e = findExcepV16(c);
+  return e ? e->vx : widths16.defWidth / 2;
+}
+
+double GfxFont::getOriginY16(int c) {
+  const GfxFontWidthExcepV *e = findExcepV16(c);
+  return e ? e->vy : widths16.defVY;
+}
+
+Object *GfxFont::getCharProc(int code, Object *proc) {
+  const char *charName;
+  if (charProcs.isDict() && (charName = getCharName(code)))
+    return charProcs.dictLookup(charName, proc);
+  return proc->initNull();
+}
+
+FontFile *GfxFont::readFontProgram() {
+  if (type != fontType1 && type != fontType1C) return nullptr;
+  char *buf = nullptr;
+  int len = 0;
+  if (extFontFile)
+    buf = readExtFontFile(&len);
+  else if (embFontID.num >= 0)
+    buf = readEmbFontFile(&len);
+  if (!buf) return nullptr;
+  FontFile *fontFile;
+  if (type == fontType1)
+    fontFile = new Type1FontFile(buf, len);
+  else
+    fontFile = new Type1CFontFile(buf, len);
+  gfree(buf);
+  return fontFile;
+}
+
+void GfxFont::getEncAndWidths(Dict *fontDict, BuiltinFont *builtinFont, int missingWidth) {
+  Object obj1, obj2, obj3;
+
+  encoding = nullptr;
+  fontDict->lookup("Encoding", &obj1);
+  if (obj1.isDict())
+    obj1.dictLookup("BaseEncoding", &obj2);
+  else
+    obj1.copy(&obj2);
+  if (obj2.isName("MacRomanEncoding"))
+    encoding = macRomanEncoding.copy();
+  else if (obj2.isName("WinAnsiEncoding"))
+    encoding = winAnsiEncoding.copy();
+  else if (obj2.isName("StandardEncoding"))
+    encoding = standardEncoding.copy();
+  obj2.free();
+
+  if (FontFile *fontFile = readFontProgram()) {
+    if (fontFile->getName()) {
+      delete embFontName;
+      embFontName = new GString(fontFile->getName());
+    }
+    if (!encoding) encoding = fontFile->getEncoding(gTrue);
+    delete fontFile;
+  }
+
+  if (!encoding) {
+    if (builtinFont)
+      encoding = builtinFont->encoding->copy();
+    else if (type == fontTrueType)
+      encoding = macRomanEncoding.copy();
+    else
+      encoding = standardEncoding.copy();
+  }
+
+  if (obj1.isDict()) {
+    if (obj1.dictLookup("Differences", &obj2)->isArray()) {
+      int code = 0;
+      for (int i = 0; i < obj2.arrayGetLength(); ++i) {
+        obj2.arrayGet(i, &obj3);
+        if (obj3.isInt()) {
+          code = obj3.getInt();
+        } else if (obj3.isName()) {
+          if (code >= 0 && code <= 255) encoding->addChar(code, copyString(obj3.getName()));
+          // Past 255 the code can only stay out of range; stopping there
+          // keeps the count from overflowing.
+          if (code <= 255) ++code;
+        } else {
+          error(-1, "Wrong type in font encoding resource differences (%s)", obj3.getTypeName());
+        }
+        obj3.free();
+      }
+    }
+    obj2.free();
+  }
+  obj1.free();
+
+  if (builtinFont)
+    makeWidths(fontDict, builtinFont->encoding, builtinFont->widths, missingWidth);
+  else
+    makeWidths(fontDict, nullptr, nullptr, missingWidth);
+}
+
+void GfxFont::makeWidths(Dict *fontDict, FontEncoding *builtinEncoding,
+                         const Gushort *builtinWidths, int missingWidth) {
+  Object obj1, obj2;
+
+  for (int code = 0; code < 256; ++code)
+    widths[code] = missingWidth * 0.001;
+
+  if (builtinEncoding) {
+    for (int code = 0; code < 256; ++code) {
+      const char *charName = encoding->getCharName(code);
+      if (charName) {
+        int i = builtinEncoding->getCharCode(charName);
+        if (i >= 0) widths[code] = builtinWidths[i] * 0.001;
+      }
+    }
+    return;
+  }
+
+  int firstChar = 0, lastChar = 255;
+  if (fontDict->lookup("FirstChar", &obj1)->isInt()) firstChar = obj1.getInt();
+  obj1.free();
+  if (fontDict->lookup("LastChar", &obj1)->isInt()) lastChar = obj1.getInt();
+  obj1.free();
+  double mult = type == fontType3 ? fontMat[0] : 0.001;
+
+  if (fontDict->lookup("Widths", &obj1)->isArray()) {
+    // Only codes 0-255 are stored, so only they are visited, whatever range
+    // the file claims.
+    long long n = obj1.arrayGetLength();
+    int from = firstChar > 0 ? firstChar : 0;
+    int to = lastChar < 255 ? lastChar : 255;
+    for (int code = from; code <= to; ++code) {
+      long long i = (long long)code - firstChar;
+      if (i >= n) break;
+      if (obj1.arrayGet((int)i, &obj2)->isNum()) widths[code] = obj2.getNum() * mult;
+      obj2.free();
+    }
+  } else {
+    int k = isFixedWidth() ? 0 : isSerif() ? 8 : 4;
+    if (isBold()) k += 2;
+    if (isItalic()) k += 1;
+    const Gushort *defWidths = defCharWidths[k];
+    for (int code = 0; code < 256; ++code) {
+      const char *charName = encoding->getCharName(code);
+      if (charName) {
+        int i = standardEncoding.getCharCode(charName);
+        if (i >= 0) widths[code] = defWidths[i] * 0.001;
+      }
+    }
+  }
+  obj1.free();
+}
+
+void GfxFont::getType0EncAndWidths(Dict *fontDict) {
+  Object obj1, obj2, obj3, obj4, obj5;
+
+  widths16.exceps = nullptr;
+  widths16.excepsV = nullptr;
+
+  if (!fontDict->lookup("DescendantFonts", &obj1)->isArray() || obj1.arrayGetLength() != 1) {
+    error(-1, "Bad DescendantFonts entry for Type 0 font");
+  } else if (!obj1.arrayGet(0, &obj2)->isDict()) {
+    error(-1, "Bad descendant font of Type 0 font");
+    obj2.free();
+  } else {
+    if (!obj2.dictLookup("CIDSystemInfo", &obj3)->isDict()) {
+      error(-1, "Bad CIDSystemInfo in Type 0 font descendant");
+    } else {
+      obj3.dictLookup("Registry", &obj4);
+      obj3.dictLookup("Ordering", &obj5);
+      if (!obj4.isString() || !obj5.isString()) {
+        error(-1, "Unknown Type 0 character set");
+      } else if (!obj4.getString()->cmp("Adobe") && !obj5.getString()->cmp("Japan1")) {
+        error(-1, "Tamsel was compiled without Japanese font support");
+      } else if (!obj4.getString()->cmp("Adobe") && !obj5.getString()->cmp("GB1")) {
+        error(-1, "Tamsel was compiled without Chinese font support");
+      } else {
+        error(-1, "Uknown Type 0 character set: %s-%s", obj4.getString()->getCString(),
+              obj5.getString()->getCString());
+      }
+      obj4.free();
+      obj5.free();
+    }
+    obj3.free();
+    obj2.free();
+  }
+  obj1.free();
+
+  encoding = new FontEncoding();
+  makeWidths(fontDict, nullptr, nullptr, 0);
+}
+
+GfxFontDict::GfxFontDict(Dict *fontDict) {
+  Object obj1, obj2;
+  numFonts = fontDict->getLength();
+  fonts = (GfxFont **)gmalloc(gmulSize(numFonts, (int)sizeof(GfxFont *)));
+  for (int i = 0; i < numFonts; ++i) {
+    fontDict->getValNF(i, &obj1);
+    obj1.fetch(&obj2);
+    if (obj1.isRef() && obj2.isDict()) {
+      fonts[i] = new GfxFont(fontDict->getKey(i), obj1.getRef(), obj2.getDict());
+    } else {
+      error(-1, "font resource is not a dictionary");
+      fonts[i] = nullptr;
+    }
+    obj1.free();
+    obj2.free();
+  }
+}
+
+GfxFontDict::~GfxFontDict() {
+  for (int i = 0; i < numFonts; ++i)
+    delete fonts[i];
+  gfree(fonts);
+}
+
+GfxFont *GfxFontDict::lookup(const char *tag) {
+  for (int i = 0; i < numFonts; ++i) {
+    if (fonts[i] && fonts[i]->matches(tag)) return fonts[i];
+  }
+  return nullptr;
+}

@@ -1,0 +1,193 @@
+// Fonts of a page's resources: one GfxFont per font dictionary with its kind,
+// name, style flags, glyph name and advance width per code, and the
+// GfxFontDict that builds them from a resource Font dictionary. The font
+// programs (embedded streams or external files) are read only for their
+// built-in encodings.
+#ifndef GFXFONT_H
+#define GFXFONT_H
+
+#include "gtypes.h"
+#include "GString.h"
+#include "Object.h"
+
+class Dict;
+class FontEncoding;
+class FontFile;
+
+enum GfxFontType { fontUnknownType, fontType1, fontType1C, fontType3, fontTrueType, fontType0 };
+
+// Character collections a 16-bit font could name; no tables are built in.
+enum GfxFontCharSet16 { font16AdobeJapan12, font16AdobeGB12 };
+
+struct GfxFontEncoding16 {
+  int wMode;           // 0 horizontal, 1 vertical writing
+  Guchar codeLen[256]; // code length in bytes by first byte
+  Gushort map1[256];   // character of each one-byte code
+  Gushort *map2;       // pairs for longer codes
+  int map2Len;
+};
+
+struct GfxFontWidthExcep {
+  int first, last;
+  double width;
+};
+
+struct GfxFontWidthExcepV {
+  int first, last;
+  double height, vx, vy;
+};
+
+struct GfxFontWidths16 {
+  double defWidth, defHeight, defVY;
+  GfxFontWidthExcep *exceps; // sorted by first
+  int numExceps;
+  GfxFontWidthExcepV *excepsV; // sorted by first
+  int numExcepsV;
+};
+
+// Font descriptor flag bits.
+const int fontFixedWidth = 1;
+const int fontSerif = 2;
+const int fontSymbolic = 4;
+const int fontItalic = 64;
+const int fontBold = 1 << 18;
+
+struct BuiltinFont {
+  const char *name;
+  const Gushort *widths; // by position in encoding, 1/1000 em
+  FontEncoding *encoding;
+};
+
+const int numBuiltinFonts = 14;
+extern BuiltinFont builtinFonts[numBuiltinFonts];
+
+// Width tables of the built-in fonts (generated from published metrics).
+extern const Gushort courierWidths[335];
+extern const Gushort courierBoldWidths[335];
+extern const Gushort courierBoldObliqueWidths[335];
+extern const Gushort courierObliqueWidths[335];
+extern const Gushort helveticaWidths[335];
+extern const Gushort helveticaBoldWidths[335];
+extern const Gushort helveticaBoldObliqueWidths[335];
+extern const Gushort helveticaObliqueWidths[335];
+extern const Gushort symbolWidths[257];
+extern const Gushort timesBoldWidths[335];
+extern const Gushort timesBoldItalicWidths[335];
+extern const Gushort timesItalicWidths[335];
+extern const Gushort timesRomanWidths[335];
+extern const Gushort zapfDingbatsWidths[270];
+
+// Latin tables for fonts without widths, indexed by fixed/serif (0, 4 sans,
+// 8 serif) + 2 bold + 1 italic.
+extern const Gushort *defCharWidths[12];
+
+class GfxFont {
+public:
+  // Always yields a usable font; problems are reported and defaults used.
+  GfxFont(const char *tag1, Ref id1, Dict *fontDict);
+  ~GfxFont();
+
+  GfxFont(const GfxFont &) = delete;
+  GfxFont &operator=(const GfxFont &) = delete;
+
+  GString *getTag() { return tag; }
+  GBool matches(const char *tag1) { return !tag->cmp(tag1); }
+  Ref getID() { return id; }
+  GString *getName() { return name; }
+  GfxFontType getType() { return type; }
+  GBool is16Bit() { return is16; }
+
+  GBool getEmbeddedFontID(Ref *embID) {
+    *embID = embFontID;
+    return embFontID.num >= 0;
+  }
+  const char *getEmbeddedFontName() { return embFontName ? embFontName->getCString() : nullptr; }
+  GString *getExtFontFile() { return extFontFile; }
+
+  GBool isFixedWidth() { return (flags & fontFixedWidth) != 0; }
+  GBool isSerif() { return (flags & fontSerif) != 0; }
+  GBool isSymbolic() { return (flags & fontSymbolic) != 0; }
+  GBool isItalic() { return (flags & fontItalic) != 0; }
+  GBool isBold() { return (flags & fontBold) != 0; }
+
+  double *getFontMatrix() { return fontMat; }
+
+  // 8-bit fonts.
+  FontEncoding *getEncoding() { return encoding; }
+  const char *getCharName(int code);
+  int getCharCode(const char *charName);
+  double getWidth(Guchar c) { return widths[c]; }
+  double getWidth(GString *s);
+
+  // 16-bit fonts (none is built: Type 0 fonts become 8-bit fonts).
+  GfxFontCharSet16 getCharSet16() { return enc16.charSet; }
+  GfxFontEncoding16 *getEncoding16() { return enc16.enc; }
+  int getWMode16() { return enc16.enc ? enc16.enc->wMode : 0; }
+  double getWidth16(int c);
+  double getHeight16(int c);
+  double getOriginX16(int c);
+  double getOriginY16(int c);
+
+  // The CharProcs entry of a Type 3 font for code's glyph, else null.
+  Object *getCharProc(int code, Object *proc);
+
+  // Font program access.
+  void findExtFontFile();
+  char *readExtFontFile(int *len);
+  char *readEmbFontFile(int *len);
+
+private:
+  void getEncAndWidths(Dict *fontDict, BuiltinFont *builtinFont, int missingWidth);
+  FontFile *readFontProgram();
+  void makeWidths(Dict *fontDict, FontEncoding *builtinEncoding, const Gushort *builtinWidths,
+                  int missingWidth);
+  void getType0EncAndWidths(Dict *fontDict);
+  const GfxFontWidthExcep *findExcep16(int c);
+  const GfxFontWidthExcepV *findExcepV16(int c);
+
+  GString *tag;
+  Ref id;
+  GString *name;
+  int flags;
+  GfxFontType type;
+  GBool is16;
+  GString *embFontName;
+  Ref embFontID;
+  GString *extFontFile;
+  Object charProcs;
+  double fontMat[6];
+  // 8-bit fonts
+  FontEncoding *encoding;
+  double widths[256];
+  // 16-bit fonts (unused)
+  struct {
+    GfxFontCharSet16 charSet;
+    GfxFontEncoding16 *enc; // shared static table, not owned
+  } enc16;
+  GfxFontWidths16 widths16;
+};
+
+class GfxFontDict {
+public:
+  // Builds a font for every entry that is a reference to a dictionary.
+  GfxFontDict(Dict *fontDict);
+  ~GfxFontDict();
+
+  GfxFontDict(const GfxFontDict &) = delete;
+  GfxFontDict &operator=(const GfxFontDict &) = delete;
+
+  // The first font whose tag is tag, or null.
+  GfxFont *lookup(const char *tag);
+  int getNumFonts() { return numFonts; }
+  GfxFont *getFont(int i) { return i >= 0 && i < numFonts ? fonts[i] : nullptr; }
+
+private:
+  GfxFont **fonts; // entries may be null
+  int numFonts;
+};
+
+// Font files larger than this are not read: no font program comes near it,
+// and it bounds what a damaged or hostile file can make us allocate.
+const int maxFontFileSize = 16 * 1024 * 1024;
+
+#endif

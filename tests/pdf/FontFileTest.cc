@@ -1,0 +1,400 @@
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+
+#include "FontEncoding.h"
+#include "FontFile.h"
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+Type1FontFile *type1(const std::string &s) { return new Type1FontFile(s.data(), (int)s.size()); }
+
+// The names a reader's encoding gives codes 0-255, as "code=name" items.
+std::string namesOf(FontEncoding *enc) {
+  std::string out;
+  if (!enc) return "(none)";
+  for (int c = 0; c < 256; ++c) {
+    if (const char *n = enc->getCharName(c))
+      out += (out.empty() ? "" : " ") + std::to_string(c) + "=" + n;
+  }
+  return out;
+}
+
+} // namespace
+
+TEST(Type1FontFile, NameAndStandardEncoding) {
+  Type1FontFile *f = type1("%!PS-AdobeFont-1.0: Foo-Bold 001\n/FontName /Foo-Bold def\n"
+                           "/Encoding StandardEncoding def\ncurrentdict end\n");
+  EXPECT_STREQ(f->getName(), "Foo-Bold");
+  FontEncoding *enc = f->getEncoding(gFalse);
+  ASSERT_NE(enc, nullptr);
+  EXPECT_EQ(enc->getSize(), 256);
+  EXPECT_STREQ(enc->getCharName(65), "A");
+  EXPECT_STREQ(enc->getCharName(39), "quoteright");
+  EXPECT_EQ(enc->getCharCode("space"), 32);
+  EXPECT_EQ(enc->getCharCode("Aacute"), -1); // only the 256 codes
+  delete f;
+}
+
+TEST(Type1FontFile, EncodingArray) {
+  Type1FontFile *f = type1("/FontName /Bar def\n/Encoding 256 array\n"
+                           "0 1 255 {1 index exch /.notdef put} for\n"
+                           "dup 65 /A put\n\tdup\t66\t/B put\ndup 300 /x put\ndup -1 /y put\n"
+                           "dup 67 put\ndup 68 C put\nreadonly def\ndup 69 /E put\n");
+  EXPECT_STREQ(f->getName(), "Bar");
+  EXPECT_EQ(namesOf(f->getEncoding(gFalse)), "65=A 66=B");
+  delete f;
+
+  // The array ends at "<word> def", not at a lone "def"; tabs split tokens.
+  f = type1("/Encoding 256 array\ndup 65 /A put\ndef\ndup 66 /B put\nput def\ndup 67 /C put\n");
+  EXPECT_EQ(namesOf(f->getEncoding(gFalse)), "65=A 66=B");
+  delete f;
+
+  // A later entry replaces an earlier one for the same code.
+  f = type1("/Encoding 256 array\r\ndup 65 /A put\r\ndup 65 /Alpha put\r\nreadonly def\r\n");
+  EXPECT_EQ(namesOf(f->getEncoding(gFalse)), "65=Alpha");
+  EXPECT_EQ(f->getEncoding(gFalse)->getCharCode("A"), -1);
+  delete f;
+}
+
+TEST(Type1FontFile, LinesMustStartWithTheKeyword) {
+  Type1FontFile *f = type1(" /FontName /Foo def\n\t/Encoding StandardEncoding def\n");
+  EXPECT_EQ(f->getName(), nullptr);
+  EXPECT_EQ(f->getEncoding(gFalse), nullptr);
+  delete f;
+  // Name token after the second slash, separators space/tab/CR/LF.
+  f = type1("/FontName/Baz\r/Encoding StandardEncoding def");
+  EXPECT_STREQ(f->getName(), "Baz");
+  EXPECT_NE(f->getEncoding(gFalse), nullptr);
+  delete f;
+  f = type1("/FontName Foo def\n");
+  EXPECT_EQ(f->getName(), nullptr);
+  delete f;
+}
+
+TEST(Type1FontFile, LineLimits) {
+  // The keyword on line 100 is found, on line 101 not (CR LF pairs and blank
+  // lines count as one line end).
+  for (int before : {99, 100}) {
+    std::string s;
+    for (int i = 0; i < before; ++i)
+      s += "% line\r\n\n";
+    s += "/Encoding StandardEncoding def\n";
+    Type1FontFile *f = type1(s);
+    EXPECT_EQ(f->getEncoding(gFalse) != nullptr, before == 99) << before;
+    delete f;
+  }
+  // An encoding array is read for 300 lines after its header.
+  for (int before : {299, 300}) {
+    std::string s = "/Encoding 256 array\n";
+    for (int i = 0; i < before; ++i)
+      s += "% filler\n";
+    s += "dup 65 /A put\n";
+    Type1FontFile *f = type1(s);
+    EXPECT_EQ(namesOf(f->getEncoding(gFalse)), before == 299 ? "65=A" : "") << before;
+    delete f;
+  }
+  // Lines are cut at 255 bytes: a name past that point is lost.
+  std::string pad(250, ' ');
+  Type1FontFile *f = type1("/Encoding 256 array\ndup 65 /A put" + pad + "\ndup" + pad + " 66 /B\n");
+  EXPECT_EQ(namesOf(f->getEncoding(gFalse)), "65=A");
+  delete f;
+}
+
+TEST(Type1FontFile, TakenEncodingOutlivesTheReader) {
+  Type1FontFile *f = type1("/Encoding 256 array\ndup 97 /a put\nreadonly def\n");
+  FontEncoding *enc = f->getEncoding(gTrue);
+  delete f;
+  ASSERT_NE(enc, nullptr);
+  EXPECT_STREQ(enc->getCharName(97), "a");
+  delete enc;
+}
+
+TEST(Type1FontFile, TruncatedProgramsStayInsideTheBuffer) {
+  std::string s = "/FontName /Foo-Bold def\n/Encoding 256 array\ndup 65 /A put\n"
+                  "dup 66 /B put\nreadonly def\n";
+  for (size_t n = 0; n <= s.size(); ++n) {
+    // An exact-size heap copy, so the sanitizer sees any read past the end.
+    char *buf = new char[n ? n : 1];
+    memcpy(buf, s.data(), n);
+    Type1FontFile f(buf, (int)n);
+    delete[] buf;
+    if (n >= 23) {
+      EXPECT_STREQ(f.getName(), "Foo-Bold") << n;
+    }
+  }
+  Type1FontFile none(nullptr, 0);
+  EXPECT_EQ(none.getName(), nullptr);
+  EXPECT_EQ(none.getEncoding(gFalse), nullptr);
+}
+
+//------------------------------------------------------------------------
+// Compact font format
+//------------------------------------------------------------------------
+
+namespace {
+
+void put16(Bytes &b, int x) {
+  b.push_back((unsigned char)(x >> 8));
+  b.push_back((unsigned char)x);
+}
+
+Bytes index(const std::vector<Bytes> &entries) {
+  size_t total = 1;
+  for (auto &e : entries)
+    total += e.size();
+  int offSize = total < 0x100 ? 1 : total < 0x10000 ? 2 : 3;
+  Bytes b;
+  put16(b, (int)entries.size());
+  if (entries.empty()) return b;
+  b.push_back((unsigned char)offSize);
+  int off = 1;
+  auto putOff = [&](int x) {
+    for (int i = offSize - 1; i >= 0; --i)
+      b.push_back((unsigned char)(x >> (8 * i)));
+  };
+  putOff(off);
+  for (auto &e : entries)
+    putOff(off += (int)e.size());
+  for (auto &e : entries)
+    b.insert(b.end(), e.begin(), e.end());
+  return b;
+}
+
+Bytes str(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+// A 29-form (32-bit) operand: fixed size, so offsets can be laid out first.
+Bytes num32(int x) {
+  return {29, (unsigned char)(x >> 24), (unsigned char)(x >> 16), (unsigned char)(x >> 8),
+          (unsigned char)x};
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (auto &p : parts)
+    out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// A CFF program: header, Name INDEX, Top DICT, String INDEX, then the
+// charset, encoding and CharStrings data at offsets the Top DICT names.
+// charset/encoding: bytes of the table, or empty to use predefined
+// (charsetId/encodingId 0-2).
+struct CFFBuilder {
+  std::string fontName = "Test";
+  std::vector<std::string> strings;
+  int nGlyphs = 3;
+  int charsetId = 0;
+  Bytes charset;
+  int encodingId = 0;
+  Bytes encoding;
+  Bytes extraDict; // appended to the Top DICT
+
+  Bytes build() const {
+    Bytes hdr = {1, 0, 4, 1};
+    Bytes nameIdx = index({str(fontName)});
+    std::vector<Bytes> strs;
+    for (auto &s : strings)
+      strs.push_back(str(s));
+    Bytes strIdx = index(strs);
+    std::vector<Bytes> glyphs(nGlyphs, Bytes{14}); // endchar
+    Bytes charStrings = index(glyphs);
+    // The Top DICT's size does not depend on the offsets (29-form operands).
+    auto dict = [&](int csOff, int encOff, int chOff) {
+      return cat({num32(csOff), {15}, num32(encOff), {16}, num32(chOff), {17}, extraDict});
+    };
+    size_t dictSize = index({dict(0, 0, 0)}).size();
+    int pos = (int)(hdr.size() + nameIdx.size() + dictSize + strIdx.size());
+    int csOff = charset.empty() ? charsetId : pos;
+    pos += (int)charset.size();
+    int encOff = encoding.empty() ? encodingId : pos;
+    pos += (int)encoding.size();
+    int chOff = pos;
+    return cat({hdr, nameIdx, index({dict(csOff, encOff, chOff)}), strIdx, charset, encoding,
+                charStrings});
+  }
+};
+
+Type1CFontFile *cff(const Bytes &b) {
+  return new Type1CFontFile((const char *)b.data(), (int)b.size());
+}
+
+std::string cffNames(const Bytes &b) {
+  Type1CFontFile *f = cff(b);
+  std::string s = namesOf(f->getEncoding(gFalse));
+  delete f;
+  return s;
+}
+
+} // namespace
+
+TEST(Type1CFontFile, PredefinedCharsetAndEncodings) {
+  CFFBuilder b;
+  Type1CFontFile *f = cff(b.build());
+  EXPECT_STREQ(f->getName(), "Test");
+  FontEncoding *enc = f->getEncoding(gFalse);
+  ASSERT_NE(enc, nullptr);
+  EXPECT_STREQ(enc->getCharName(65), "A");
+  EXPECT_EQ(enc->getCharCode("quoteright"), 39);
+  delete f;
+
+  b.encodingId = 1;
+  f = cff(b.build());
+  EXPECT_STREQ(f->getEncoding(gFalse)->getCharName(33), "exclamsmall");
+  EXPECT_STREQ(f->getEncoding(gFalse)->getCharName(32), "space");
+  EXPECT_EQ(f->getEncoding(gFalse)->getCharName(35), nullptr);
+  EXPECT_STREQ(f->getEncoding(gFalse)->getCharName(255), "Ydieresissmall");
+  delete f;
+}
+
+TEST(Type1CFontFile, Format0CharsetAndEncoding) {
+  CFFBuilder b;
+  b.charset = {0, 0, 34, 0, 35}; // glyphs 1, 2: SIDs 34 (A), 35 (B)
+  b.encoding = {0, 2, 0x41, 0x42};
+  EXPECT_EQ(cffNames(b.build()), "65=A 66=B");
+
+  // More codes than glyphs: the extra codes get nothing.
+  b.encoding = {0, 4, 0x41, 0x42, 0x43, 0x44};
+  EXPECT_EQ(cffNames(b.build()), "65=A 66=B");
+}
+
+TEST(Type1CFontFile, RangesSupplementsAndCustomStrings) {
+  CFFBuilder b;
+  b.strings = {"alpha.alt", "beta.alt"};
+  b.nGlyphs = 6;
+  // Format 1: glyphs 1-3 are SIDs 66-68 (a b c); glyphs 4-5 SIDs 391-392.
+  b.charset = {1, 0, 66, 2, 1, 135, 1};
+  // Format 1 with supplements: codes 97-99 then 200-201; code 32 gets SID 1
+  // (space), code 250 SID 392, code 251 an SID past the strings.
+  b.encoding = {0x81, 2, 97, 2, 200, 1, 3, 32, 0, 1, 250, 1, 136, 251, 1, 137};
+  EXPECT_EQ(cffNames(b.build()), "32=space 97=a 98=b 99=c 200=alpha.alt 201=beta.alt 250=beta.alt");
+
+  // Format 2 (two-byte counts); a range runs past the glyph count.
+  b.charset = {2, 0, 66, 0, 50};
+  b.encoding = {0, 5, 10, 11, 12, 13, 14};
+  EXPECT_EQ(cffNames(b.build()), "10=a 11=b 12=c 13=d 14=e");
+
+  // Codes above 255 are dropped.
+  b.encoding = {1, 1, 254, 4};
+  EXPECT_EQ(cffNames(b.build()), "254=a 255=b");
+
+  // An unknown charset format names nothing; an unknown encoding format has
+  // only its supplements.
+  b.charset = {3, 0, 66};
+  b.encoding = {0x85, 1, 65, 0, 34};
+  EXPECT_EQ(cffNames(b.build()), "65=A");
+}
+
+TEST(Type1CFontFile, PredefinedCharsetWithCustomEncoding) {
+  CFFBuilder b;
+  b.charsetId = 1; // Expert: glyph 2 is exclamsmall
+  b.encoding = {0, 2, 0x20, 0x21};
+  EXPECT_EQ(cffNames(b.build()), "32=space 33=exclamsmall");
+  b.charsetId = 2; // ExpertSubset: glyph 2 is dollaroldstyle
+  EXPECT_EQ(cffNames(b.build()), "32=space 33=dollaroldstyle");
+}
+
+TEST(Type1CFontFile, OperandForms) {
+  // Each operand form names the encoding offset; the encoding sits at a
+  // fixed place in a padded buffer and gives code 65 the name A.
+  struct Case {
+    int offset;
+    Bytes operand;
+  } cases[] = {
+      {100, {239}},                          // b0 - 139
+      {300, {247, 192}},                     // (b0 - 247) * 256 + b1 + 108
+      {1131, {250, 255}},                    // largest of that form
+      {32768, {28, 0x80, 0x00}},             // 16-bit, read unsigned
+      {70000, {29, 0x00, 0x01, 0x11, 0x70}}, // 32-bit
+      {1000, {30, 0x10, 0x00, 0xa5, 0xff}},  // real 1000.5, truncated
+      {2000, {30, 0x20, 0x00, 0xb0, 0xff}},  // real 2000E0
+      {400, {30, 0x40, 0x00, 0x0c, 0x2f}},   // real 40000E-2
+      {500, {30, 0x5b, 0x2f}},               // real 5E2
+  };
+  for (auto &c : cases) {
+    CFFBuilder b;
+    b.charset = {0, 0, 34, 0, 35};
+    b.extraDict = cat({c.operand, {16}});
+    Bytes p = b.build();
+    ASSERT_LT(p.size(), (size_t)c.offset);
+    p.resize(c.offset, 0);
+    p.insert(p.end(), {0, 1, 0x41});
+    EXPECT_EQ(cffNames(p), "65=A") << c.offset;
+  }
+  // Negative forms and out-of-range values point nowhere: empty encoding.
+  for (Bytes op : {Bytes{251, 0}, Bytes{254, 255}, Bytes{29, 0x80, 0, 0, 0}, Bytes{30, 0xe1, 0xff},
+                   Bytes{30, 0x1b, 0x99, 0xff}}) {
+    CFFBuilder b;
+    b.extraDict = cat({op, {16}});
+    EXPECT_EQ(cffNames(b.build()), "") << (int)op[0];
+  }
+}
+
+TEST(Type1CFontFile, OperandLimitAndTwoByteOperators) {
+  // 60 operands before one operator: the first is the one used.
+  CFFBuilder b;
+  b.charset = {0, 0, 34, 0, 35};
+  Bytes ops = num32(0); // placeholder, replaced below
+  b.extraDict.clear();
+  Bytes p0 = b.build();
+  int encOff = (int)p0.size() + 400; // beyond the extra DICT bytes too
+  b.extraDict = num32(encOff);
+  for (int i = 0; i < 59; ++i)
+    b.extraDict.push_back(139);
+  b.extraDict.push_back(16);
+  b.extraDict.insert(b.extraDict.end(), {12, 30, 139, 12}); // 12 x: two-byte operators
+  Bytes p = b.build();
+  p.resize(encOff, 0);
+  p.insert(p.end(), {0, 2, 0x41, 0x42});
+  EXPECT_EQ(cffNames(p), "65=A 66=B");
+}
+
+TEST(Type1CFontFile, NameIsCutAt255Bytes) {
+  CFFBuilder b;
+  b.fontName = std::string(300, 'N');
+  Type1CFontFile *f = cff(b.build());
+  ASSERT_NE(f->getName(), nullptr);
+  EXPECT_EQ(strlen(f->getName()), 255u);
+  delete f;
+}
+
+TEST(Type1CFontFile, TruncatedAndGarbageProgramsStayInsideTheBuffer) {
+  CFFBuilder b;
+  b.strings = {"x.alt"};
+  b.charset = {1, 0, 34, 1};
+  b.encoding = {0x80, 2, 0x41, 0x42, 1, 0x43, 1, 135};
+  b.extraDict = {30, 0x12, 0x34, 0x56, 0x78};
+  Bytes good = b.build();
+  EXPECT_EQ(cffNames(good), "65=A 66=B 67=x.alt");
+
+  auto parseCopy = [](const Bytes &p) {
+    // Exact-size heap copy, so the sanitizer sees any read past the end.
+    unsigned char *buf = new unsigned char[p.size() ? p.size() : 1];
+    if (!p.empty())
+      memcpy(buf, p.data(), p.size());
+    Type1CFontFile f((const char *)buf, (int)p.size());
+    delete[] buf;
+    EXPECT_NE(f.getEncoding(gFalse), nullptr); // always an encoding
+  };
+  for (size_t n = 0; n <= good.size(); ++n)
+    parseCopy(Bytes(good.begin(), good.begin() + n));
+
+  std::mt19937 rng(12345);
+  for (int trial = 0; trial < 3000; ++trial) {
+    Bytes p = good;
+    int flips = 1 + (int)(rng() % 4);
+    for (int i = 0; i < flips; ++i)
+      p[rng() % p.size()] = (unsigned char)rng();
+    parseCopy(p);
+  }
+  for (int trial = 0; trial < 300; ++trial) {
+    Bytes p(1 + rng() % 200);
+    for (auto &c : p)
+      c = (unsigned char)rng();
+    parseCopy(p);
+  }
+}

@@ -86,6 +86,25 @@ GString *renameTrueType(GString *name) {
   return name;
 }
 
+// A PFB file's segments (0x80, type 1 text or 2 binary or 3 end, 4-byte
+// little-endian length) joined in place into the program they carry.
+void unwrapPFB(char *buf, int *len) {
+  const Guchar *p = (const Guchar *)buf;
+  int n = *len;
+  if (n < 2 || p[0] != 0x80 || (p[1] != 1 && p[1] != 2)) return;
+  int in = 0, out = 0;
+  while (in + 6 <= n && p[in] == 0x80 && (p[in + 1] == 1 || p[in + 1] == 2)) {
+    unsigned long segLen = p[in + 2] | (p[in + 3] << 8) | ((unsigned long)p[in + 4] << 16) |
+                           ((unsigned long)p[in + 5] << 24);
+    in += 6;
+    if (segLen > (unsigned long)(n - in)) segLen = n - in;
+    memmove(buf + out, buf + in, segLen);
+    out += (int)segLen;
+    in += (int)segLen;
+  }
+  *len = out;
+}
+
 } // namespace
 
 GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
@@ -229,8 +248,12 @@ char *GfxFont::readExtFontFile(int *len) {
   long n = -1;
   if (fseek(f, 0, SEEK_END) == 0) n = ftell(f);
   fseek(f, 0, SEEK_SET);
+  if (n == 0) {
+    fclose(f);
+    return nullptr;
+  }
   // Directories and devices open too; they give no length or an absurd one.
-  if (n <= 0 || n > maxFontFileSize) {
+  if (n < 0 || n > maxFontFileSize) {
     error(-1, "Error reading external font file '%s'", extFontFile->getCString());
     fclose(f);
     return nullptr;
@@ -355,9 +378,10 @@ FontFile *GfxFont::readFontProgram() {
   if (type != fontType1 && type != fontType1C) return nullptr;
   char *buf = nullptr;
   int len = 0;
-  if (extFontFile)
+  if (extFontFile) {
     buf = readExtFontFile(&len);
-  else if (embFontID.num >= 0)
+    if (buf && type == fontType1) unwrapPFB(buf, &len);
+  } else if (embFontID.num >= 0)
     buf = readEmbFontFile(&len);
   if (!buf) return nullptr;
   FontFile *fontFile;

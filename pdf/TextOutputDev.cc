@@ -1,0 +1,647 @@
+// The text device and its page: glyphs arrive from the content interpreter in
+// user space, are turned into output bytes by glyph name, collected into strings
+// in device space, filed in reading order and written as lines with columns.
+#include "TextOutputDev.h"
+
+#include <cmath>
+#include <cstring>
+#include "Error.h"
+#include "FontEncoding.h"
+#include "GString.h"
+#include "GfxFont.h"
+#include "GfxState.h"
+#include "gmem.h"
+
+#include "TextOutputCharSets.h"
+
+// Longest string kept as one (bytes): a glyph beyond it starts a new string
+// and strings are not merged past it, which keeps the cost of growing a
+// string and its offsets bounded whatever the content stream shows.
+static const int maxStringLen = 1 << 16;
+
+// Most blank lines written between two lines of a page; a string of almost
+// zero height would otherwise turn an ordinary gap into millions of lines.
+static const int maxBlankLines = 1000;
+
+// The output sets, read backwards: a glyph's byte is the code its name stands
+// under (the highest one when it stands under several).
+static FontEncoding ascii7Encoding(ascii7EncodingNames, 211);
+static FontEncoding isoLatin1Encoding(isoLatin1EncodingNames, 279);
+static FontEncoding isoLatin2Encoding(isoLatin2EncodingNames, 269);
+static FontEncoding isoLatin5Encoding(isoLatin5EncodingNames, 279);
+static FontEncoding generalSubstEncoding(generalSubstNames, 20);
+
+static FontEncoding *outputEncoding(TextOutputCharSet charSet) {
+  switch (charSet) {
+  case textOutASCII7:
+    return &ascii7Encoding;
+  case textOutLatin2:
+    return &isoLatin2Encoding;
+  case textOutLatin5:
+    return &isoLatin5Encoding;
+  case textOutLatin1:
+  default:
+    return &isoLatin1Encoding;
+  }
+}
+
+static inline GBool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+static int hexValue(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+// Value of the decimal digits at the start of s (at most a few of them).
+static int leadingDecimal(const char *s) {
+  int v = 0;
+  for (; isDigit(*s) && v <= 255; ++s) {
+    v = v * 10 + (*s - '0');
+  }
+  return v;
+}
+
+// A glyph name that is really a character code: G41 (hexadecimal, fonts with
+// such names throughout) or 65, g65, cid65 (decimal).
+static int numericName(const char *name, GBool hexCodes) {
+  int n = (int)strlen(name);
+  if (hexCodes) {
+    if (n == 3 && (name[0] == 'B' || name[0] == 'C' || name[0] == 'G') && hexValue(name[1]) >= 0 &&
+        hexValue(name[2]) >= 0) {
+      return hexValue(name[1]) * 16 + hexValue(name[2]);
+    }
+    return -1;
+  }
+  int c = -1;
+  if ((n == 2 || n == 3) && isDigit(name[0]) && isDigit(name[1])) {
+    c = leadingDecimal(name);
+  } else if (n >= 3 && n <= 5 && isDigit(name[1])) {
+    c = leadingDecimal(name + 1);
+  }
+  return c > 255 ? -1 : c;
+}
+
+//------------------------------------------------------------------------
+// TextString
+//------------------------------------------------------------------------
+
+TextString::TextString(GfxState *state, GBool hexCodesA) {
+  double *ctm = state->getCTM();
+  double y = ctm[1] * state->getCurX() + ctm[3] * state->getCurY() + ctm[5];
+  double h = state->getTransformedFontSize();
+  xMin = xMax = 0;
+  yMin = y - 0.95 * h;
+  yMax = yMin + 1.3 * h;
+  col = 0;
+  text = new GString();
+  xRight = nullptr;
+  yxNext = nullptr;
+  xyNext = nullptr;
+  hexCodes = hexCodesA;
+}
+
+TextString::~TextString() {
+  delete text;
+  gfree(xRight);
+}
+
+int TextString::mapGlyph(const char *name, GBool hexCodes, TextOutputCharSet charSet, char *out) {
+  FontEncoding *enc = outputEncoding(charSet);
+  int c1 = -1;
+  if (name) {
+    int i = generalSubstEncoding.getCharCode(name);
+    if (i >= 0) {
+      name = generalSubst[i];
+    }
+    c1 = enc->getCharCode(name);
+    if (c1 < 0) {
+      c1 = numericName(name, hexCodes);
+      if (c1 >= 0) {
+        const char *latin1Name = isoLatin1EncodingNames[c1];
+        if (!latin1Name) {
+          c1 = -1;
+        } else if (charSet != textOutLatin1) {
+          c1 = enc->getCharCode(latin1Name);
+        }
+      }
+    }
+  }
+  const char *subst = nullptr;
+  if (charSet == textOutASCII7) {
+    if (c1 > 127) {
+      subst = ascii7Subst[c1 - 128];
+    }
+  } else if (c1 > 255) {
+    subst = charSet == textOutLatin2 ? isoLatin2Subst[c1 - 256] : isoLatin1Subst[c1 - 256];
+  }
+  if (subst) {
+    int m = (int)strlen(subst);
+    memcpy(out, subst, m);
+    return m;
+  }
+  out[0] = c1 < 32 ? ' ' : (char)c1;
+  return 1;
+}
+
+// Appends m bytes that share the advance dx starting at x.
+void TextString::appendBytes(const char *p, int m, double x, double dx) {
+  int n = text->getLength();
+  int cap = (n + 15) & ~15;
+  if (n + m > cap) {
+    xRight = (double *)grealloc(xRight, gmulSize((n + m + 15) & ~15, (int)sizeof(double)));
+  }
+  text->append(p, m);
+  if (n == 0) {
+    xMin = x;
+  }
+  for (int i = 0; i < m; ++i) {
+    xRight[n + i] = x + (i + 1) * dx / m;
+  }
+  xMax = x + dx;
+}
+
+void TextString::addChar(GfxState *state, double x, double /*y*/, double dx, double /*dy*/,
+                         Guchar c, TextOutputCharSet charSet) {
+  const char *name = nullptr;
+  GfxFont *font = state->getFont();
+  if (font && !font->is16Bit()) {
+    FontEncoding *enc = font->getEncoding();
+    if (enc && c < enc->getSize()) {
+      name = enc->getCharName(c);
+    }
+  }
+  char buf[maxGlyphBytes];
+  int m = mapGlyph(name, hexCodes, charSet, buf);
+  appendBytes(buf, m, x, dx);
+}
+
+void TextString::addChar16(GfxState * /*state*/, double x, double /*y*/, double dx, double /*dy*/,
+                           int /*c*/, GfxFontCharSet16 /*charSet*/) {
+  appendBytes(" ", 1, x, dx);
+}
+
+//------------------------------------------------------------------------
+// TextPage
+//------------------------------------------------------------------------
+
+TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
+  charSet = charSetA;
+  rawOrder = rawOrderA;
+  curStr = nullptr;
+  yxStrings = xyStrings = nullptr;
+  yxCur1 = yxCur2 = nullptr;
+  nest = 0;
+}
+
+TextPage::~TextPage() { clear(); }
+
+void TextPage::beginString(GfxState *state, GString * /*s*/, GBool hexCodes) {
+  if (curStr) {
+    ++nest;
+    return;
+  }
+  curStr = new TextString(state, hexCodes);
+}
+
+void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) {
+  if (!curStr) {
+    return;
+  }
+  double *textMat = state->getTextMat();
+  double *ctm = state->getCTM();
+  double charSpace = state->getCharSpace();
+  dx -= charSpace * textMat[0];
+  dy -= charSpace * textMat[1];
+  double x1 = ctm[0] * x + ctm[2] * y + ctm[4];
+  double y1 = ctm[1] * x + ctm[3] * y + ctm[5];
+  double w1 = ctm[0] * dx + ctm[2] * dy;
+  double h1 = ctm[1] * dx + ctm[3] * dy;
+  int n = curStr->text->getLength();
+  if (n > 0 &&
+      (x1 - curStr->xRight[n - 1] > 0.1 * (curStr->yMax - curStr->yMin) || n >= maxStringLen)) {
+    GBool hexCodes = curStr->hexCodes;
+    endString();
+    beginString(state, nullptr, hexCodes);
+  }
+  curStr->addChar(state, x1, y1, w1, h1, c, charSet);
+}
+
+void TextPage::addChar16(GfxState *state, double x, double y, double dx, double dy, int c,
+                         GfxFontCharSet16 charSet16) {
+  if (!curStr) {
+    return;
+  }
+  double *textMat = state->getTextMat();
+  double *ctm = state->getCTM();
+  double charSpace = state->getCharSpace();
+  dx -= charSpace * textMat[0];
+  dy -= charSpace * textMat[1];
+  double x1 = ctm[0] * x + ctm[2] * y + ctm[4];
+  double y1 = ctm[1] * x + ctm[3] * y + ctm[5];
+  double w1 = ctm[0] * dx + ctm[2] * dy;
+  double h1 = ctm[1] * dx + ctm[3] * dy;
+  int n = curStr->text->getLength();
+  if (n > 0 &&
+      (x1 - curStr->xRight[n - 1] > 0.1 * (curStr->yMax - curStr->yMin) || n >= maxStringLen)) {
+    GBool hexCodes = curStr->hexCodes;
+    endString();
+    beginString(state, nullptr, hexCodes);
+  }
+  curStr->addChar16(state, x1, y1, w1, h1, c, charSet16);
+}
+
+// Whether a new string s goes before the filed string p in reading order.
+static inline GBool goesBefore(TextString *s, double y1, double y2, TextString *p) {
+  return y1 < p->getYMin() || (y2 < p->getYMax() && p->getXMin() > s->getXMax());
+}
+
+void TextPage::endString() {
+  if (nest > 0) {
+    --nest;
+    return;
+  }
+  if (!curStr) {
+    return;
+  }
+  TextString *str = curStr;
+  curStr = nullptr;
+  if (str->text->getLength() == 0) {
+    delete str;
+    return;
+  }
+
+  if (rawOrder) {
+    if (yxCur1) {
+      str->yxNext = yxCur1->yxNext;
+      yxCur1->yxNext = str;
+    } else {
+      str->yxNext = yxStrings;
+      yxStrings = str;
+    }
+    yxCur1 = str;
+    return;
+  }
+
+  double h = str->yMax - str->yMin;
+  double y1 = str->yMin + 0.5 * h;
+  double y2 = str->yMin + 0.8 * h;
+  if (yxCur1 && !goesBefore(str, y1, y2, yxCur1) && (!yxCur2 || goesBefore(str, y1, y2, yxCur2))) {
+    str->yxNext = yxCur2;
+    yxCur1->yxNext = str;
+  } else {
+    TextString *prev = nullptr;
+    TextString *p = yxStrings;
+    for (; p && !goesBefore(str, y1, y2, p); prev = p, p = p->yxNext) {
+    }
+    str->yxNext = p;
+    if (prev) {
+      prev->yxNext = str;
+    } else {
+      yxStrings = str;
+    }
+    yxCur2 = p;
+  }
+  yxCur1 = str;
+}
+
+void TextPage::coalesce() {
+  TextString *str1 = yxStrings;
+  while (str1 && str1->yxNext) {
+    TextString *str2 = str1->yxNext;
+    double h = str1->yMax - str1->yMin;
+    double d = str2->xMin - str1->xMax;
+    GBool sameLine;
+    if (rawOrder) {
+      sameLine = (str1->yMin <= str2->yMin && str2->yMin <= str1->yMax) ||
+                 (str1->yMin <= str2->yMax && str2->yMax <= str1->yMax);
+    } else {
+      sameLine = str1->yMax > str2->yMin;
+    }
+    int n1 = str1->text->getLength();
+    int n2 = str2->text->getLength();
+    if (sameLine && d > -0.5 * h && d < h && n1 + n2 < maxStringLen) {
+      double xMax1 = str1->xMax > str2->xMax ? str1->xMax : str2->xMax;
+      if (d > 0.1 * h) {
+        str1->appendBytes(" ", 1, str1->xMax, str2->xMin - str1->xMax);
+        n1 = str1->text->getLength();
+      }
+      int cap = (n1 + 15) & ~15;
+      if (n1 + n2 > cap) {
+        str1->xRight =
+            (double *)grealloc(str1->xRight, gmulSize((n1 + n2 + 15) & ~15, (int)sizeof(double)));
+      }
+      str1->text->append(str2->text);
+      memcpy(str1->xRight + n1, str2->xRight, n2 * sizeof(double));
+      str1->xMax = xMax1;
+      if (str2->yMax > str1->yMax) {
+        str1->yMax = str2->yMax;
+      }
+      str1->yxNext = str2->yxNext;
+      if (yxCur1 == str2) {
+        yxCur1 = str1;
+      }
+      if (yxCur2 == str2) {
+        yxCur2 = str2->yxNext;
+      }
+      delete str2;
+    } else {
+      str1 = str2;
+    }
+  }
+}
+
+// Left edge of byte i of a string.
+static inline double byteLeft(TextString *str, int i) {
+  return i == 0 ? str->getXMin() : str->getXRight(i - 1);
+}
+
+static inline char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+GBool TextPage::findText(const char *s, GBool top, GBool bottom, double *xMin, double *yMin,
+                         double *xMax, double *yMax) {
+  int len = (int)strlen(s);
+  if (len == 0) {
+    return gFalse;
+  }
+  for (TextString *str = yxStrings; str; str = str->yxNext) {
+    if (!top && (*yMin > str->yMax || (*yMin > str->yMin && *xMin >= str->xMax))) {
+      continue;
+    }
+    if (!bottom && (*yMax < str->yMin || (*yMax < str->yMax && *xMax <= str->xMin))) {
+      return gFalse;
+    }
+    const char *p = str->text->getCString();
+    int n = str->text->getLength();
+    for (int i = 0; i + len <= n; ++i) {
+      double mid = 0.5 * (byteLeft(str, i) + str->xRight[i]);
+      if (!top && str->yMin < *yMin && mid < *xMin) {
+        continue;
+      }
+      if (!bottom && str->yMax > *yMax && mid > *xMax) {
+        return gFalse;
+      }
+      int j = 0;
+      for (; j < len && lowerAscii(p[i + j]) == lowerAscii(s[j]); ++j) {
+      }
+      if (j == len) {
+        *xMin = byteLeft(str, i);
+        *xMax = str->xRight[i + len - 1];
+        *yMin = str->yMin;
+        *yMax = str->yMax;
+        return gTrue;
+      }
+    }
+  }
+  return gFalse;
+}
+
+GString *TextPage::getText(double xMin, double yMin, double xMax, double yMax) {
+  GString *s = new GString();
+  GBool multiLine = gFalse;
+  TextString *prevStr = nullptr;
+  double prevEnd = 0;
+  for (TextString *str = yxStrings; str; str = str->yxNext) {
+    double y = 0.5 * (str->yMin + str->yMax);
+    if (y > yMax) {
+      break;
+    }
+    if (!(y > yMin && str->xMin < xMax && xMin < str->xMax)) {
+      continue;
+    }
+    int n = str->text->getLength();
+    int i = 0;
+    for (; i < n && 0.5 * (byteLeft(str, i) + str->xRight[i]) < xMin; ++i) {
+    }
+    if (i == n) {
+      continue;
+    }
+    int j = i + 1;
+    for (; j < n && 0.5 * (byteLeft(str, j) + str->xRight[j]) <= xMax; ++j) {
+    }
+    double start = byteLeft(str, i);
+    if (prevStr) {
+      if (start < prevEnd || str->yMin > prevStr->yMax) {
+        s->append('\n');
+        multiLine = gTrue;
+      } else {
+        s->append("    ");
+      }
+    }
+    s->append(str->text->getCString() + i, j - i);
+    prevEnd = str->xRight[j - 1];
+    prevStr = str;
+  }
+  if (multiLine) {
+    s->append('\n');
+  }
+  return s;
+}
+
+// Column that a string starting inside str2 takes: in proportion to how far
+// into str2 it starts. The ratio is below 1 for finite edges; anything else
+// (infinite coordinates) gives no constraint.
+static int insideColumn(double xMin1, TextString *str2, int col2, int len2) {
+  double r = (xMin1 - str2->getXMin()) / (str2->getXMax() - str2->getXMin()) * len2;
+  if (!(r >= 0 && r < len2)) {
+    return 0;
+  }
+  return col2 + (int)r;
+}
+
+void TextPage::dump(FILE *f) {
+  // Strings sorted by left edge, then top; equal ones keep reading order.
+  xyStrings = nullptr;
+  for (TextString *str1 = yxStrings; str1; str1 = str1->yxNext) {
+    TextString *prev = nullptr;
+    TextString *p = xyStrings;
+    for (; p && !(p->xMin > str1->xMin || (p->xMin == str1->xMin && p->yMin > str1->yMin));
+         prev = p, p = p->xyNext) {
+    }
+    str1->xyNext = p;
+    if (prev) {
+      prev->xyNext = str1;
+    } else {
+      xyStrings = str1;
+    }
+  }
+
+  // A string that starts right of an earlier one's end sits at least 4
+  // columns after that one's text.
+  for (TextString *str1 = xyStrings; str1; str1 = str1->xyNext) {
+    int col1 = 0;
+    for (TextString *str2 = xyStrings; str2 != str1; str2 = str2->xyNext) {
+      int len2 = str2->text->getLength();
+      int col2;
+      if (str2->xMax <= str1->xMin) {
+        col2 = str2->col + len2 + 4;
+      } else if (str2->xMin < str1->xMin) {
+        col2 = insideColumn(str1->xMin, str2, str2->col, len2);
+      } else {
+        continue;
+      }
+      if (col2 > col1) {
+        col1 = col2;
+      }
+    }
+    str1->col = col1;
+  }
+
+  int col1 = 0;
+  double yMax = yxStrings ? yxStrings->yMax : 0;
+  GBool lineStart = gTrue;
+  for (TextString *str1 = yxStrings; str1; str1 = str1->yxNext) {
+    if (rawOrder && lineStart) {
+      col1 = str1->col;
+    } else {
+      for (; col1 < str1->col; ++col1) {
+        fputc(' ', f);
+      }
+    }
+    lineStart = gFalse;
+    fwrite(str1->text->getCString(), 1, str1->text->getLength(), f);
+    col1 += str1->text->getLength();
+    if (str1->yMax > yMax) {
+      yMax = str1->yMax;
+    }
+
+    TextString *str2 = str1->yxNext;
+    if (str2 && (!rawOrder || str1->yMin <= str2->yMax) &&
+        0.2 * str1->yMin + 0.8 * str1->yMax > str2->yMin && str1->xMax <= str2->xMin) {
+      continue;
+    }
+    fputc('\n', f);
+    if (!str2) {
+      break;
+    }
+    double yMinNext = str2->yMin;
+    for (TextString *t = str2; t->yxNext && t->yMax > t->yxNext->yMin && t->xMax <= t->yxNext->xMin;
+         t = t->yxNext) {
+      if (t->yxNext->yMin < yMinNext) {
+        yMinNext = t->yxNext->yMin;
+      }
+    }
+    double dd = (yMinNext - yMax) / (str1->yMax - str1->yMin) + 0.5;
+    int d = 0;
+    if (dd > maxBlankLines) {
+      d = maxBlankLines;
+    } else if (dd > 0) {
+      d = (int)dd;
+    }
+    if (rawOrder && d > 2) {
+      d = 2;
+    }
+    for (; d > 0; --d) {
+      fputc('\n', f);
+    }
+    col1 = 0;
+    yMax = str2->yMax;
+    lineStart = gTrue;
+  }
+}
+
+void TextPage::clear() {
+  delete curStr;
+  curStr = nullptr;
+  while (yxStrings) {
+    TextString *next = yxStrings->yxNext;
+    delete yxStrings;
+    yxStrings = next;
+  }
+  xyStrings = nullptr;
+  yxCur1 = yxCur2 = nullptr;
+}
+
+//------------------------------------------------------------------------
+// TextOutputDev
+//------------------------------------------------------------------------
+
+TextOutputDev::TextOutputDev(const char *fileName, TextOutputCharSet charSet, GBool rawOrderA) {
+  text = nullptr;
+  rawOrder = rawOrderA;
+  hexCodes = gFalse;
+  ok = gTrue;
+  needClose = gFalse;
+  f = nullptr;
+  if (fileName) {
+    if (!strcmp(fileName, "-")) {
+      f = stdout;
+    } else if ((f = fopen(fileName, "w"))) {
+      needClose = gTrue;
+    } else {
+      error(-1, "Couldn't open text file '%s'", fileName);
+      ok = gFalse;
+      return;
+    }
+  }
+  text = new TextPage(charSet, rawOrder);
+}
+
+TextOutputDev::~TextOutputDev() {
+  if (needClose) {
+    fclose(f);
+  } else if (f) {
+    fflush(f);
+  }
+  delete text;
+}
+
+void TextOutputDev::startPage(int /*pageNum*/, GfxState * /*state*/) { text->clear(); }
+
+void TextOutputDev::endPage() {
+  text->coalesce();
+  if (f) {
+    text->dump(f);
+    fputs("\n", f);
+    fputs("\f\n", f);
+    fputs("\n", f);
+  }
+}
+
+void TextOutputDev::updateFont(GfxState *state) {
+  hexCodes = gFalse;
+  GfxFont *font = state->getFont();
+  if (!font || font->is16Bit()) {
+    return;
+  }
+  FontEncoding *enc = font->getEncoding();
+  if (!enc) {
+    return;
+  }
+  int n = enc->getSize() < 256 ? enc->getSize() : 256;
+  for (int code = 0; code < n; ++code) {
+    const char *name = enc->getCharName(code);
+    if (name && strlen(name) == 3 && (name[0] == 'B' || name[0] == 'C' || name[0] == 'G') &&
+        ((hexValue(name[1]) >= 10) || (hexValue(name[2]) >= 10))) {
+      hexCodes = gTrue;
+      break;
+    }
+  }
+}
+
+void TextOutputDev::beginString(GfxState *state, GString *s) {
+  text->beginString(state, s, hexCodes);
+}
+
+void TextOutputDev::endString(GfxState * /*state*/) { text->endString(); }
+
+void TextOutputDev::drawChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) {
+  text->addChar(state, x, y, dx, dy, c);
+}
+
+void TextOutputDev::drawChar16(GfxState *state, double x, double y, double dx, double dy, int c) {
+  GfxFont *font = state->getFont();
+  text->addChar16(state, x, y, dx, dy, c, font ? font->getCharSet16() : (GfxFontCharSet16)0);
+}
+
+GBool TextOutputDev::findText(const char *s, GBool top, GBool bottom, double *xMin, double *yMin,
+                              double *xMax, double *yMax) {
+  return text->findText(s, top, bottom, xMin, yMin, xMax, yMax);
+}

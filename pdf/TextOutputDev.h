@@ -1,0 +1,131 @@
+// The text device: the interpreter hands it every glyph of a page with its
+// position; it maps glyph names to an output character set, groups glyphs into
+// strings, sorts them into reading order and writes the page as lines of text.
+#ifndef TEXTOUTPUTDEV_H
+#define TEXTOUTPUTDEV_H
+
+#include <cstdio>
+#include "gtypes.h"
+#include "GfxFont.h"
+#include "OutputDev.h"
+
+class GfxState;
+class GString;
+
+enum TextOutputCharSet {
+  textOutASCII7 = 0,
+  textOutLatin1 = 1,
+  textOutLatin2 = 2,
+  textOutLatin5 = 3
+};
+
+// A run of output bytes on one baseline, with the right edge of every byte.
+class TextString {
+public:
+  // Starts at the state's current point; the extent comes from the font size.
+  TextString(GfxState *state, GBool hexCodes);
+  ~TextString();
+
+  // One glyph, origin and advance in device space.
+  void addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c,
+               TextOutputCharSet charSet);
+  void addChar16(GfxState *state, double x, double y, double dx, double dy, int c,
+                 GfxFontCharSet16 charSet);
+
+  // The bytes (1 to maxGlyphBytes) that a glyph name becomes in charSet;
+  // a null name or one that cannot be mapped becomes a space.
+  static int mapGlyph(const char *name, GBool hexCodes, TextOutputCharSet charSet, char *out);
+  static constexpr int maxGlyphBytes = 3;
+
+  double getXMin() const { return xMin; }
+  double getXMax() const { return xMax; }
+  double getYMin() const { return yMin; }
+  double getYMax() const { return yMax; }
+  GString *getText() { return text; }
+  double getXRight(int i) const { return xRight[i]; }
+  // The next string in reading order.
+  TextString *getNext() { return yxNext; }
+
+private:
+  void appendBytes(const char *p, int m, double x, double dx);
+
+  double xMin, xMax;
+  double yMin, yMax;
+  int col;
+  GString *text;
+  double *xRight;
+  TextString *yxNext;
+  TextString *xyNext;
+  GBool hexCodes;
+
+  friend class TextPage;
+};
+
+// The strings of one page: filed in reading order (or content order), merged
+// by line and written out.
+class TextPage {
+public:
+  TextPage(TextOutputCharSet charSet, GBool rawOrder);
+  ~TextPage();
+
+  void beginString(GfxState *state, GString *s, GBool hexCodes);
+  void addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c);
+  void addChar16(GfxState *state, double x, double y, double dx, double dy, int c,
+                 GfxFontCharSet16 charSet);
+  void endString();
+  void coalesce();
+
+  GBool findText(const char *s, GBool top, GBool bottom, double *xMin, double *yMin, double *xMax,
+                 double *yMax);
+  GString *getText(double xMin, double yMin, double xMax, double yMax);
+
+  void dump(FILE *f);
+  void clear();
+
+  // The filed strings in reading order (for callers that walk the page).
+  TextString *getStrings() { return yxStrings; }
+
+private:
+  TextOutputCharSet charSet;
+  GBool rawOrder;
+  TextString *curStr;
+  TextString *yxStrings;
+  TextString *xyStrings;
+  TextString *yxCur1, *yxCur2;
+  int nest;
+};
+
+class TextOutputDev : public OutputDev {
+public:
+  // A null name collects text without writing it; "-" writes to standard output.
+  TextOutputDev(const char *fileName, TextOutputCharSet charSet, GBool rawOrder);
+  ~TextOutputDev() override;
+
+  GBool upsideDown() override { return gTrue; }
+  GBool useDrawChar() override { return gTrue; }
+
+  void startPage(int pageNum, GfxState *state) override;
+  void endPage() override;
+  void updateFont(GfxState *state) override;
+  void beginString(GfxState *state, GString *s) override;
+  void endString(GfxState *state) override;
+  void drawChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) override;
+  void drawChar16(GfxState *state, double x, double y, double dx, double dy, int c) override;
+
+  virtual GBool isOk() { return ok; }
+
+  GBool findText(const char *s, GBool top, GBool bottom, double *xMin, double *yMin, double *xMax,
+                 double *yMax);
+
+  TextPage *getTextPage() { return text; }
+
+private:
+  FILE *f;
+  GBool needClose;
+  TextPage *text;
+  GBool rawOrder;
+  GBool hexCodes;
+  GBool ok;
+};
+
+#endif

@@ -47,9 +47,13 @@ Lexer::Lexer(Object *obj) {
     streams = new Array();
     streams->add(obj->copy(&obj2));
     freeArray = gTrue;
-  } else {
+  } else if (obj->isArray()) {
     streams = obj->getArray();
     freeArray = gFalse;
+  } else {
+    // nothing to read: at end of input at once
+    streams = new Array();
+    freeArray = gTrue;
   }
   strPtr = 0;
   startStream();

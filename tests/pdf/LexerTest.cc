@@ -256,6 +256,17 @@ TEST(Lexer, EmptyArrayIsAtEndAtOnce) {
   m.lexer->skipToNextLine();
 }
 
+TEST(Lexer, InputThatIsNeitherStreamNorArrayIsEmpty) {
+  Object obj;
+  obj.initDict();
+  {
+    Lexer lexer(&obj);
+    Object tok;
+    EXPECT_TRUE(lexer.getObj(&tok)->isEOF());
+  }
+  obj.free();
+}
+
 TEST(Lexer, ArrayElementsThatAreNotStreamsAreSkipped) {
   MemFile file("7");
   Object array, obj;

@@ -249,3 +249,271 @@ TEST(Decrypt, ResetRestartsKeyStreamAndObjectsDiffer) {
 }
 
 } // namespace
+
+// Documents: files that qpdf encrypted, and fixtures encrypted here.
+#include "DocTestUtil.h"
+#include "PdfWriter.h"
+#include "Object.h"
+#include "Stream.h"
+#include "XRef.h"
+#include "Catalog.h"
+#include "Page.h"
+#include "PDFDoc.h"
+
+namespace {
+
+// The bytes of page i's content stream (unfiltered streams only).
+std::string pageContents(PDFDoc *doc, int i) {
+  Object obj;
+  doc->getCatalog()->getPage(i)->getContents(&obj);
+  std::string s;
+  if (obj.isStream()) {
+    obj.streamReset();
+    int c;
+    while ((c = obj.streamGetChar()) != EOF)
+      s += (char)c;
+  }
+  obj.free();
+  return s;
+}
+
+std::string producer(PDFDoc *doc) {
+  Object info, p;
+  std::string s;
+  if (doc->getDocInfo(&info)->isDict() && info.dictLookup("Producer", &p)->isString())
+    s.assign(p.getString()->getCString(), p.getString()->getLength());
+  p.free();
+  info.free();
+  return s;
+}
+
+struct EncCase {
+  const char *file;
+  const char *password; // null: none given
+  bool ok;
+};
+
+TEST(EncryptedDocument, QpdfFilesDecryptToTheOriginal) {
+  TestDoc plain(testDataFile("document/qpdf13.pdf"));
+  ASSERT_TRUE(plain->isOk());
+  ASSERT_FALSE(plain->isEncrypted());
+  std::vector<std::string> original;
+  for (int i = 1; i <= 3; ++i)
+    original.push_back(pageContents(plain.get(), i));
+  ASSERT_NE(original[0].find("Tj"), std::string::npos);
+  std::string prod = producer(plain.get());
+  ASSERT_FALSE(prod.empty());
+
+  const std::string forty = "a-forty-character-user-password-is-cut!!";
+  EncCase cases[] = {
+      {"document/enc-empty.pdf", nullptr, true},
+      {"document/enc-empty.pdf", "", true},
+      {"document/enc-user.pdf", "user-secret", true},
+      {"document/enc-long.pdf", "a-forty-character-user-password-is-cut!!", true},
+      {"document/enc-long.pdf", "a-forty-character-user-password-", true}, // first 32
+      {"document/enc-long.pdf", "a-forty-character-user-password-XXXXXXXX", true},
+  };
+  for (const EncCase &c : cases) {
+    std::string why = std::string(c.file) + " / " + (c.password ? c.password : "(none)");
+    ErrorCapture errs;
+    TestDoc doc(testDataFile(c.file), c.password);
+    ASSERT_TRUE(doc->isOk()) << why << "\n" << errs.text();
+    EXPECT_EQ(errs.text(), "") << why;
+    EXPECT_TRUE(doc->isEncrypted());
+    ASSERT_EQ(doc->getNumPages(), 3) << why;
+    for (int i = 1; i <= 3; ++i)
+      EXPECT_EQ(pageContents(doc.get(), i), original[i - 1]) << why;
+    EXPECT_EQ(producer(doc.get()), prod) << why;
+  }
+}
+
+TEST(EncryptedDocument, WrongPasswordRefusesAndNeverEchoes) {
+  EncCase cases[] = {
+      {"document/enc-user.pdf", nullptr, false},
+      {"document/enc-user.pdf", "user-secreT", false},
+      {"document/enc-user.pdf", "owner-secret", false}, // owner passwords are not supported
+      {"document/enc-long.pdf", "a-forty-character-user-password", false}, // 31 bytes
+  };
+  for (const EncCase &c : cases) {
+    ErrorCapture errs;
+    TestDoc doc(testDataFile(c.file), c.password);
+    EXPECT_FALSE(doc->isOk()) << c.file;
+    EXPECT_EQ(errs.text(), "Error: Incorrect user password\nError: Couldn't read xref table\n")
+        << c.file;
+    if (c.password) {
+      EXPECT_EQ(errs.text().find(c.password), std::string::npos);
+    }
+  }
+}
+
+// A fixture encrypted here: O is arbitrary, U is made to match the empty
+// user password, and strings and streams are encrypted with object keys.
+struct EncryptedFixture {
+  std::string o = std::string(32, '\x5a');
+  std::string id = "fixture-file-id!";
+  int p = -4;
+  Guchar fileKey[16];
+  std::string u;
+
+  EncryptedFixture() {
+    GString go(o.data(), 32), gu(std::string(32, 'u').c_str()), gid(id.c_str());
+    Decrypt::makeFileKey(&go, &gu, p, &gid, nullptr, fileKey);
+    Guchar state[256];
+    Guchar x = 0, y = 0;
+    rc4InitKey(fileKey, fileKeyLength, state);
+    for (int i = 0; i < 32; ++i)
+      u += (char)rc4DecryptByte(state, &x, &y, passwordPad[i]);
+  }
+  std::string encrypt(const std::string &plain, int num, int gen = 0) {
+    Decrypt d(fileKey, num, gen);
+    std::string s;
+    for (char c : plain)
+      s += (char)d.decryptByte((Guchar)c);
+    return s;
+  }
+  static std::string hexString(const std::string &bytes) {
+    return "<" + hex((const Guchar *)bytes.data(), (int)bytes.size()) + ">";
+  }
+  void apply(PdfWriter &w, const std::string &uValue = "") {
+    w.setEncrypt("<< /Filter /Standard /V 1 /R 2 /O " + hexString(o) + " /U " +
+                 (uValue.empty() ? hexString(u) : uValue) + " /P " + std::to_string(p) + " >>");
+    w.setId("[" + hexString(id) + hexString(id) + "]");
+  }
+};
+
+TEST(EncryptedDocument, StringsGetAFreshKeyStreamEach) {
+  EncryptedFixture fx;
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  int a = w.reserve(), b = w.reserve();
+  std::string secret = "same words";
+  std::string inA = EncryptedFixture::hexString(fx.encrypt(secret, a));
+  w.set(a, "<< /Name /Plain /S [" + inA + " << /T " + inA + " >>] >>");
+  w.set(b, "<< /S " + inA + " >>"); // ciphertext of object a stored in object b
+  fx.apply(w);
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk()) << errs.text();
+
+  Object obj, s, t, name;
+  doc->getXRef()->fetch(a, 0, &obj);
+  ASSERT_TRUE(obj.isDict());
+  EXPECT_TRUE(obj.dictLookup("Name", &name)->isName("Plain"));
+  name.free();
+  obj.dictLookup("S", &s);
+  ASSERT_TRUE(s.isArray());
+  Object s0, dict;
+  ASSERT_TRUE(s.arrayGet(0, &s0)->isString());
+  EXPECT_EQ(std::string(s0.getString()->getCString(), s0.getString()->getLength()), secret);
+  ASSERT_TRUE(s.arrayGet(1, &dict)->isDict());
+  ASSERT_TRUE(dict.dictLookup("T", &t)->isString());
+  EXPECT_EQ(std::string(t.getString()->getCString(), t.getString()->getLength()), secret);
+  t.free();
+  dict.free();
+  s0.free();
+  s.free();
+  obj.free();
+
+  doc->getXRef()->fetch(b, 0, &obj);
+  ASSERT_TRUE(obj.dictLookup("S", &s)->isString());
+  EXPECT_NE(std::string(s.getString()->getCString(), s.getString()->getLength()), secret);
+  s.free();
+  obj.free();
+}
+
+TEST(EncryptedDocument, StreamsDecryptAsRead) {
+  EncryptedFixture fx;
+  PdfWriter w;
+  SimpleDoc d = addSimpleDocument(w, {"placeholder"});
+  std::string content = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET";
+  w.setStream(d.contentObjs[0], "", fx.encrypt(content, d.contentObjs[0]));
+  int raw = w.reserve();
+  std::string big(3000, 'q'); // spans many refills of the file buffer
+  for (size_t i = 0; i < big.size(); ++i)
+    big[i] = (char)('a' + i % 26);
+  w.setStream(raw, "", fx.encrypt(big, raw));
+  fx.apply(w);
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  Object obj;
+  doc->getXRef()->fetch(raw, 0, &obj);
+  ASSERT_TRUE(obj.isStream());
+  std::string got;
+  for (int pass = 0; pass < 2; ++pass) { // reset restarts the key stream
+    got.clear();
+    obj.streamReset();
+    int c;
+    while ((c = obj.streamGetChar()) != EOF)
+      got += (char)c;
+    EXPECT_EQ(got, big) << pass;
+  }
+  obj.free();
+  EXPECT_EQ(pageContents(doc.get(), 1), content);
+}
+
+TEST(EncryptedDocument, WeirdEncryptionInfo) {
+  EncryptedFixture fx;
+  struct Case {
+    const char *what;
+    std::string encrypt, id;
+  } cases[] = {
+      {"16-byte U",
+       "<< /O " + EncryptedFixture::hexString(fx.o) + " /U <" + std::string(32, 'a') + "> /P -4 >>",
+       "[<00><00>]"},
+      {"no ID",
+       "<< /O " + EncryptedFixture::hexString(fx.o) + " /U " + EncryptedFixture::hexString(fx.u) +
+           " /P -4 >>",
+       ""},
+      {"empty ID",
+       "<< /O " + EncryptedFixture::hexString(fx.o) + " /U " + EncryptedFixture::hexString(fx.u) +
+           " /P -4 >>",
+       "[]"},
+      {"ID of names",
+       "<< /O " + EncryptedFixture::hexString(fx.o) + " /U " + EncryptedFixture::hexString(fx.u) +
+           " /P -4 >>",
+       "[/a /b]"},
+      {"P a string",
+       "<< /O " + EncryptedFixture::hexString(fx.o) + " /U " + EncryptedFixture::hexString(fx.u) +
+           " /P (x) >>",
+       "[<00><00>]"},
+      {"O missing", "<< /U " + EncryptedFixture::hexString(fx.u) + " /P -4 >>", "[<00><00>]"},
+  };
+  for (const Case &c : cases) {
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    w.setEncrypt(c.encrypt);
+    if (!c.id.empty()) w.setId(c.id);
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    EXPECT_FALSE(doc->isOk()) << c.what;
+    EXPECT_EQ(errs.text(), "Error: Weird encryption info\nError: Couldn't read xref table\n")
+        << c.what;
+  }
+}
+
+TEST(EncryptedDocument, EncryptDictionaryByReferenceAndUnsignedP) {
+  // Writers that store P unsigned (4294967292 for -4) give a token that does
+  // not fit 32 bits; the bits are what counts.
+  EncryptedFixture fx;
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  int enc = w.add("<< /Filter /Standard /V 1 /R 2 /O " + EncryptedFixture::hexString(fx.o) +
+                  " /U " + EncryptedFixture::hexString(fx.u) + " /P 4294967292 >>");
+  w.setEncrypt(std::to_string(enc) + " 0 R");
+  w.setId("[" + EncryptedFixture::hexString(fx.id) + EncryptedFixture::hexString(fx.id) + "]");
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  EXPECT_TRUE(doc->isOk()) << errs.text();
+  EXPECT_TRUE(doc->isEncrypted());
+}
+
+TEST(EncryptedDocument, NotADictionaryMeansNotEncrypted) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  w.setEncrypt("(no)");
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  EXPECT_FALSE(doc->isEncrypted());
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+// The document catalog: walks the page tree once into the list of pages
+// with their inherited attributes and object references, and keeps the
+// named destinations and the base URI.
+#ifndef CATALOG_H
+#define CATALOG_H
+
+#include <set>
+#include <utility>
+#include "gtypes.h"
+#include "GString.h"
+#include "Object.h"
+
+class Dict;
+class Page;
+class PageAttrs;
+
+class Catalog {
+public:
+  // Builds everything from the catalog object, which the caller keeps.
+  Catalog(Object *catDict);
+  ~Catalog();
+
+  GBool isOk() { return ok; }
+  int getNumPages() { return numPages; }
+  // Page i, counting from 1 (1 <= i <= getNumPages()).
+  Page *getPage(int i) { return pages[i - 1]; }
+  Ref *getPageRef(int i) { return &pageRefs[i - 1]; }
+  GString *getBaseURI() { return baseURI; }
+  // The number of the page reached through reference (num, gen); 0 if none.
+  int findPage(int num, int gen);
+
+private:
+  int readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int depth);
+  // Makes room for at least n pages.
+  void growPages(int n);
+
+  Page **pages;
+  Ref *pageRefs;
+  int numPages;
+  int pagesSize;
+  Object dests;
+  Object nameTree;
+  GString *baseURI;
+  GBool ok;
+  // Intermediate nodes reached by reference during the walk.
+  std::set<std::pair<int, int>> visitedNodes;
+};
+
+#endif

@@ -1,0 +1,174 @@
+// The document. Its input is the PDF file named on the command line (or a
+// base stream handed over by the caller): the header, then everything the
+// cross-reference table and the catalog read through the whole-file stream.
+#include "PDFDoc.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include "Error.h"
+#include "Stream.h"
+#include "Lexer.h"
+#include "Parser.h"
+
+static const char *headerSignature = "%PDF-";
+// The highest version read without a warning, as printed and as compared
+// (with a tolerance for the decimal conversion).
+static const char *supportedVersionStr = "1.3";
+static const double supportedVersionNum = 1.3001;
+// The header is searched for in the first bytes of the file only.
+static const int headerSearchSize = 1024;
+
+PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword) {
+  fileName = fileNameA;
+  file = NULL;
+  str = NULL;
+  pdfVersion = 0;
+  xref = NULL;
+  catalog = NULL;
+  ok = gFalse;
+
+  file = fopen(fileName->getCString(), "rb");
+  if (!file) {
+    // Only the last component changes case: the directories named before it
+    // exist as they were written.
+    GString *fileName2 = fileName->copy();
+    int base = 0;
+    for (int i = 0; i < fileName2->getLength(); ++i) {
+      if (fileName2->getChar(i) == '/') base = i + 1;
+    }
+    for (int i = base; i < fileName2->getLength(); ++i) {
+      char c = fileName2->getChar(i);
+      if (c >= 'A' && c <= 'Z') fileName2->setChar(i, (char)(c - 'A' + 'a'));
+    }
+    file = fopen(fileName2->getCString(), "rb");
+    if (!file) {
+      for (int i = base; i < fileName2->getLength(); ++i) {
+        char c = fileName2->getChar(i);
+        if (c >= 'a' && c <= 'z') fileName2->setChar(i, (char)(c - 'a' + 'A'));
+      }
+      file = fopen(fileName2->getCString(), "rb");
+    }
+    delete fileName2;
+    if (!file) {
+      error(-1, "Couldn't open file '%s'", fileName->getCString());
+      return;
+    }
+  }
+
+  Object nullObj;
+  nullObj.initNull();
+  str = new FileStream(file, 0, -1, &nullObj);
+  ok = setup(userPassword);
+}
+
+PDFDoc::PDFDoc(BaseStream *strA, GString *userPassword) {
+  fileName = NULL;
+  file = NULL;
+  str = strA;
+  pdfVersion = 0;
+  xref = NULL;
+  catalog = NULL;
+  ok = setup(userPassword);
+}
+
+GBool PDFDoc::setup(GString *userPassword) {
+  checkHeader();
+
+  xref = new XRef(str, userPassword);
+  if (!xref->isOk()) {
+    error(-1, "Couldn't read xref table");
+    return gFalse;
+  }
+
+  Object catObj;
+  catalog = new Catalog(xref->getCatalog(&catObj));
+  catObj.free();
+  if (!catalog->isOk()) {
+    error(-1, "Couldn't read page catalog");
+    return gFalse;
+  }
+  return gTrue;
+}
+
+PDFDoc::~PDFDoc() {
+  delete catalog;
+  delete xref;
+  delete str;
+  if (file) fclose(file);
+  delete fileName;
+}
+
+void PDFDoc::checkHeader() {
+  pdfVersion = 0;
+  char hdrBuf[headerSearchSize + 1];
+  str->reset();
+  int n;
+  for (n = 0; n < headerSearchSize; ++n) {
+    int c = str->getChar();
+    if (c == EOF) break;
+    hdrBuf[n] = (char)c;
+  }
+  // End the text where the data ends, so that a short file's version token
+  // stops there.
+  memset(hdrBuf + n, 0, headerSearchSize + 1 - n);
+
+  const int sigLen = (int)strlen(headerSignature);
+  int i;
+  for (i = 0; i <= headerSearchSize - sigLen - 1; ++i) {
+    if (!strncmp(&hdrBuf[i], headerSignature, sigLen)) break;
+  }
+  if (i > headerSearchSize - sigLen - 1) {
+    error(-1, "May not be a PDF file (continuing anyway)");
+    return;
+  }
+  str->moveStart(i);
+
+  const char *p = &hdrBuf[i + sigLen];
+  int len = 0;
+  while (p[len] && p[len] != ' ' && p[len] != '\t' && p[len] != '\r' && p[len] != '\n')
+    ++len;
+  GString token(p, len);
+  pdfVersion = atof(token.getCString());
+  if (!(*p >= '0' && *p <= '9') || pdfVersion > supportedVersionNum) {
+    error(-1, "PDF version %s -- tamsel supports version %s (continuing anyway)",
+          token.getCString(), supportedVersionStr);
+  }
+}
+
+GBool PDFDoc::isLinearized() {
+  Object nullObj;
+  nullObj.initNull();
+  Parser *parser = new Parser(new Lexer(str->makeSubStream(str->getStart(), -1, &nullObj)));
+  Object obj1, obj2, obj3, obj4, obj5;
+  GBool lin = gFalse;
+  parser->getObj(&obj1, NULL, 0, 0);
+  parser->getObj(&obj2, NULL, 0, 0);
+  parser->getObj(&obj3, NULL, 0, 0);
+  parser->getObj(&obj4, NULL, 0, 0);
+  if (obj1.isInt() && obj2.isInt() && obj3.isCmd("obj") && obj4.isDict()) {
+    obj4.dictLookup("Linearized", &obj5);
+    if (obj5.isNum() && obj5.getNum() > 0) lin = gTrue;
+    obj5.free();
+  }
+  obj4.free();
+  obj3.free();
+  obj2.free();
+  obj1.free();
+  delete parser;
+  return lin;
+}
+
+GBool PDFDoc::saveAs(GString *name) {
+  FILE *f = fopen(name->getCString(), "wb");
+  if (!f) {
+    error(-1, "Couldn't open file '%s'", name->getCString());
+    return gFalse;
+  }
+  str->reset();
+  int c;
+  while ((c = str->getChar()) != EOF)
+    fputc(c, f);
+  fclose(f);
+  return gTrue;
+}

@@ -1,0 +1,62 @@
+// The open document: owns the input file, the whole-file stream, the
+// cross-reference table and the catalog; checks the header and version and
+// displays page ranges into an output device.
+#ifndef PDFDOC_H
+#define PDFDOC_H
+
+#include <cstdio>
+#include "gtypes.h"
+#include "GString.h"
+#include "Object.h"
+#include "XRef.h"
+#include "Catalog.h"
+#include "Page.h"
+
+class BaseStream;
+
+class PDFDoc {
+public:
+  // Opens fileName (as given, then in lower, then in upper case) and takes
+  // ownership of it; userPassword (may be null) is only read.
+  PDFDoc(GString *fileName, GString *userPassword);
+  // Reads the document from str, which it then owns.
+  PDFDoc(BaseStream *str, GString *userPassword);
+  ~PDFDoc();
+
+  // The file opened and its table and catalog were read.
+  GBool isOk() { return ok; }
+
+  GString *getFileName() { return fileName; }
+  Catalog *getCatalog() { return catalog; }
+  BaseStream *getBaseStream() { return str; }
+  XRef *getXRef() { return xref; }
+
+  int getNumPages() { return catalog->getNumPages(); }
+  double getPageWidth(int page) { return catalog->getPage(page)->getWidth(); }
+  double getPageHeight(int page) { return catalog->getPage(page)->getHeight(); }
+  int getPageRotate(int page) { return catalog->getPage(page)->getRotate(); }
+  int findPage(int num, int gen) { return catalog->findPage(num, gen); }
+
+  GBool isEncrypted() { return xref->isEncrypted(); }
+  Object *getDocInfo(Object *obj) { return xref->getDocInfo(obj); }
+  double getPDFVersion() { return pdfVersion; }
+
+  // The first object of the file is a linearization dictionary.
+  GBool isLinearized();
+  // Copies the document's bytes, from its header on, to a new file.
+  GBool saveAs(GString *name);
+
+private:
+  GBool setup(GString *userPassword);
+  void checkHeader();
+
+  GString *fileName;
+  FILE *file;
+  BaseStream *str;
+  double pdfVersion;
+  XRef *xref;
+  Catalog *catalog;
+  GBool ok;
+};
+
+#endif

@@ -1,0 +1,105 @@
+// Pages and their inherited attributes. The input is a page (or Pages node)
+// dictionary from the page tree walk, with its parent's attributes.
+#include "Page.h"
+
+#include "Error.h"
+#include "Object.h"
+#include "Dict.h"
+#include "Array.h"
+
+PageAttrs::PageAttrs(PageAttrs *attrs, Dict *dict) {
+  if (attrs) {
+    x1 = attrs->x1;
+    y1 = attrs->y1;
+    x2 = attrs->x2;
+    y2 = attrs->y2;
+    cropX1 = attrs->cropX1;
+    cropY1 = attrs->cropY1;
+    cropX2 = attrs->cropX2;
+    cropY2 = attrs->cropY2;
+    rotate = attrs->rotate;
+    attrs->resources.copy(&resources);
+  } else {
+    x1 = 0;
+    y1 = 0;
+    x2 = 612;
+    y2 = 792;
+    cropX1 = cropY1 = cropX2 = cropY2 = 0;
+    rotate = 0;
+    resources.initNull();
+  }
+
+  double *mediaBox[4] = {&x1, &y1, &x2, &y2};
+  readBox(dict, "MediaBox", mediaBox);
+  double *cropBox[4] = {&cropX1, &cropY1, &cropX2, &cropY2};
+  readBox(dict, "CropBox", cropBox);
+
+  // The crop box replaces the media box only when it trims more than a
+  // quarter of its own width or height; small margins are kept.
+  limitToCropBox = gFalse;
+  if (cropX2 > cropX1 && ((cropX1 - x1) + (x2 - cropX2) > 0.25 * (cropX2 - cropX1) ||
+                          (cropY1 - y1) + (y2 - cropY2) > 0.25 * (cropY2 - cropY1))) {
+    limitToCropBox = gTrue;
+  }
+
+  Object obj;
+  dict->lookup("Rotate", &obj);
+  if (obj.isInt()) rotate = obj.getInt();
+  obj.free();
+  // Modulo rather than repeated steps: an absurd Rotate must not loop for long.
+  rotate %= 360;
+  if (rotate < 0) rotate += 360;
+
+  dict->lookup("Resources", &obj);
+  if (obj.isDict()) {
+    resources.free();
+    obj.copy(&resources);
+  }
+  obj.free();
+}
+
+PageAttrs::~PageAttrs() { resources.free(); }
+
+void PageAttrs::readBox(Dict *dict, const char *key, double *box[4]) {
+  Object obj;
+  dict->lookup(key, &obj);
+  if (obj.isArray() && obj.arrayGetLength() == 4) {
+    for (int i = 0; i < 4; ++i) {
+      Object elem;
+      obj.arrayGet(i, &elem);
+      if (elem.isNum()) *box[i] = elem.getNum();
+      elem.free();
+    }
+  }
+  obj.free();
+}
+
+Page::Page(int numA, Dict *pageDict, PageAttrs *attrsA) {
+  ok = gTrue;
+  num = numA;
+  attrs = attrsA;
+
+  pageDict->lookupNF("Annots", &annots);
+  if (!(annots.isRef() || annots.isArray() || annots.isNull())) {
+    error(-1, "Page annotations object (page %d) is wrong type (%s)", num, annots.getTypeName());
+    annots.free();
+    annots.initNull();
+    contents.initNull();
+    ok = gFalse;
+    return;
+  }
+
+  pageDict->lookupNF("Contents", &contents);
+  if (!(contents.isRef() || contents.isArray() || contents.isNull())) {
+    error(-1, "Page contents object (page %d) is wrong type (%s)", num, contents.getTypeName());
+    contents.free();
+    contents.initNull();
+    ok = gFalse;
+  }
+}
+
+Page::~Page() {
+  delete attrs;
+  annots.free();
+  contents.free();
+}

@@ -1,0 +1,65 @@
+// The cross-reference table: finds every indirect object of a file through
+// the startxref pointer, the xref sections and their trailers (or by
+// scanning the file when they are damaged), and parses objects afresh from
+// the whole-file stream on request.
+#ifndef XREF_H
+#define XREF_H
+
+#include "gtypes.h"
+#include "GString.h"
+#include "Object.h"
+
+class BaseStream;
+
+struct XRefEntry {
+  int offset; // from the start of the document's data; -1: no position
+  int gen;
+  GBool used;
+};
+
+class XRef {
+public:
+  // Builds the table over the whole-file stream; userPassword may be null.
+  XRef(BaseStream *str, GString *userPassword);
+  ~XRef();
+
+  GBool isOk() { return ok; }
+  GBool isEncrypted() { return encrypted; }
+
+  Object *getCatalog(Object *obj) { return fetch(rootNum, rootGen, obj); }
+  // Object num, generation gen, parsed from the file; null when the table
+  // has no such object.
+  Object *fetch(int num, int gen, Object *obj);
+  // The trailer's Info entry, resolved.
+  Object *getDocInfo(Object *obj);
+
+  int getNumObjects() { return size; }
+  int getLastXRefPos() { return lastXRefPos; }
+  int getRootNum() { return rootNum; }
+  int getRootGen() { return rootGen; }
+  // The trailer dictionary, borrowed.
+  Object *getTrailerDict() { return &trailerDict; }
+
+private:
+  int readTrailer();
+  GBool readXRef(int *pos);
+  GBool constructXRef();
+  GBool checkEncrypted(GString *userPassword);
+  // Makes entries [size, newSize) exist, marked as without position.
+  void grow(int newSize);
+
+  BaseStream *str;
+  int start;
+  XRefEntry *entries;
+  int size;
+  int rootNum, rootGen;
+  GBool ok;
+  Object trailerDict;
+  int lastXRefPos;
+  GBool encrypted;
+  Guchar fileKey[16];
+  int fetchDepth; // nesting of fetch calls in progress
+  int fileSize;   // length of the file, from the tail read
+};
+
+#endif

@@ -1,0 +1,50 @@
+// Helpers for the document-layer tests: open PDF bytes as a document over a
+// temporary file, and capture what error() reports meanwhile.
+#ifndef DOCTESTUTIL_H
+#define DOCTESTUTIL_H
+
+#include <cstdio>
+#include <string>
+
+class PDFDoc;
+
+// Redirects error() into a buffer for the lifetime of the object.
+class ErrorCapture {
+public:
+  ErrorCapture();
+  ~ErrorCapture();
+  ErrorCapture(const ErrorCapture &) = delete;
+  ErrorCapture &operator=(const ErrorCapture &) = delete;
+
+  // Everything reported so far.
+  std::string text();
+  // Number of reported lines containing `msg`.
+  int count(const std::string &msg);
+
+private:
+  FILE *tmp;
+  FILE *savedFile;
+  int savedQuiet;
+};
+
+// A document read from bytes through an unnamed temporary file.
+class TestDoc {
+public:
+  // password: null for none.
+  explicit TestDoc(const std::string &bytes, const char *password = nullptr);
+  ~TestDoc();
+  TestDoc(const TestDoc &) = delete;
+  TestDoc &operator=(const TestDoc &) = delete;
+
+  PDFDoc *operator->() { return doc; }
+  PDFDoc *get() { return doc; }
+
+private:
+  FILE *f;
+  PDFDoc *doc;
+};
+
+// Bytes of a file under the test data directory (tests/data/...).
+std::string testDataFile(const std::string &relPath);
+
+#endif

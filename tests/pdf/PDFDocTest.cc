@@ -1,0 +1,306 @@
+// The document: opening under case variants of the name, the header search
+// and version warnings, linearization, saving, real files made by other PDF
+// writers (intact and damaged), and the shared corpus.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "DocTestUtil.h"
+#include "PdfWriter.h"
+#include "TestUtil.h"
+#include "GString.h"
+#include "Object.h"
+#include "XRef.h"
+#include "Catalog.h"
+#include "PDFDoc.h"
+
+namespace {
+
+const char *reconstructMsg = "PDF file is damaged - attempting to reconstruct xref table...";
+
+TEST(PDFDoc, OpensUnderLowerOrUpperCaseName) {
+  TempDir dir;
+  std::string pdf = simplePdf({"BT ET"});
+  dir.write("lower.pdf", pdf);
+  dir.write("UPPER.PDF", pdf);
+  struct Case {
+    std::string given;
+    bool ok;
+  } cases[] = {
+      {"lower.pdf", true}, {"LOWER.PDF", true}, {"Lower.Pdf", true},    {"upper.pdf", true},
+      {"UPPER.PDF", true}, {"uPPer.pdf", true}, {"missing.pdf", false},
+  };
+  for (const Case &c : cases) {
+    // Only the file name changes case; the directory part must stay as it is.
+    std::string path = dir.path() + "/" + c.given;
+    ErrorCapture errs;
+    PDFDoc *doc = new PDFDoc(new GString(path.c_str()), nullptr);
+    EXPECT_EQ(doc->isOk(), c.ok) << c.given << "\n" << errs.text();
+    if (c.ok) {
+      EXPECT_EQ(doc->getNumPages(), 1);
+      EXPECT_STREQ(doc->getFileName()->getCString(), path.c_str());
+    } else {
+      EXPECT_EQ(errs.count("Couldn't open file '" + path + "'"), 1) << errs.text();
+      EXPECT_EQ(doc->getCatalog(), nullptr);
+      EXPECT_EQ(doc->getBaseStream(), nullptr);
+    }
+    delete doc;
+  }
+}
+
+TEST(PDFDoc, HeaderVersionWarnings) {
+  struct Case {
+    std::string header;
+    double version;
+    const char *warning; // null: none
+  } cases[] = {
+      {"%PDF-1.3", 1.3, nullptr},
+      {"%PDF-1.0", 1.0, nullptr},
+      {"%PDF-1.4", 1.4, "PDF version 1.4 -- tamsel supports version 1.3 (continuing anyway)"},
+      {"%PDF-2.0", 2.0, "PDF version 2.0 -- tamsel supports version 1.3 (continuing anyway)"},
+      {"%PDF-abc", 0, "PDF version abc -- tamsel supports version 1.3 (continuing anyway)"},
+      {"%PDF- 1.3", 0, "PDF version  -- tamsel supports version 1.3 (continuing anyway)"},
+      {"%PDF-1.3.1 extra", 1.3, nullptr},
+  };
+  for (const Case &c : cases) {
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    w.setHeader(c.header);
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    ASSERT_TRUE(doc->isOk()) << c.header;
+    EXPECT_DOUBLE_EQ(doc->getPDFVersion(), c.version) << c.header;
+    if (c.warning) {
+      EXPECT_EQ(errs.text(), std::string("Error: ") + c.warning + "\n") << c.header;
+    } else {
+      EXPECT_EQ(errs.text(), "") << c.header;
+    }
+  }
+}
+
+TEST(PDFDoc, HeaderSearchedInFirstKilobyte) {
+  for (size_t junk : {0u, 100u, 1018u, 1019u, 1500u}) {
+    PdfWriter w;
+    SimpleDoc d = addSimpleDocument(w, {"BT ET", "BT ET"});
+    w.damage().garbage = std::string(junk, 'j');
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    bool found = junk <= 1018;
+    EXPECT_EQ(errs.count("May not be a PDF file (continuing anyway)"), found ? 0 : 1) << junk;
+    if (found) {
+      // Offsets count from the header: no reconstruction needed.
+      ASSERT_TRUE(doc->isOk()) << junk;
+      EXPECT_EQ(errs.count(reconstructMsg), 0) << junk;
+      // At 1018 only the "1" of the version lies in the bytes searched.
+      EXPECT_DOUBLE_EQ(doc->getPDFVersion(), junk == 1018 ? 1.0 : 1.3) << junk;
+      EXPECT_EQ(doc->getNumPages(), 2);
+      EXPECT_EQ(doc->getBaseStream()->getStart(), (int)junk);
+    } else {
+      // Read from offset 0: the table's offsets are off, so it is rebuilt.
+      EXPECT_DOUBLE_EQ(doc->getPDFVersion(), 0);
+      EXPECT_EQ(errs.count(reconstructMsg), 1) << junk;
+      ASSERT_TRUE(doc->isOk()) << junk;
+      EXPECT_EQ(doc->getCatalog()->findPage(d.pageObjs[1], 0), 2);
+    }
+  }
+}
+
+TEST(PDFDoc, ShortFileWithoutHeader) {
+  ErrorCapture errs;
+  TestDoc doc("%PD");
+  EXPECT_FALSE(doc->isOk());
+  EXPECT_EQ(errs.count("May not be a PDF file (continuing anyway)"), 1);
+  EXPECT_EQ(errs.count("Couldn't read xref table"), 1);
+  EXPECT_EQ(errs.count("Couldn't read page catalog"), 0);
+}
+
+TEST(PDFDoc, EmptyFile) {
+  ErrorCapture errs;
+  TestDoc doc("");
+  EXPECT_FALSE(doc->isOk());
+  EXPECT_EQ(errs.count("Couldn't find trailer dictionary"), 1);
+}
+
+TEST(PDFDoc, SaveAsCopiesFromTheHeader) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  w.damage().garbage = "junk before the header\n";
+  std::string pdf = w.build();
+  TestDoc doc(pdf);
+  ASSERT_TRUE(doc->isOk());
+  TempDir dir;
+  GString out(dir.file("copy.pdf").c_str());
+  EXPECT_TRUE(doc->saveAs(&out));
+  EXPECT_EQ(readWholeFile(dir.file("copy.pdf")), pdf.substr(w.damage().garbage.size()));
+
+  ErrorCapture errs;
+  GString bad((dir.path() + "/no/such/dir/x.pdf").c_str());
+  EXPECT_FALSE(doc->saveAs(&bad));
+  EXPECT_EQ(errs.count("Couldn't open file '" + dir.path() + "/no/such/dir/x.pdf'"), 1);
+}
+
+TEST(PDFDoc, Linearized) {
+  struct Case {
+    std::string first;
+    bool lin;
+  } cases[] = {
+      {"<< /Linearized 1 /L 1000 >>", true}, {"<< /Linearized 1.0 >>", true},
+      {"<< /Linearized 0 >>", false},        {"<< /Linearized (yes) >>", false},
+      {"<< /Type /Catalog >>", false},       {"[1 2 3]", false},
+  };
+  for (const Case &c : cases) {
+    PdfWriter w;
+    int first = w.add(c.first);
+    (void)first;
+    addSimpleDocument(w, {"BT ET"});
+    TestDoc doc(w.build());
+    ASSERT_TRUE(doc->isOk()) << c.first;
+    EXPECT_EQ(doc->isLinearized(), c.lin) << c.first;
+  }
+}
+
+TEST(PDFDoc, DocInfoAndEncryptionFlag) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  EXPECT_FALSE(doc->isEncrypted());
+  Object info;
+  EXPECT_TRUE(doc->getDocInfo(&info)->isNull());
+  info.free();
+}
+
+// Real files made by ghostscript (PDF 1.3, compressed) and by qpdf.
+const char *realFiles[] = {"document/gs13.pdf", "document/qpdf13.pdf"};
+
+TEST(PDFDoc, RealFilesOpenWithTheirPageCount) {
+  for (const char *name : realFiles) {
+    ErrorCapture errs;
+    TestDoc doc(testDataFile(name));
+    ASSERT_TRUE(doc->isOk()) << name << "\n" << errs.text();
+    EXPECT_EQ(errs.text(), "") << name;
+    EXPECT_EQ(doc->getNumPages(), 3) << name;
+    EXPECT_DOUBLE_EQ(doc->getPDFVersion(), 1.3);
+    EXPECT_EQ(doc->getPageWidth(1), 595) << name;
+    EXPECT_EQ(doc->getPageHeight(3), 842) << name;
+  }
+}
+
+TEST(PDFDoc, DamagedRealFilesAreReconstructed) {
+  for (const char *name : realFiles) {
+    std::string pdf = testDataFile(name);
+    size_t sx = pdf.rfind("startxref");
+    ASSERT_NE(sx, std::string::npos);
+
+    std::string truncated = pdf.substr(0, pdf.size() - 40);
+    std::string offByOne = pdf;
+    size_t digit = offByOne.find_first_of("0123456789", sx);
+    size_t end = offByOne.find_first_not_of("0123456789", digit);
+    long value = std::stol(offByOne.substr(digit, end - digit));
+    offByOne.replace(digit, end - digit, std::to_string(value + 1));
+    std::string prepended = std::string(300, '\0') + "garbage\n" + pdf;
+    std::string tailCut = pdf.substr(0, sx); // no startxref, no trailer after the table
+
+    struct Variant {
+      const char *what;
+      const std::string &bytes;
+      bool rebuilt;
+    } variants[] = {
+        {"truncated tail", truncated, true},
+        {"startxref off by one", offByOne, true},
+        {"garbage prepended", prepended, false},
+        {"cut before startxref", tailCut, true},
+    };
+    for (const Variant &v : variants) {
+      ErrorCapture errs;
+      TestDoc doc(v.bytes);
+      ASSERT_TRUE(doc->isOk()) << name << ": " << v.what << "\n" << errs.text();
+      EXPECT_EQ(errs.count(reconstructMsg), v.rebuilt ? 1 : 0) << name << ": " << v.what;
+      EXPECT_EQ(doc->getNumPages(), 3) << name << ": " << v.what;
+    }
+  }
+}
+
+// Corpus files that qpdf reads without complaint but that are broken all
+// the same, with the reason.
+bool isKnownBroken(const std::string &path) {
+  static const char *broken[] = {
+      // Count 9999999999 does not fit an integer: not a usable page count.
+      "real-normalized/pdfjs/poppler-67295-0.pdf",
+  };
+  for (const char *b : broken)
+    if (path == b) return true;
+  return false;
+}
+
+// Splits a line of the corpus manifest into its tab-separated fields.
+std::vector<std::string> fields(const std::string &line) {
+  std::vector<std::string> f;
+  std::stringstream ss(line);
+  std::string x;
+  while (std::getline(ss, x, '\t'))
+    f.push_back(x);
+  return f;
+}
+
+TEST(PDFDoc, CorpusOpensWithManifestPageCounts) {
+  std::string corpus = std::string(QUARLOW_SHARED_DIR) + "/corpus";
+  std::ifstream manifest(corpus + "/MANIFEST.tsv");
+  if (!manifest) GTEST_SKIP() << "no shared corpus";
+  std::string line;
+  std::getline(manifest, line);
+  std::vector<std::string> head = fields(line);
+  int colPath = -1, colPart = -1, colPages = -1, colEnc = -1, colNotes = -1;
+  for (size_t i = 0; i < head.size(); ++i) {
+    if (head[i] == "path") colPath = (int)i;
+    if (head[i] == "part") colPart = (int)i;
+    if (head[i] == "pages") colPages = (int)i;
+    if (head[i] == "encrypted") colEnc = (int)i;
+    if (head[i] == "notes") colNotes = (int)i;
+  }
+  ASSERT_TRUE(colPath >= 0 && colPart >= 0 && colPages >= 0 && colEnc >= 0 && colNotes >= 0);
+
+  int opened = 0, checked = 0;
+  while (std::getline(manifest, line)) {
+    std::vector<std::string> f = fields(line);
+    if ((int)f.size() <= colNotes || f[colPart] != "real-normalized") continue;
+    const std::string &path = f[colPath];
+    const std::string &enc = f[colEnc];
+    // A file that qpdf itself could only read with warnings (exit status 3)
+    // is damaged: whatever this reader makes of it is acceptable, short of a
+    // crash. Encryption other than 40-bit RC4 with an empty user password
+    // cannot be opened without help.
+    bool broken = f[colNotes].compare(0, 11, "qpdf exit 0") != 0 || isKnownBroken(path);
+    bool locked =
+        enc.compare(0, 5, "other") == 0 ||
+        (enc.compare(0, 6, "rc4-40") == 0 && enc.find("user password empty") == std::string::npos);
+    // 40-bit files whose user password the manifest gives open with it.
+    std::string password;
+    size_t pw = enc.find("user password '");
+    if (enc.compare(0, 6, "rc4-40") == 0 && pw != std::string::npos) {
+      size_t b = pw + 15, e = enc.find('\'', b);
+      if (e != std::string::npos) password = enc.substr(b, e - b);
+      locked = false;
+    }
+    std::string bytes;
+    ASSERT_TRUE(readWholeFile(corpus + "/" + path, &bytes)) << path;
+    ErrorCapture errs;
+    TestDoc doc(bytes, password.empty() ? nullptr : password.c_str());
+    if (broken) continue;
+    ++checked;
+    if (locked) {
+      EXPECT_FALSE(doc->isOk()) << path;
+      continue;
+    }
+    EXPECT_TRUE(doc->isOk()) << path << "\n" << errs.text();
+    if (!doc->isOk()) continue;
+    ++opened;
+    EXPECT_EQ(std::to_string(doc->getNumPages()), f[colPages]) << path << "\n" << errs.text();
+  }
+  EXPECT_GT(checked, 200);
+  EXPECT_GT(opened, 200);
+}
+
+} // namespace

@@ -1,0 +1,372 @@
+// The cross-reference table: regular sections, updates, the repairs it
+// makes, reconstruction of damaged files, and its safety limits.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "DocTestUtil.h"
+#include "PdfWriter.h"
+#include "Object.h"
+#include "XRef.h"
+#include "PDFDoc.h"
+
+namespace {
+
+const char *reconstructMsg = "PDF file is damaged - attempting to reconstruct xref table...";
+
+// The integer value of /V in object num of the open document, or -1 when the
+// object cannot be fetched or has no such entry.
+int valueOf(TestDoc &doc, int num, int gen = 0) {
+  Object obj, v;
+  doc->getXRef()->fetch(num, gen, &obj);
+  int r = -1;
+  if (obj.isDict()) {
+    obj.dictLookup("V", &v);
+    if (v.isInt()) r = v.getInt();
+    v.free();
+  }
+  obj.free();
+  return r;
+}
+
+// A one-page document plus objects /V 1 .. /V n.
+std::vector<int> addValues(PdfWriter &w, int n) {
+  std::vector<int> nums;
+  for (int i = 1; i <= n; ++i)
+    nums.push_back(w.add("<< /V " + std::to_string(i) + " >>"));
+  return nums;
+}
+
+TEST(XRef, ReadsRegularTable) {
+  PdfWriter w;
+  SimpleDoc d = addSimpleDocument(w, {"BT ET"});
+  std::vector<int> vals = addValues(w, 3);
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk()) << errs.text();
+  EXPECT_EQ(errs.text(), "");
+  XRef *x = doc->getXRef();
+  EXPECT_EQ(x->getRootNum(), d.catalog);
+  EXPECT_EQ(x->getRootGen(), 0);
+  EXPECT_GE(x->getNumObjects(), vals.back() + 1);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(valueOf(doc, vals[i]), i + 1);
+  EXPECT_EQ(x->getLastXRefPos(), (int)w.xrefOffset());
+}
+
+TEST(XRef, FetchRejectsBadNumbersAndGenerations) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  int v = w.add("<< /V 7 >>");
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  EXPECT_EQ(valueOf(doc, v), 7);
+  EXPECT_EQ(valueOf(doc, v, 1), -1);
+  Object obj;
+  XRef *x = doc->getXRef();
+  EXPECT_TRUE(x->fetch(-1, 0, &obj)->isNull());
+  EXPECT_TRUE(x->fetch(x->getNumObjects(), 0, &obj)->isNull());
+  EXPECT_TRUE(x->fetch(1 << 30, 0, &obj)->isNull());
+  // Object 0 is the free-list head: generation 65535 at offset 0, no header there.
+  EXPECT_TRUE(x->fetch(0, 65535, &obj)->isNull());
+}
+
+TEST(XRef, LaterStartxrefWinsAndUpdateOverrides) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  std::vector<int> vals = addValues(w, 3);
+  w.beginUpdate();
+  w.set(vals[0], "<< /V 100 >>");
+  w.freeObject(vals[1], 1);
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk()) << errs.text();
+  EXPECT_EQ(errs.count(reconstructMsg), 0);
+  EXPECT_EQ(doc->getXRef()->getLastXRefPos(), (int)w.xrefOffset(1));
+  EXPECT_EQ(valueOf(doc, vals[0]), 100); // the update wins
+  EXPECT_EQ(valueOf(doc, vals[1]), -1);  // freed in the update, defined before
+  EXPECT_EQ(valueOf(doc, vals[1], 1), -1);
+  EXPECT_EQ(valueOf(doc, vals[2]), 3); // only in the older section
+}
+
+TEST(XRef, StartxrefOffByOneIsReconstructed) {
+  for (long delta : {1L, -1L}) {
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    std::vector<int> vals = addValues(w, 2);
+    w.damage().startxrefDelta = delta;
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    ASSERT_TRUE(doc->isOk()) << delta << errs.text();
+    EXPECT_EQ(errs.count(reconstructMsg), 1) << delta;
+    EXPECT_NE(errs.text().find("Error (0): "), std::string::npos);
+    EXPECT_EQ(valueOf(doc, vals[1]), 2);
+  }
+}
+
+TEST(XRef, SubsectionWronglyStartingAtOneIsRenumbered) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  std::vector<int> vals = addValues(w, 3);
+  std::string pdf = w.build();
+  // Same length, so every offset stays right: "0 N" becomes "1 N".
+  size_t at = pdf.find("xref\n0 ");
+  ASSERT_NE(at, std::string::npos);
+  pdf[at + 5] = '1';
+  ErrorCapture errs;
+  TestDoc doc(pdf);
+  ASSERT_TRUE(doc->isOk()) << errs.text();
+  EXPECT_EQ(errs.count(reconstructMsg), 0);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(valueOf(doc, vals[i]), i + 1);
+}
+
+TEST(XRef, NineteenByteEntriesAreReconstructed) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  std::vector<int> vals = addValues(w, 4);
+  w.damage().shortEntries = true;
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk()) << errs.text();
+  EXPECT_EQ(errs.count(reconstructMsg), 1);
+  EXPECT_EQ(valueOf(doc, vals[3]), 4);
+  EXPECT_EQ(doc->getNumPages(), 1);
+}
+
+TEST(XRef, EntriesBeyondSizeGrowTheTable) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  std::vector<int> vals = addValues(w, 5);
+  w.setSize(2);
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk()) << errs.text();
+  EXPECT_EQ(errs.count(reconstructMsg), 0);
+  EXPECT_GE(doc->getXRef()->getNumObjects(), vals.back() + 1);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(valueOf(doc, vals[i]), i + 1);
+}
+
+TEST(XRef, ForgedSizeCostsNoMemory) {
+  for (int size : {-5, 0, 2000000000}) {
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    std::vector<int> vals = addValues(w, 2);
+    w.setSize(size);
+    TestDoc doc(w.build());
+    ASSERT_TRUE(doc->isOk()) << size;
+    EXPECT_LT(doc->getXRef()->getNumObjects(), 1000) << size;
+    EXPECT_EQ(valueOf(doc, vals[1]), 2) << size;
+  }
+}
+
+// Makes section `from`'s trailer point with /Prev at section `to`; the
+// number is written with a fixed width so that no offset moves.
+std::string withPrevLoop(PdfWriter &w, int from, int to) {
+  w.build();
+  std::string pdf = w.build();
+  long target = w.xrefOffset(to);
+  char num[16];
+  snprintf(num, sizeof(num), "%010ld", target);
+  std::string marker = "/Prev 0000000000";
+  size_t at = pdf.find(marker);
+  for (int i = 0; i < from && at != std::string::npos; ++i)
+    at = pdf.find(marker, at + 1);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) pdf.replace(at + 6, 10, num);
+  return pdf;
+}
+
+TEST(XRef, PrevChainLoopsStop) {
+  {
+    // A single section whose Prev points at itself.
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    std::vector<int> vals = addValues(w, 2);
+    w.setTrailerExtra("/Prev 0000000000");
+    std::string pdf = withPrevLoop(w, 0, 0);
+    ErrorCapture errs;
+    TestDoc doc(pdf);
+    ASSERT_TRUE(doc->isOk()) << errs.text();
+    EXPECT_EQ(errs.count("Loop in xref table Prev chain"), 1);
+    EXPECT_EQ(valueOf(doc, vals[1]), 2);
+  }
+  {
+    // Update -> original -> update.
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    std::vector<int> vals = addValues(w, 2);
+    w.setTrailerExtra("/Prev 0000000000");
+    w.beginUpdate();
+    w.set(vals[0], "<< /V 50 >>");
+    std::string pdf = withPrevLoop(w, 0, 1);
+    ErrorCapture errs;
+    TestDoc doc(pdf);
+    ASSERT_TRUE(doc->isOk()) << errs.text();
+    EXPECT_EQ(errs.count("Loop in xref table Prev chain"), 1);
+    EXPECT_EQ(valueOf(doc, vals[0]), 50);
+    EXPECT_EQ(valueOf(doc, vals[1]), 2);
+  }
+}
+
+TEST(XRef, ReconstructionRecognisesObjectHeaders) {
+  struct Case {
+    const char *line;
+    int expect; // value of object 7 after reconstruction
+  } cases[] = {
+      {"7 0 obj<< /V 2 >>", 2},    // header with the dictionary on its line
+      {"7 0 objx << /V 2 >>", -1}, // a header, but the object cannot be fetched
+      {" 7 0 obj << /V 2 >>", 1},  // leading space: not a header
+      {"7 0obj << /V 2 >>", 1},    // no space before obj: not a header
+      {"7  0\tobj << /V 2 >>", 2}, // runs of white space are fine
+      {"7 0 ob << /V 2 >>", 1},
+  };
+  for (const Case &c : cases) {
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    w.set(7, "<< /V 1 >>");
+    // A later object whose text carries the line under test.
+    w.setRaw(8, std::string("8 0 obj\nnull\nendobj\n") + c.line + "\nendobj\n");
+    w.damage().startxrefDelta = 1;
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    ASSERT_TRUE(doc->isOk()) << c.line;
+    EXPECT_EQ(errs.count(reconstructMsg), 1);
+    EXPECT_EQ(valueOf(doc, 7), c.expect) << c.line;
+  }
+}
+
+TEST(XRef, ReconstructionPrefersHigherGeneration) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  w.setRaw(7, "7 1 obj\n<< /V 1 >>\nendobj\n7 0 obj\n<< /V 0 >>\nendobj\n", 1);
+  w.damage().omitXref = true;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  EXPECT_EQ(valueOf(doc, 7, 1), 1);
+  EXPECT_EQ(valueOf(doc, 7, 0), -1);
+}
+
+TEST(XRef, ReconstructionGrowsIn256Steps) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  for (int n = 10; n <= 300; ++n)
+    w.set(n, "<< /V " + std::to_string(n) + " >>");
+  w.damage().omitXref = true;
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk()) << errs.text();
+  EXPECT_EQ(doc->getXRef()->getNumObjects(), 512);
+  EXPECT_EQ(valueOf(doc, 300), 300);
+  EXPECT_EQ(valueOf(doc, 10), 10);
+}
+
+TEST(XRef, ReconstructionIgnoresAbsurdObjectNumbers) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  w.setRaw(9, "9 0 obj\nnull\nendobj\n2000000000 0 obj\n<< /V 1 >>\nendobj\n");
+  w.damage().omitXref = true;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  EXPECT_LE(doc->getXRef()->getNumObjects(), 256);
+}
+
+TEST(XRef, TrailerWithoutRootMeansNoTable) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  w.setRoot(0);
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  EXPECT_FALSE(doc->isOk());
+  EXPECT_EQ(errs.count(reconstructMsg), 1);
+  EXPECT_EQ(errs.count("Couldn't find trailer dictionary"), 1);
+  EXPECT_EQ(errs.count("Couldn't read xref table"), 1);
+}
+
+TEST(XRef, ReconstructionFindsTrailerWrittenWithoutSpace) {
+  PdfWriter w;
+  SimpleDoc d = addSimpleDocument(w, {"BT ET"});
+  w.damage().omitTrailer = true;
+  w.setRaw(50, "50 0 obj\nnull\nendobj\ntrailer<< /Size 51 /Root " + std::to_string(d.catalog) +
+                   " 0 R >>\n");
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk()) << errs.text();
+  EXPECT_EQ(doc->getNumPages(), 1);
+}
+
+TEST(XRef, LastTrailerWinsInReconstruction) {
+  PdfWriter w;
+  SimpleDoc d = addSimpleDocument(w, {"BT ET"});
+  w.set(60, "<< /V 60 >>");
+  // An earlier trailer names a bogus root; the table's own trailer is later.
+  w.setRaw(6, "6 0 obj\nnull\nendobj\ntrailer\n<< /Size 3 /Root 60 0 R >>\n");
+  w.damage().startxrefDelta = 3;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  EXPECT_EQ(doc->getXRef()->getRootNum(), d.catalog);
+}
+
+TEST(XRef, GarbageBeforeHeaderKeepsOffsetsRelative) {
+  for (long delta : {0L, 2L}) {
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET", "BT ET"});
+    std::vector<int> vals = addValues(w, 2);
+    w.damage().garbage = std::string(100, 'g') + "\n";
+    w.damage().startxrefDelta = delta; // 2: reconstruction as well
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    ASSERT_TRUE(doc->isOk()) << errs.text();
+    EXPECT_EQ(errs.count(reconstructMsg), delta ? 1 : 0);
+    EXPECT_EQ(doc->getNumPages(), 2);
+    EXPECT_EQ(valueOf(doc, vals[1]), 2);
+  }
+}
+
+TEST(XRef, StreamLengthLoopIsBounded) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  // The stream's Length refers to the stream object itself.
+  w.setRaw(20, "20 0 obj\n<< /Length 20 0 R >>\nstream\nabcd\nendstream\nendobj\n");
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  Object obj;
+  doc->getXRef()->fetch(20, 0, &obj);
+  EXPECT_FALSE(obj.isStream());
+  obj.free();
+  EXPECT_GE(errs.count("Loop in object references"), 1);
+}
+
+TEST(XRef, DeletedTableIsNotLeftCurrent) {
+  {
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    TestDoc doc(w.build());
+    ASSERT_TRUE(doc->isOk());
+    EXPECT_EQ(xref, doc->getXRef());
+  }
+  EXPECT_EQ(xref, nullptr);
+  Object ref, obj;
+  ref.initRef(1, 0);
+  EXPECT_TRUE(ref.fetch(&obj)->isRef());
+  obj.free();
+}
+
+TEST(XRef, DocInfoIsResolved) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  w.setInfo(w.add("<< /Producer (fixture) >>"));
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  Object info, producer;
+  ASSERT_TRUE(doc->getDocInfo(&info)->isDict());
+  ASSERT_TRUE(info.dictLookup("Producer", &producer)->isString());
+  EXPECT_STREQ(producer.getString()->getCString(), "fixture");
+  producer.free();
+  info.free();
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 class Dict;
 class Page;
 class PageAttrs;
+class LinkDest;
 
 class Catalog {
 public:
@@ -28,8 +29,13 @@ public:
   GString *getBaseURI() { return baseURI; }
   // The number of the page reached through reference (num, gen); 0 if none.
   int findPage(int num, int gen);
+  // A new destination for the named destination `name` (caller owns; check
+  // isOk()), or null when the name is unknown or its value unusable.
+  LinkDest *findDest(GString *name);
 
 private:
+  // The value for `name` in a Dests name tree, or null.
+  Object *findDestInTree(Object *tree, GString *name, Object *obj);
   int readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int depth);
   // Makes room for at least n pages.
   void growPages(int n);

@@ -144,13 +144,12 @@ Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
       getBoolParam(params, "EndOfBlock", &endOfBlock);
       getBoolParam(params, "BlackIs1", &black);
     }
-    (void)encoding, (void)endOfLine, (void)byteAlign, (void)columns, (void)rows;
-    (void)endOfBlock, (void)black;
-    return unknown();
+    return new CCITTFaxStream(str, encoding, endOfLine, byteAlign, columns, rows, endOfBlock,
+                              black);
   }
 
   if (!strcmp(name, "DCTDecode") || !strcmp(name, "DCT")) {
-    return unknown();
+    return new DCTStream(str);
   }
 
   if (!strcmp(name, "FlateDecode") || !strcmp(name, "Fl")) {

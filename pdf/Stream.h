@@ -233,8 +233,140 @@ public:
 // CCITT fax decoder
 //------------------------------------------------------------------------
 
+class CCITTFaxStream : public FilterStream {
+public:
+  CCITTFaxStream(Stream *strA, int encodingA, GBool endOfLineA, GBool byteAlignA, int columnsA,
+                 int rowsA, GBool endOfBlockA, GBool blackA);
+  ~CCITTFaxStream() override;
+
+  StreamKind getKind() override { return strCCITTFax; }
+  void reset() override;
+  int getChar() override {
+    int c = lookChar();
+    buf = EOF;
+    return c;
+  }
+  int lookChar() override;
+  GString *getPSFilter(const char *indent) override;
+  GBool isBinary(GBool last = gTrue) override;
+
+private:
+  GBool decodeRow();
+  GBool readRow2D(int *endPos);
+  GBool readRow1D(int *endPos);
+  void endRow();
+  void addChange(int pos, int *endPos);
+  int readRun(GBool white);
+  GBool skipEOL(GBool fill);
+  int getTwoDimCode();
+  int getWhiteCode();
+  int getBlackCode();
+  int lookBits(int n);
+  void eatBits(int n) { inputBits -= n; }
+
+  int encoding;      // K: < 0 Group 4, 0 one-dimensional, > 0 mixed with a tag bit per row
+  GBool endOfLine;   // EndOfLine (EOLs are recognised either way)
+  GBool byteAlign;   // EncodedByteAlign
+  int columns;       // pixels per row
+  int rows;          // Rows, 0 when not given
+  GBool endOfBlock;  // EndOfBlock
+  GBool black;       // BlackIs1
+  GBool eof;         // no rows after the current one
+  GBool nextLine2D;  // the next row is two-dimensional
+  int row;           // rows decoded
+  int inputBuf;      // bit reservoir, newest byte in the low bits
+  int inputBits;     // bits held in inputBuf
+  GBool inputPadded; // zero bytes stand in for input past its end
+  int *refLine;      // changes of the previous row (columns + 3 entries)
+  int b1;            // index in refLine
+  int *codingLine;   // changes of the current row (columns + 2 entries)
+  int a0;            // index in codingLine of the run being output
+  int outputBits;    // pixels of the current run not yet output
+  int buf;           // byte made by lookChar and not yet taken, or EOF
+};
+
 //------------------------------------------------------------------------
 // DCT decoder
 //------------------------------------------------------------------------
+
+// One image component of a JPEG frame.
+struct DCTCompInfo {
+  int id;
+  GBool inScan;         // named in the scan header
+  int hSample, vSample; // sampling factors, relative to the smallest once the scan starts
+  int quantTable;
+  int dcHuffTable, acHuffTable;
+  int prevDC; // DC predictor
+};
+
+// A canonical Huffman decoding table.
+struct DCTHuffTable {
+  Gushort firstSym[17];  // index in sym of the first code of each length
+  Gushort firstCode[17]; // first code of each length
+  Gushort numCodes[17];  // codes of each length
+  Guchar sym[256];       // symbols in code order
+};
+
+// Components of a frame we decode; also the size of the tables below.
+const int dctMaxComps = 4;
+// Largest ratio of sampling factors: an MCU row then spans 32 lines.
+const int dctMaxSampling = 4;
+
+class DCTStream : public FilterStream {
+public:
+  DCTStream(Stream *strA);
+  ~DCTStream() override;
+
+  StreamKind getKind() override { return strDCT; }
+  void reset() override;
+  int getChar() override;
+  int lookChar() override;
+  GString *getPSFilter(const char *indent) override;
+  GBool isBinary(GBool last = gTrue) override;
+  Stream *getRawStream() { return str; }
+
+private:
+  void freeBuffers();
+  void restart();
+  GBool readMCURow();
+  GBool readDataUnit(DCTHuffTable *dcHuffTable, DCTHuffTable *acHuffTable, Guchar quantTable[64],
+                     int *prevDC, Guchar data[64]);
+  int readHuffSym(DCTHuffTable *table);
+  int readAmp(int size);
+  int readBit();
+  GBool readHeader();
+  GBool readFrameInfo();
+  GBool readScanInfo();
+  GBool readQuantTables();
+  GBool readHuffmanTables();
+  GBool readRestartInterval();
+  GBool readAdobeMarker();
+  GBool readTrailer();
+  GBool startScan();
+  int readMarker();
+  int read16();
+
+  int width, height;       // image size in pixels
+  int mcuWidth, mcuHeight; // size of a minimum coded unit in pixels
+  int bufWidth;            // width rounded up to whole MCUs
+  DCTCompInfo compInfo[dctMaxComps];
+  int numComps;
+  int colorXform; // apply the YCbCr transform
+  GBool gotAdobeMarker;
+  int restartInterval;       // MCUs per restart interval, 0 for none
+  Guchar quantTables[4][64]; // natural order
+  int numQuantTables;
+  DCTHuffTable dcHuffTables[4];
+  DCTHuffTable acHuffTables[4];
+  int numDCHuffTables;
+  int numACHuffTables;
+  Guchar *rowBuf[dctMaxComps][8 * dctMaxSampling]; // one MCU row per component
+  int numBufComps, numBufLines;                    // line buffers allocated
+  int comp, x, y, dy;                              // output position
+  int restartCtr;                                  // MCUs left before the next restart marker
+  int restartMarker;                               // restart marker expected next
+  int inputBuf;                                    // entropy-coded byte being consumed
+  int inputBits;                                   // its unread bits
+};
 
 #endif

@@ -1,0 +1,488 @@
+// Fax decoder: bi-level image data compressed as ITU-T T.4 Group 3 (one- and
+// two-dimensional) or T.6 Group 4, read from the stream below (usually the
+// data of an inline image), delivered as packed rows of 1-bit pixels, most
+// significant bit first, each row padded to a whole byte.
+#include <cstdio>
+
+#include "gmem.h"
+#include "GString.h"
+#include "Error.h"
+#include "Stream.h"
+#include "CCITTTables.h"
+
+// Widest row decoded; wider Columns values are clipped to it. Far beyond any
+// fax or scanner width, and it keeps the change arrays a few hundred KB.
+static const int ccittMaxColumns = 1 << 16;
+
+// A run longer than any row is cut here so that long strings of make-up
+// codes cannot overflow the sum.
+static const int ccittMaxRun = 1 << 24;
+
+// Results of the code readers besides a run or mode number.
+static const int ccittFail = -1; // no code (reported) or end of data
+static const int ccittEOL = -2;  // an EOL where a run code belongs (the tables' value)
+
+static const int modePass = 0;
+static const int modeHoriz = 1;
+static const int modeV0 = 2;
+static const int modeVR1 = 3;
+static const int modeVL1 = 4;
+static const int modeVR2 = 5;
+static const int modeVL2 = 6;
+static const int modeVR3 = 7;
+static const int modeVL3 = 8;
+
+CCITTFaxStream::CCITTFaxStream(Stream *strA, int encodingA, GBool endOfLineA, GBool byteAlignA,
+                               int columnsA, int rowsA, GBool endOfBlockA, GBool blackA)
+    : FilterStream(strA) {
+  encoding = encodingA;
+  endOfLine = endOfLineA;
+  byteAlign = byteAlignA;
+  columns = columnsA < 1 ? 1 : columnsA > ccittMaxColumns ? ccittMaxColumns : columnsA;
+  rows = rowsA;
+  endOfBlock = endOfBlockA;
+  black = blackA;
+  refLine = (int *)gmalloc(gmulSize(columns + 3, (int)sizeof(int)));
+  codingLine = (int *)gmalloc(gmulSize(columns + 2, (int)sizeof(int)));
+
+  eof = gFalse;
+  row = 0;
+  nextLine2D = encoding < 0;
+  inputBuf = 0;
+  inputBits = 0;
+  inputPadded = gFalse;
+  codingLine[0] = 0;
+  codingLine[1] = columns;
+  refLine[0] = refLine[1] = refLine[2] = columns;
+  a0 = 1;
+  b1 = 1;
+  outputBits = 0;
+  buf = EOF;
+}
+
+CCITTFaxStream::~CCITTFaxStream() {
+  delete str;
+  gfree(refLine);
+  gfree(codingLine);
+}
+
+void CCITTFaxStream::reset() {
+  str->reset();
+  eof = gFalse;
+  row = 0;
+  nextLine2D = encoding < 0;
+  inputBuf = 0;
+  inputBits = 0;
+  inputPadded = gFalse;
+  codingLine[0] = 0;
+  codingLine[1] = columns;
+  a0 = 1;
+  outputBits = 0;
+  buf = EOF;
+
+  skipEOL(gTrue);
+  if (encoding > 0) {
+    int bit = lookBits(1);
+    if (bit != EOF) {
+      nextLine2D = !bit;
+      eatBits(1);
+    }
+  }
+}
+
+int CCITTFaxStream::lookChar() {
+  if (buf != EOF) return buf;
+  if (codingLine[a0] >= columns) {
+    if (eof || !decodeRow()) return EOF;
+  }
+
+  int c = 0, bits = 8;
+  while (bits > 0 && codingLine[a0] < columns) {
+    int n = outputBits < bits ? outputBits : bits;
+    c <<= n;
+    if (!(a0 & 1)) c |= (1 << n) - 1;
+    bits -= n;
+    outputBits -= n;
+    // move on to the next run of nonzero length, or to the row's end
+    while (outputBits == 0 && codingLine[a0] < columns) {
+      ++a0;
+      if (codingLine[a0] < columns) outputBits = codingLine[a0 + 1] - codingLine[a0];
+    }
+  }
+  c <<= bits;
+  if (black) c ^= 0xff;
+  buf = c & 0xff;
+  return buf;
+}
+
+// Decodes the next row into codingLine and sets up its output; gFalse when
+// the data has ended and there is no row to deliver.
+GBool CCITTFaxStream::decodeRow() {
+  int endPos = 0;
+  GBool ok = nextLine2D ? readRow2D(&endPos) : readRow1D(&endPos);
+  if (!ok) {
+    eof = gTrue;
+    codingLine[0] = columns;
+    a0 = 0;
+    return gFalse;
+  }
+  if (endPos != columns) error(getPos(), "CCITTFax row is wrong length (%d)", endPos);
+  if (!eof) endRow();
+
+  a0 = 0;
+  outputBits = codingLine[1] - codingLine[0];
+  while (outputBits == 0 && codingLine[a0] < columns) {
+    ++a0;
+    if (codingLine[a0] < columns) outputBits = codingLine[a0 + 1] - codingLine[a0];
+  }
+  ++row;
+  return gTrue;
+}
+
+// Records the start of the next run. Positions never go back or past the
+// row's end, and the last slot of codingLine always ends the row, so corrupt
+// data cannot write outside the array.
+void CCITTFaxStream::addChange(int pos, int *endPos) {
+  *endPos = pos;
+  if (pos > columns) pos = columns;
+  if (pos < codingLine[a0]) pos = codingLine[a0];
+  if (a0 >= columns) pos = columns;
+  codingLine[++a0] = pos;
+}
+
+GBool CCITTFaxStream::readRow1D(int *endPos) {
+  a0 = 0;
+  codingLine[0] = 0;
+  while (codingLine[a0] < columns) {
+    int run = readRun(!(a0 & 1));
+    if (run < 0) {
+      // an EOL in place of a run ends the row where it stands; the row end
+      // then takes the EOL
+      if (run == ccittFail) {
+        eof = gTrue;
+        if (a0 == 0) return gFalse;
+      }
+      int at = codingLine[a0];
+      addChange(columns, endPos);
+      *endPos = at;
+      break;
+    }
+    addChange(codingLine[a0] + run, endPos);
+  }
+  return gTrue;
+}
+
+GBool CCITTFaxStream::readRow2D(int *endPos) {
+  // reference line: the previous row's changes, closed by two row ends
+  int i = 0;
+  while (i <= columns && codingLine[i] < columns) {
+    refLine[i] = codingLine[i];
+    ++i;
+  }
+  refLine[i] = refLine[i + 1] = columns;
+
+  b1 = 1;
+  a0 = 0;
+  codingLine[0] = 0;
+  int pos = 0;
+  while (codingLine[a0] < columns) {
+    int mode = getTwoDimCode();
+    switch (mode) {
+    case modePass:
+      if (refLine[b1] < columns) {
+        pos = refLine[b1 + 1];
+        b1 += 2;
+      }
+      break;
+    case modeHoriz: {
+      GBool white = !(a0 & 1);
+      int run1 = readRun(white);
+      int run2 = run1 < 0 ? run1 : readRun(!white);
+      if (run2 < 0) {
+        if (run2 == ccittFail) eof = gTrue;
+        int at = pos;
+        addChange(columns, endPos);
+        *endPos = at;
+        break;
+      }
+      addChange(pos + run1, endPos);
+      if (codingLine[a0] < columns) addChange(pos + run1 + run2, endPos);
+      pos = codingLine[a0];
+      while (refLine[b1] <= pos && refLine[b1] < columns)
+        b1 += 2;
+      break;
+    }
+    case modeV0:
+    case modeVR1:
+    case modeVR2:
+    case modeVR3: {
+      int d = mode == modeV0 ? 0 : mode == modeVR1 ? 1 : mode == modeVR2 ? 2 : 3;
+      addChange(refLine[b1] + d, endPos);
+      pos = codingLine[a0];
+      if (refLine[b1] < columns) {
+        ++b1;
+        while (refLine[b1] <= pos && refLine[b1] < columns)
+          b1 += 2;
+      }
+      break;
+    }
+    case modeVL1:
+    case modeVL2:
+    case modeVL3: {
+      int d = mode == modeVL1 ? 1 : mode == modeVL2 ? 2 : 3;
+      addChange(refLine[b1] - d, endPos);
+      pos = codingLine[a0];
+      if (b1 > 0) --b1;
+      while (refLine[b1] <= pos && refLine[b1] < columns)
+        b1 += 2;
+      break;
+    }
+    default:
+      // no mode code (reported by the reader) or end of data
+      return gFalse;
+    }
+  }
+  return gTrue;
+}
+
+// Byte alignment, the EOLs between rows and the end of the data.
+void CCITTFaxStream::endRow() {
+  if (byteAlign) inputBits -= inputBits % 8;
+
+  auto readTag = [this]() {
+    int bit = lookBits(1);
+    if (bit == EOF) {
+      eof = gTrue;
+    } else {
+      nextLine2D = !bit;
+      eatBits(1);
+    }
+  };
+
+  if (!endOfBlock) {
+    if (row + 1 == rows) {
+      eof = gTrue;
+      return;
+    }
+    skipEOL(gTrue);
+    if (encoding > 0) readTag();
+    return;
+  }
+
+  if (lookBits(12) == EOF) {
+    eof = gTrue;
+  } else if (skipEOL(gTrue)) {
+    if (encoding > 0) readTag();
+    if (skipEOL(gTrue)) {
+      // a second EOL ends the data: Group 4's end of block, or the start of
+      // Group 3's return to control, six EOLs in all
+      if (encoding > 0) readTag();
+      if (encoding >= 0) {
+        for (int i = 0; i < 4; ++i) {
+          if (!skipEOL(gTrue)) {
+            error(getPos(), "Bad RTC code in CCITTFax stream");
+          } else if (encoding > 0) {
+            readTag();
+          }
+        }
+      }
+      eof = gTrue;
+    }
+  } else if (inputPadded) {
+    // only fill bits were left
+    eof = gTrue;
+  } else if (encoding > 0) {
+    readTag();
+  }
+}
+
+// Consumes an EOL if one comes next. T.4 lets any number of zero fill bits
+// precede an EOL; twelve zeros cannot start any other code, so skipping them
+// never loses data.
+GBool CCITTFaxStream::skipEOL(GBool fill) {
+  int code = lookBits(12);
+  while (fill && code == 0 && !inputPadded) {
+    eatBits(1);
+    code = lookBits(12);
+  }
+  if (code == 0x001) {
+    eatBits(12);
+    return gTrue;
+  }
+  return gFalse;
+}
+
+// A run: make-up codes and the terminating code below 64 that ends them.
+int CCITTFaxStream::readRun(GBool white) {
+  int run = 0, code;
+  do {
+    code = white ? getWhiteCode() : getBlackCode();
+    if (code < 0) return code;
+    run += code;
+    if (run > ccittMaxRun) run = ccittMaxRun;
+  } while (code >= 64);
+  return run;
+}
+
+int CCITTFaxStream::getTwoDimCode() {
+  int code = 0;
+  if (endOfBlock) {
+    code = lookBits(7);
+    if (code == EOF) return ccittFail;
+    const CCITTCode *p = &twoDimTab1[code];
+    if (p->bits > 0) {
+      eatBits(p->bits);
+      return p->n;
+    }
+  } else {
+    for (int n = 1; n <= 7; ++n) {
+      code = lookBits(n);
+      if (code == EOF) return ccittFail;
+      if (n < 7) code <<= 7 - n;
+      const CCITTCode *p = &twoDimTab1[code];
+      if (p->bits == n) {
+        eatBits(n);
+        return p->n;
+      }
+    }
+  }
+  error(getPos(), "Bad two dim code (%04x) in CCITTFax stream", code);
+  return ccittFail;
+}
+
+// An EOL met here is left in the input for the row end to take.
+int CCITTFaxStream::getWhiteCode() {
+  int code = 0;
+  const CCITTCode *p;
+  if (endOfBlock) {
+    code = lookBits(12);
+    if (code == EOF) return ccittFail;
+    p = (code >> 5) == 0 ? &whiteTab1[code] : &whiteTab2[code >> 3];
+    if (p->bits > 0) {
+      if (p->n != ccittEOL) eatBits(p->bits);
+      return p->n;
+    }
+  } else {
+    for (int n = 1; n <= 9; ++n) {
+      code = lookBits(n);
+      if (code == EOF) return ccittFail;
+      if (n < 9) code <<= 9 - n;
+      p = &whiteTab2[code];
+      if (p->bits == n) {
+        eatBits(n);
+        return p->n;
+      }
+    }
+    for (int n = 11; n <= 12; ++n) {
+      code = lookBits(n);
+      if (code == EOF) return ccittFail;
+      if (n < 12) code <<= 1;
+      if ((code >> 5) == 0) {
+        p = &whiteTab1[code];
+        if (p->bits == n) {
+          if (p->n != ccittEOL) eatBits(n);
+          return p->n;
+        }
+      }
+    }
+  }
+  error(getPos(), "Bad white code (%04x) in CCITTFax stream", code);
+  return ccittFail;
+}
+
+int CCITTFaxStream::getBlackCode() {
+  int code = 0;
+  const CCITTCode *p;
+  if (endOfBlock) {
+    code = lookBits(13);
+    if (code == EOF) return ccittFail;
+    if ((code >> 7) == 0)
+      p = &blackTab1[code];
+    else if ((code >> 9) == 0)
+      p = &blackTab2[(code >> 1) - 64];
+    else
+      p = &blackTab3[code >> 7];
+    if (p->bits > 0) {
+      if (p->n != ccittEOL) eatBits(p->bits);
+      return p->n;
+    }
+  } else {
+    for (int n = 2; n <= 6; ++n) {
+      code = lookBits(n);
+      if (code == EOF) return ccittFail;
+      if (n < 6) code <<= 6 - n;
+      p = &blackTab3[code];
+      if (p->bits == n) {
+        eatBits(n);
+        return p->n;
+      }
+    }
+    for (int n = 7; n <= 12; ++n) {
+      code = lookBits(n);
+      if (code == EOF) return ccittFail;
+      if (n < 12) code <<= 12 - n;
+      if (code >= 64 && code < 256) {
+        p = &blackTab2[code - 64];
+        if (p->bits == n) {
+          eatBits(n);
+          return p->n;
+        }
+      }
+    }
+    for (int n = 10; n <= 13; ++n) {
+      code = lookBits(n);
+      if (code == EOF) return ccittFail;
+      if (n < 13) code <<= 13 - n;
+      if (code < 128) {
+        p = &blackTab1[code];
+        if (p->bits == n) {
+          if (p->n != ccittEOL) eatBits(n);
+          return p->n;
+        }
+      }
+    }
+  }
+  error(getPos(), "Bad black code (%04x) in CCITTFax stream", code);
+  return ccittFail;
+}
+
+// The next n (<= 16) bits, or EOF when the input has ended and no bits are
+// held; a partial code at the very end is completed with zero bits.
+int CCITTFaxStream::lookBits(int n) {
+  while (inputBits < n) {
+    int c = str->getChar();
+    if (c == EOF) {
+      if (inputBits == 0) return EOF;
+      inputPadded = gTrue;
+      c = 0;
+    }
+    inputBuf = ((inputBuf & ((1 << inputBits) - 1)) << 8) | c;
+    inputBits += 8;
+  }
+  return (inputBuf >> (inputBits - n)) & ((1 << n) - 1);
+}
+
+GString *CCITTFaxStream::getPSFilter(const char *indent) {
+  GString *s = str->getPSFilter(indent);
+  if (!s) return nullptr;
+  char buf1[32];
+  s->append(indent)->append("<< ");
+  if (encoding != 0) {
+    snprintf(buf1, sizeof(buf1), "/K %d ", encoding);
+    s->append(buf1);
+  }
+  if (endOfLine) s->append("/EndOfLine true ");
+  if (byteAlign) s->append("/EncodedByteAlign true ");
+  snprintf(buf1, sizeof(buf1), "/Columns %d ", columns);
+  s->append(buf1);
+  if (rows != 0) {
+    snprintf(buf1, sizeof(buf1), "/Rows %d ", rows);
+    s->append(buf1);
+  }
+  if (!endOfBlock) s->append("/EndOfBlock false ");
+  if (black) s->append("/BlackIs1 true ");
+  s->append(">> /CCITTFaxDecode filter\n");
+  return s;
+}
+
+GBool CCITTFaxStream::isBinary(GBool) { return str->isBinary(gTrue); }

@@ -262,27 +262,30 @@ private:
   int getWhiteCode();
   int getBlackCode();
   int lookBits(int n);
-  void eatBits(int n) { inputBits -= n; }
+  void eatBits(int n) {
+    inputBits -= n;
+    if (padBits > inputBits) padBits = inputBits;
+  }
 
-  int encoding;      // K: < 0 Group 4, 0 one-dimensional, > 0 mixed with a tag bit per row
-  GBool endOfLine;   // EndOfLine (EOLs are recognised either way)
-  GBool byteAlign;   // EncodedByteAlign
-  int columns;       // pixels per row
-  int rows;          // Rows, 0 when not given
-  GBool endOfBlock;  // EndOfBlock
-  GBool black;       // BlackIs1
-  GBool eof;         // no rows after the current one
-  GBool nextLine2D;  // the next row is two-dimensional
-  int row;           // rows decoded
-  int inputBuf;      // bit reservoir, newest byte in the low bits
-  int inputBits;     // bits held in inputBuf
-  GBool inputPadded; // zero bytes stand in for input past its end
-  int *refLine;      // changes of the previous row (columns + 3 entries)
-  int b1;            // index in refLine
-  int *codingLine;   // changes of the current row (columns + 2 entries)
-  int a0;            // index in codingLine of the run being output
-  int outputBits;    // pixels of the current run not yet output
-  int buf;           // byte made by lookChar and not yet taken, or EOF
+  int encoding;     // K: < 0 Group 4, 0 one-dimensional, > 0 mixed with a tag bit per row
+  GBool endOfLine;  // EndOfLine (EOLs are recognised either way)
+  GBool byteAlign;  // EncodedByteAlign
+  int columns;      // pixels per row
+  int rows;         // Rows, 0 when not given
+  GBool endOfBlock; // EndOfBlock
+  GBool black;      // BlackIs1
+  GBool eof;        // no rows after the current one
+  GBool nextLine2D; // the next row is two-dimensional
+  int row;          // rows decoded
+  int inputBuf;     // bit reservoir, newest byte in the low bits
+  int inputBits;    // bits held in inputBuf
+  int padBits;      // low bits of inputBuf that stand in for input past its end
+  int *refLine;     // changes of the previous row (columns + 3 entries)
+  int b1;           // index in refLine
+  int *codingLine;  // changes of the current row (columns + 2 entries)
+  int a0;           // index in codingLine of the run being output
+  int outputBits;   // pixels of the current run not yet output
+  int buf;          // byte made by lookChar and not yet taken, or EOF
 };
 
 //------------------------------------------------------------------------

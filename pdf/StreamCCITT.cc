@@ -50,7 +50,7 @@ CCITTFaxStream::CCITTFaxStream(Stream *strA, int encodingA, GBool endOfLineA, GB
   nextLine2D = encoding < 0;
   inputBuf = 0;
   inputBits = 0;
-  inputPadded = gFalse;
+  padBits = 0;
   codingLine[0] = 0;
   codingLine[1] = columns;
   refLine[0] = refLine[1] = refLine[2] = columns;
@@ -73,7 +73,7 @@ void CCITTFaxStream::reset() {
   nextLine2D = encoding < 0;
   inputBuf = 0;
   inputBits = 0;
-  inputPadded = gFalse;
+  padBits = 0;
   codingLine[0] = 0;
   codingLine[1] = columns;
   a0 = 1;
@@ -158,11 +158,13 @@ GBool CCITTFaxStream::readRow1D(int *endPos) {
     if (run < 0) {
       // an EOL in place of a run ends the row where it stands; the row end
       // then takes the EOL
+      int at = codingLine[a0];
       if (run == ccittFail) {
+        // reported already; not also a row of the wrong length
         eof = gTrue;
         if (a0 == 0) return gFalse;
+        at = columns;
       }
-      int at = codingLine[a0];
       addChange(columns, endPos);
       *endPos = at;
       break;
@@ -199,8 +201,11 @@ GBool CCITTFaxStream::readRow2D(int *endPos) {
       int run1 = readRun(white);
       int run2 = run1 < 0 ? run1 : readRun(!white);
       if (run2 < 0) {
-        if (run2 == ccittFail) eof = gTrue;
         int at = pos;
+        if (run2 == ccittFail) {
+          eof = gTrue;
+          at = columns;
+        }
         addChange(columns, endPos);
         *endPos = at;
         break;
@@ -247,7 +252,18 @@ GBool CCITTFaxStream::readRow2D(int *endPos) {
 
 // Byte alignment, the EOLs between rows and the end of the data.
 void CCITTFaxStream::endRow() {
-  if (byteAlign) inputBits -= inputBits % 8;
+  if (byteAlign) {
+    // Aligned Group 3 data comes in two layouts: the next EOL starts on a
+    // byte boundary, or fill bits make the EOL end on one so that the row
+    // data after it is aligned (TIFF's fill bit). Only the first needs the
+    // rest of this byte dropped.
+    int r = inputBits % 8;
+    int n = r >= 4 ? r + 8 : r + 16;
+    if (endOfLine && encoding >= 0 && lookBits(n) == 1)
+      eatBits(n - 12);
+    else
+      eatBits(r);
+  }
 
   auto readTag = [this]() {
     int bit = lookBits(1);
@@ -288,7 +304,7 @@ void CCITTFaxStream::endRow() {
       }
       eof = gTrue;
     }
-  } else if (inputPadded) {
+  } else if (inputBits <= padBits) {
     // only fill bits were left
     eof = gTrue;
   } else if (encoding > 0) {
@@ -301,7 +317,7 @@ void CCITTFaxStream::endRow() {
 // never loses data.
 GBool CCITTFaxStream::skipEOL(GBool fill) {
   int code = lookBits(12);
-  while (fill && code == 0 && !inputPadded) {
+  while (fill && code == 0 && inputBits > padBits) {
     eatBits(1);
     code = lookBits(12);
   }
@@ -446,14 +462,14 @@ int CCITTFaxStream::getBlackCode() {
   return ccittFail;
 }
 
-// The next n (<= 16) bits, or EOF when the input has ended and no bits are
+// The next n (<= 23) bits, or EOF when the input has ended and no bits are
 // held; a partial code at the very end is completed with zero bits.
 int CCITTFaxStream::lookBits(int n) {
   while (inputBits < n) {
     int c = str->getChar();
     if (c == EOF) {
       if (inputBits == 0) return EOF;
-      inputPadded = gTrue;
+      padBits += 8;
       c = 0;
     }
     inputBuf = ((inputBuf & ((1 << inputBits) - 1)) << 8) | c;

@@ -108,11 +108,11 @@ Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
   };
 
   if (!strcmp(name, "ASCIIHexDecode") || !strcmp(name, "AHx")) {
-    return unknown();
+    return new ASCIIHexStream(str);
   }
 
   if (!strcmp(name, "ASCII85Decode") || !strcmp(name, "A85")) {
-    return unknown();
+    return new ASCII85Stream(str);
   }
 
   if (!strcmp(name, "LZWDecode") || !strcmp(name, "LZW")) {
@@ -124,12 +124,11 @@ Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
       getIntParam(params, "BitsPerComponent", &bits);
       getIntParam(params, "EarlyChange", &early);
     }
-    (void)predictor, (void)columns, (void)colors, (void)bits, (void)early;
-    return unknown();
+    return new LZWStream(str, predictor, columns, colors, bits, early);
   }
 
   if (!strcmp(name, "RunLengthDecode") || !strcmp(name, "RL")) {
-    return unknown();
+    return new RunLengthStream(str);
   }
 
   if (!strcmp(name, "CCITTFaxDecode") || !strcmp(name, "CCF")) {
@@ -160,8 +159,7 @@ Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
       getIntParam(params, "Colors", &colors);
       getIntParam(params, "BitsPerComponent", &bits);
     }
-    (void)predictor, (void)columns, (void)colors, (void)bits;
-    return unknown();
+    return new FlateStream(str, predictor, columns, colors, bits);
   }
 
   return unknown();

@@ -217,17 +217,357 @@ public:
 // Predictors and image sample reader: StreamPredictor, ImageStream
 //------------------------------------------------------------------------
 
+// Undoes the PNG (10-15) or TIFF (2) prediction step on the output of an LZW
+// or Flate decoder, row by row; it reads the decoder's getRawChar().
+class StreamPredictor {
+public:
+  // strA (the owning decoder) is not owned.
+  StreamPredictor(Stream *strA, int predictorA, int widthA, int nCompsA, int nBitsA);
+  ~StreamPredictor();
+
+  // False when the row parameters are out of range; such a predictor yields nothing.
+  GBool isOk() { return ok; }
+
+  // Forget the previous row, so that a second pass decodes like the first.
+  void reset();
+
+  int lookChar() { return (predIdx >= rowBytes && !getNextLine()) ? EOF : predLine[predIdx]; }
+  int getChar() { return (predIdx >= rowBytes && !getNextLine()) ? EOF : predLine[predIdx++]; }
+
+  // PDF colour spaces have at most 32 components.
+  static const int maxComps = 32;
+  // The widest component PDF defines.
+  static const int maxBits = 16;
+  // Caps the row buffer that Columns x Colors x BitsPerComponent asks for.
+  static const int maxRowBytes = 1 << 24;
+
+private:
+  GBool getNextLine();
+  void undoTIFF();
+
+  Stream *str;      // the decoder whose raw bytes are predicted
+  int predictor;    // 2 TIFF, 10-15 PNG; others pass rows through
+  int width;        // samples per row per component
+  int nComps;       // components per pixel
+  int nBits;        // bits per component
+  int nVals;        // samples per row
+  int pixBytes;     // bytes per pixel, at least 1
+  int rowBytes;     // left margin of one pixel plus the row's bytes
+  Guchar *predLine; // margin and current row (the row above while decoding)
+  int predIdx;      // next byte of predLine to deliver
+  GBool ok;
+};
+
+// Splits packed image samples into pixels, one sample per byte.
+class ImageStream {
+public:
+  // strA is not owned.
+  ImageStream(Stream *strA, int widthA, int nCompsA, int nBitsA);
+  ~ImageStream();
+
+  // False when the row parameters are out of range; getPixel then gives zeros.
+  GBool isOk() { return imgLine != nullptr; }
+
+  void reset();
+
+  // The next pixel's nComps samples; always true.
+  GBool getPixel(Guchar *pix);
+
+  // Reads and discards one packed row.
+  void skipLine();
+
+  // Samples per row that a line buffer may hold.
+  static const int maxLineVals = 1 << 24;
+
+private:
+  Stream *str;
+  int width;
+  int nComps;
+  int nBits;
+  int nVals;       // samples per row
+  Guchar *imgLine; // one unpacked row
+  int imgIdx;      // next sample of imgLine to deliver
+};
+
 //------------------------------------------------------------------------
 // ASCIIHex, ASCII85 and RunLength decoders and the encoders
 //------------------------------------------------------------------------
+
+class ASCIIHexStream : public FilterStream {
+public:
+  ASCIIHexStream(Stream *strA);
+  ~ASCIIHexStream() override;
+
+  StreamKind getKind() override { return strASCIIHex; }
+  void reset() override;
+  int getChar() override {
+    int c = lookChar();
+    buf = EOF;
+    return c;
+  }
+  int lookChar() override;
+  GString *getPSFilter(const char *indent) override;
+  GBool isBinary(GBool last = gTrue) override;
+
+private:
+  int buf;   // decoded byte waiting, or EOF
+  GBool eof; // end marker or end of input seen
+};
+
+class ASCII85Stream : public FilterStream {
+public:
+  ASCII85Stream(Stream *strA);
+  ~ASCII85Stream() override;
+
+  StreamKind getKind() override { return strASCII85; }
+  void reset() override;
+  int getChar() override {
+    int ch = lookChar();
+    ++index;
+    return ch;
+  }
+  int lookChar() override;
+  GString *getPSFilter(const char *indent) override;
+  GBool isBinary(GBool last = gTrue) override;
+
+private:
+  int c[5];  // characters of the current group
+  int b[4];  // its decoded bytes, most significant first
+  int index; // next byte of b to deliver
+  int n;     // valid bytes in b
+  GBool eof;
+};
+
+class RunLengthStream : public FilterStream {
+public:
+  RunLengthStream(Stream *strA);
+  ~RunLengthStream() override;
+
+  StreamKind getKind() override { return strRunLength; }
+  void reset() override;
+  int getChar() override { return (bufPtr >= bufEnd && !fillBuf()) ? EOF : (*bufPtr++ & 0xff); }
+  int lookChar() override { return (bufPtr >= bufEnd && !fillBuf()) ? EOF : (*bufPtr & 0xff); }
+  GString *getPSFilter(const char *indent) override;
+  GBool isBinary(GBool last = gTrue) override;
+
+private:
+  GBool fillBuf();
+
+  Guchar buf[128]; // the current run
+  Guchar *bufPtr;
+  Guchar *bufEnd;
+  GBool eof;
+};
+
+// Passes at most length bytes of its input through (all when length < 0).
+class FixedLengthEncoder : public FilterStream {
+public:
+  FixedLengthEncoder(Stream *strA, int lengthA);
+  ~FixedLengthEncoder() override;
+
+  StreamKind getKind() override { return strWeird; }
+  void reset() override;
+  int getChar() override;
+  int lookChar() override;
+  GString *getPSFilter(const char *) override { return nullptr; }
+  GBool isBinary(GBool = gTrue) override { return gFalse; }
+  GBool isEncoder() override { return gTrue; }
+
+private:
+  int length;
+  int count;
+};
+
+class ASCII85Encoder : public FilterStream {
+public:
+  ASCII85Encoder(Stream *strA);
+  ~ASCII85Encoder() override;
+
+  StreamKind getKind() override { return strWeird; }
+  void reset() override;
+  int getChar() override { return (bufPtr >= bufEnd && !fillBuf()) ? EOF : (*bufPtr++ & 0xff); }
+  int lookChar() override { return (bufPtr >= bufEnd && !fillBuf()) ? EOF : (*bufPtr & 0xff); }
+  GString *getPSFilter(const char *) override { return nullptr; }
+  GBool isBinary(GBool = gTrue) override { return gFalse; }
+  GBool isEncoder() override { return gTrue; }
+
+private:
+  GBool fillBuf();
+
+  char buf[8];
+  char *bufPtr;
+  char *bufEnd;
+  int lineLen; // characters since the last line feed
+  GBool eof;
+};
+
+class RunLengthEncoder : public FilterStream {
+public:
+  RunLengthEncoder(Stream *strA);
+  ~RunLengthEncoder() override;
+
+  StreamKind getKind() override { return strWeird; }
+  void reset() override;
+  int getChar() override { return (bufPtr >= bufEnd && !fillBuf()) ? EOF : (*bufPtr++ & 0xff); }
+  int lookChar() override { return (bufPtr >= bufEnd && !fillBuf()) ? EOF : (*bufPtr & 0xff); }
+  GString *getPSFilter(const char *) override { return nullptr; }
+  GBool isBinary(GBool = gTrue) override { return gFalse; }
+  GBool isEncoder() override { return gTrue; }
+
+private:
+  GBool fillBuf();
+
+  Guchar buf[131]; // one run: length byte and up to 128 bytes, plus look-ahead
+  Guchar *bufPtr;
+  Guchar *bufEnd;
+  Guchar *nextEnd; // end of the input bytes already read past the run
+  GBool eof;
+};
 
 //------------------------------------------------------------------------
 // LZW decoder
 //------------------------------------------------------------------------
 
+class LZWStream : public FilterStream {
+public:
+  LZWStream(Stream *strA, int predictor, int columns, int colors, int bits, int earlyA);
+  ~LZWStream() override;
+
+  StreamKind getKind() override { return strLZW; }
+  void reset() override;
+  int getChar() override { return pred ? pred->getChar() : LZWStream::getRawChar(); }
+  int lookChar() override;
+  int getRawChar() override {
+    return (seqIndex >= seqLength && !processNextCode()) ? EOF : seqBuf[seqIndex++];
+  }
+  GString *getPSFilter(const char *indent) override;
+  GBool isBinary(GBool last = gTrue) override;
+
+  // Table entries of a 12-bit code space.
+  static const int tableSize = 4096;
+
+private:
+  GBool processNextCode();
+  int getCode();
+  int nextOutputCode();
+
+  StreamPredictor *pred; // owned; null for predictor 1
+  int early;             // EarlyChange
+
+  // Reading the PDF codes.
+  int inputBuf;   // input bits not yet used, newest byte lowest
+  int inputBits;  // valid bits in inputBuf
+  int inCodeBits; // current input code width, 9 to 12
+  int nextCode;   // next table entry in PDF numbering
+  GBool first;    // no code since the start or the last clear
+  GBool eof;      // end code or end of input seen
+
+  // String table in the numbering of the compress format (one reserved code
+  // fewer than PDF's).
+  Gushort prefix[tableSize];
+  Guchar suffix[tableSize];
+  Gushort seqLen[tableSize];
+  int freeEnt; // next entry to fill
+  int oldCode; // previous code, or -1 after a clear
+  int finChar; // first byte of the previous code's string
+
+  Guchar seqBuf[tableSize + 1]; // the current code's string
+  int seqIndex;                 // next byte of seqBuf to deliver
+  int seqLength;                // bytes in seqBuf
+};
+
 //------------------------------------------------------------------------
 // Flate decoder
 //------------------------------------------------------------------------
+
+// Huffman code table entry.
+struct FlateCode {
+  int len;  // code length in bits, 0 when the symbol has no code
+  int code; // canonical code
+  int val;  // symbol
+};
+
+// Decoding table: codes sorted by length, then code, plus a direct lookup on
+// the next lookupBits input bits for the short codes.
+struct FlateHuffmanTab {
+  int start[17];    // start[n]: first code of length n in codes
+  FlateCode *codes; // sorted codes
+  Gushort *lookup;  // symbol << 4 | length, or 0: no code of lookupBits or fewer bits
+  int lookupBits;
+};
+
+// Length or distance table row.
+struct FlateDecode {
+  int bits;  // extra bits
+  int first; // base value
+};
+
+// Bytes in the window, a power of two.
+const int flateWindow = 32768;
+const int flateMask = flateWindow - 1;
+
+class FlateStream : public FilterStream {
+public:
+  FlateStream(Stream *strA, int predictor, int columns, int colors, int bits);
+  ~FlateStream() override;
+
+  StreamKind getKind() override { return strFlate; }
+  void reset() override;
+  int getChar() override { return pred ? pred->getChar() : FlateStream::getRawChar(); }
+  int lookChar() override;
+  int getRawChar() override {
+    while (remain == 0) {
+      if (endOfBlock && eof) return EOF;
+      readSome();
+    }
+    int c = buf[index];
+    index = (index + 1) & flateMask;
+    --remain;
+    return c;
+  }
+  GString *getPSFilter(const char *) override { return nullptr; }
+  GBool isBinary(GBool last = gTrue) override;
+
+private:
+  void readSome();
+  void inflateCodes();
+  GBool startBlock();
+  void loadFixedCodes();
+  GBool readDynamicCodes();
+  void compHuffmanCodes(FlateHuffmanTab *tab, int n);
+  int getHuffmanCodeWord(FlateHuffmanTab *tab);
+  int getLongHuffmanCodeWord(FlateHuffmanTab *tab);
+  int getCodeWord(int bits);
+  void reportBadCode();
+  void reportFailure();
+
+  StreamPredictor *pred;   // owned; null for predictor 1
+  Guchar buf[flateWindow]; // history and bytes not yet delivered
+  int index;               // next byte to deliver
+  int remain;              // decoded bytes from index on not yet delivered
+  Guint codeBuf;           // input bits not yet used, first bit lowest
+  int codeSize;            // valid bits in codeBuf
+  FlateCode allCodes[288 + 30];
+  FlateHuffmanTab litCodeTab;
+  FlateHuffmanTab distCodeTab;
+  GBool compressedBlock; // false: stored block
+  int blockLen;          // bytes left in a stored block
+  GBool endOfBlock;      // the next read starts a block
+  GBool eof;             // final block started, or decoding failed
+
+  // Decoding runs ahead of the reader within a block; a failure met on the
+  // way is held until the reader has taken the bytes before it.
+  GBool failPending;
+  int failPos; // input position when decoding failed
+  int badCode; // the 15-bit code that matched nothing, or -1
+
+  Gushort litLookup[1 << 10];
+  Gushort distLookup[1 << 8];
+
+  static const int codeLenCodeMap[19];
+  static const FlateDecode lengthDecode[32];
+  static const FlateDecode distDecode[32];
+};
 
 //------------------------------------------------------------------------
 // CCITT fax decoder

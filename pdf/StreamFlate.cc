@@ -1,0 +1,460 @@
+// Flate decoder: zlib-wrapped deflate data (RFC 1950, RFC 1951) pulled a byte
+// at a time from the stream below it, decoded into a 32 KB window that is
+// both the back-reference history and the buffer of bytes not yet read, and
+// optionally passed through a row predictor.
+//
+// Huffman codes are decoded through a direct lookup on the next few input
+// bits, with a walk over the canonical code ranges for the long ones. Input
+// bytes are taken only when the code being decoded needs them, so reports
+// carry the same positions as a bit-by-bit decoder's.
+#include "Stream.h"
+
+#include <cstring>
+#include "Error.h"
+
+// RFC 1951 3.2.7: order of the code-length code lengths.
+const int FlateStream::codeLenCodeMap[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                             11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+// RFC 1951 3.2.5: length symbols 257-285; 286-287 copy nothing.
+const FlateDecode FlateStream::lengthDecode[32] = {
+    {0, 3},   {0, 4},   {0, 5},   {0, 6},   {0, 7},   {0, 8},  {0, 9},  {0, 10},
+    {1, 11},  {1, 13},  {1, 15},  {1, 17},  {2, 19},  {2, 23}, {2, 27}, {2, 31},
+    {3, 35},  {3, 43},  {3, 51},  {3, 59},  {4, 67},  {4, 83}, {4, 99}, {4, 115},
+    {5, 131}, {5, 163}, {5, 195}, {5, 227}, {0, 258}, {0, 0},  {0, 0},  {0, 0}};
+
+// RFC 1951 3.2.5: distance symbols 0-29.
+const FlateDecode FlateStream::distDecode[32] = {
+    {0, 1},      {0, 2},      {0, 3},     {0, 4},     {1, 5},     {1, 7},     {2, 9},
+    {2, 13},     {3, 17},     {3, 25},    {4, 33},    {4, 49},    {5, 65},    {5, 97},
+    {6, 129},    {6, 193},    {7, 257},   {7, 385},   {8, 513},   {8, 769},   {9, 1025},
+    {9, 1537},   {10, 2049},  {10, 3073}, {11, 4097}, {11, 6145}, {12, 8193}, {12, 12289},
+    {13, 16385}, {13, 24577}, {0, 0},     {0, 0}};
+
+// Longest deflate code, and the longest copy.
+static const int maxCodeLen = 15;
+static const int maxMatch = 258;
+
+// Lookup widths: most literal/length codes fit in 10 bits, distance codes in 8.
+static const int litLookupBits = 10;
+static const int distLookupBits = 8;
+static const int codeLenLookupBits = 7; // code-length codes are at most 7 bits
+
+FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, int bits)
+    : FilterStream(strA), pred(nullptr) {
+  if (predictor != 1) {
+    pred = new StreamPredictor(this, predictor, columns, colors, bits);
+    if (!pred->isOk()) error(getPos(), "Bad predictor parameters in flate stream");
+  }
+  memset(buf, 0, sizeof(buf));
+  index = remain = 0;
+  codeBuf = 0;
+  codeSize = 0;
+  memset(allCodes, 0, sizeof(allCodes));
+  litCodeTab.codes = allCodes;
+  litCodeTab.lookup = litLookup;
+  litCodeTab.lookupBits = litLookupBits;
+  distCodeTab.codes = allCodes + 288;
+  distCodeTab.lookup = distLookup;
+  distCodeTab.lookupBits = distLookupBits;
+  memset(litCodeTab.start, 0, sizeof(litCodeTab.start));
+  memset(distCodeTab.start, 0, sizeof(distCodeTab.start));
+  memset(litLookup, 0, sizeof(litLookup));
+  memset(distLookup, 0, sizeof(distLookup));
+  compressedBlock = gFalse;
+  blockLen = 0;
+  endOfBlock = eof = gTrue; // nothing to read before reset()
+  failPending = gFalse;
+  failPos = 0;
+  badCode = -1;
+}
+
+FlateStream::~FlateStream() {
+  delete pred;
+  delete str;
+}
+
+void FlateStream::reset() {
+  str->reset();
+  if (pred) pred->reset();
+  eof = endOfBlock = gTrue;
+  remain = 0;
+  failPending = gFalse;
+  badCode = -1;
+  // A distance reaching before the start of the data reads zeros on every pass.
+  memset(buf, 0, sizeof(buf));
+
+  int cmf = str->getChar();
+  int flg = str->getChar();
+  if (cmf == EOF || flg == EOF) return;
+  if ((cmf & 0x0f) != 0x08) {
+    error(getPos(), "Unknown compression method in flate stream");
+    return;
+  }
+  if (((cmf << 8) + flg) % 31 != 0) {
+    error(getPos(), "Bad FCHECK in flate stream");
+    return;
+  }
+  if (flg & 0x20) {
+    error(getPos(), "FDICT bit set in flate stream");
+    return;
+  }
+
+  index = 0;
+  remain = 0;
+  codeBuf = 0;
+  codeSize = 0;
+  compressedBlock = gFalse;
+  endOfBlock = gTrue;
+  eof = gFalse;
+}
+
+int FlateStream::lookChar() {
+  if (pred) return pred->lookChar();
+  while (remain == 0) {
+    if (endOfBlock && eof) return EOF;
+    readSome();
+  }
+  return buf[index];
+}
+
+GBool FlateStream::isBinary(GBool) { return str->isBinary(gTrue); }
+
+// Called only when every decoded byte has been read.
+void FlateStream::readSome() {
+  if (failPending) {
+    reportFailure();
+    return;
+  }
+  if (endOfBlock) {
+    if (!startBlock()) return;
+  }
+  if (compressedBlock) {
+    inflateCodes();
+    return;
+  }
+  int n = blockLen < flateWindow ? blockLen : flateWindow;
+  int i;
+  for (i = 0; i < n; ++i) {
+    int c = str->getChar();
+    if (c == EOF) {
+      endOfBlock = eof = gTrue;
+      break;
+    }
+    buf[(index + i) & flateMask] = (Guchar)c;
+  }
+  remain = i;
+  blockLen -= n;
+  if (blockLen == 0) endOfBlock = gTrue;
+}
+
+// Decodes symbols of the current block until the window holds nearly a full
+// window of unread bytes, the block ends, or the data fails.
+void FlateStream::inflateCodes() {
+  int w = (index + remain) & flateMask;
+  while (remain <= flateWindow - maxMatch) {
+    int code = getHuffmanCodeWord(&litCodeTab);
+    if (code == EOF) goto fail;
+    if (code < 256) {
+      buf[w] = (Guchar)code;
+      w = (w + 1) & flateMask;
+      ++remain;
+      continue;
+    }
+    if (code == 256) {
+      endOfBlock = gTrue;
+      return;
+    }
+    {
+      const FlateDecode &ld = lengthDecode[code - 257];
+      int len = ld.first;
+      if (ld.bits > 0) {
+        int extra = getCodeWord(ld.bits);
+        if (extra == EOF) goto fail;
+        len += extra;
+      }
+      code = getHuffmanCodeWord(&distCodeTab);
+      if (code == EOF) goto fail;
+      const FlateDecode &dd = distDecode[code];
+      int dist = dd.first;
+      if (dd.bits > 0) {
+        int extra = getCodeWord(dd.bits);
+        if (extra == EOF) goto fail;
+        dist += extra;
+      }
+      int src = (w - dist) & flateMask;
+      if (src + len <= flateWindow && w + len <= flateWindow &&
+          (src + len <= w || w + len <= src)) {
+        memcpy(buf + w, buf + src, len);
+        w = (w + len) & flateMask;
+      } else {
+        // Overlapping copies repeat the bytes just written.
+        for (int k = 0; k < len; ++k) {
+          buf[w] = buf[src];
+          w = (w + 1) & flateMask;
+          src = (src + 1) & flateMask;
+        }
+      }
+      remain += len;
+    }
+  }
+  return;
+
+fail:
+  failPos = getPos();
+  failPending = gTrue;
+  if (remain == 0) reportFailure();
+}
+
+void FlateStream::reportBadCode() {
+  if (badCode >= 0) {
+    error(getPos(), "Bad code (%04x) in flate stream", badCode);
+    badCode = -1;
+  }
+}
+
+void FlateStream::reportFailure() {
+  if (badCode >= 0) error(failPos, "Bad code (%04x) in flate stream", badCode);
+  error(failPos, "Unexpected end of file in flate stream");
+  badCode = -1;
+  failPending = gFalse;
+  eof = endOfBlock = gTrue;
+  remain = 0;
+}
+
+GBool FlateStream::startBlock() {
+  int blockHdr = getCodeWord(3);
+  if (blockHdr == EOF) goto err;
+  if (blockHdr & 1) eof = gTrue;
+  blockHdr >>= 1;
+
+  if (blockHdr == 0) {
+    // Stored: LEN and NLEN are whole bytes after the header's byte.
+    compressedBlock = gFalse;
+    int b[4];
+    for (int i = 0; i < 4; ++i) {
+      if ((b[i] = str->getChar()) == EOF) goto err;
+    }
+    blockLen = b[0] | (b[1] << 8);
+    int check = b[2] | (b[3] << 8);
+    if (check != (~blockLen & 0xffff))
+      error(getPos(), "Bad uncompressed block length in flate stream");
+    codeBuf = 0;
+    codeSize = 0;
+  } else if (blockHdr == 1) {
+    compressedBlock = gTrue;
+    loadFixedCodes();
+  } else if (blockHdr == 2) {
+    compressedBlock = gTrue;
+    if (!readDynamicCodes()) goto err;
+  } else {
+    goto err;
+  }
+  endOfBlock = gFalse;
+  return gTrue;
+
+err:
+  error(getPos(), "Bad block header in flate stream");
+  endOfBlock = eof = gTrue;
+  return gFalse;
+}
+
+// RFC 1951 3.2.6: the fixed literal/length and distance codes.
+void FlateStream::loadFixedCodes() {
+  int i;
+  for (i = 0; i <= 143; ++i)
+    allCodes[i].len = 8;
+  for (i = 144; i <= 255; ++i)
+    allCodes[i].len = 9;
+  for (i = 256; i <= 279; ++i)
+    allCodes[i].len = 7;
+  for (i = 280; i <= 287; ++i)
+    allCodes[i].len = 8;
+  litCodeTab.codes = allCodes;
+  compHuffmanCodes(&litCodeTab, 288);
+  for (i = 0; i < 30; ++i)
+    allCodes[288 + i].len = 5;
+  distCodeTab.codes = allCodes + 288;
+  compHuffmanCodes(&distCodeTab, 30);
+}
+
+GBool FlateStream::readDynamicCodes() {
+  FlateCode codeLenCodes[19];
+  Gushort codeLenLookup[1 << codeLenLookupBits];
+  FlateHuffmanTab codeLenCodeTab;
+  codeLenCodeTab.codes = codeLenCodes;
+  codeLenCodeTab.lookup = codeLenLookup;
+  codeLenCodeTab.lookupBits = codeLenLookupBits;
+  int numLitCodes, numDistCodes, numCodeLenCodes, total, len, i;
+
+  if ((numLitCodes = getCodeWord(5)) == EOF) goto err;
+  numLitCodes += 257;
+  if ((numDistCodes = getCodeWord(5)) == EOF) goto err;
+  numDistCodes += 1;
+  if ((numCodeLenCodes = getCodeWord(4)) == EOF) goto err;
+  numCodeLenCodes += 4;
+  if (numLitCodes > 288 || numDistCodes > 30 || numCodeLenCodes > 19) goto err;
+
+  for (i = 0; i < 19; ++i)
+    codeLenCodes[i].len = 0;
+  for (i = 0; i < numCodeLenCodes; ++i) {
+    if ((len = getCodeWord(3)) == EOF) goto err;
+    codeLenCodes[codeLenCodeMap[i]].len = len;
+  }
+  compHuffmanCodes(&codeLenCodeTab, 19);
+
+  // Literal/length and distance lengths form one sequence; a repeat may run
+  // from one part into the other but not past the end.
+  total = numLitCodes + numDistCodes;
+  len = 0;
+  i = 0;
+  while (i < total) {
+    int code = getHuffmanCodeWord(&codeLenCodeTab);
+    if (code == EOF) {
+      reportBadCode();
+      goto err;
+    }
+    if (code < 16) {
+      allCodes[i++].len = len = code;
+      continue;
+    }
+    int rep, val;
+    if (code == 16) {
+      if ((rep = getCodeWord(2)) == EOF) goto err;
+      rep += 3;
+      val = len;
+    } else if (code == 17) {
+      if ((rep = getCodeWord(3)) == EOF) goto err;
+      rep += 3;
+      val = len = 0;
+    } else {
+      if ((rep = getCodeWord(7)) == EOF) goto err;
+      rep += 11;
+      val = len = 0;
+    }
+    if (rep > total - i) goto err;
+    while (rep-- > 0)
+      allCodes[i++].len = val;
+  }
+
+  litCodeTab.codes = allCodes;
+  compHuffmanCodes(&litCodeTab, numLitCodes);
+  distCodeTab.codes = allCodes + numLitCodes;
+  compHuffmanCodes(&distCodeTab, numDistCodes);
+  return gTrue;
+
+err:
+  error(getPos(), "Bad dynamic code table in flate stream");
+  return gFalse;
+}
+
+// Canonical codes (RFC 1951 3.2.2) from the lengths of n symbols, sorted into
+// the same entries; the len fields stay with their symbols. Over-subscribed
+// lengths give codes wider than their length, which never match.
+void FlateStream::compHuffmanCodes(FlateHuffmanTab *tab, int n) {
+  FlateCode *codes = tab->codes;
+  int count[maxCodeLen + 1], nextCode[maxCodeLen + 1], slot[maxCodeLen + 1];
+  int i;
+
+  memset(count, 0, sizeof(count));
+  for (i = 0; i < n; ++i)
+    ++count[codes[i].len];
+
+  tab->start[0] = 0;
+  for (i = 1; i <= maxCodeLen + 1; ++i)
+    tab->start[i] = tab->start[i - 1] + count[i - 1];
+
+  int code = 0;
+  nextCode[0] = 0;
+  for (i = 1; i <= maxCodeLen; ++i) {
+    code = (code + (i > 1 ? count[i - 1] : 0)) * 2;
+    nextCode[i] = code;
+  }
+
+  for (i = 0; i <= maxCodeLen; ++i)
+    slot[i] = tab->start[i];
+  for (i = 0; i < n; ++i) {
+    int len = codes[i].len;
+    int s = slot[len]++;
+    codes[s].code = len ? nextCode[len]++ : 0;
+    codes[s].val = i;
+  }
+
+  // Each code of lookupBits bits or fewer fills every lookup slot whose low
+  // bits are the code in input order (reversed).
+  int size = 1 << tab->lookupBits;
+  memset(tab->lookup, 0, size * sizeof(Gushort));
+  for (int l = 1; l <= tab->lookupBits; ++l) {
+    for (int s = tab->start[l]; s < tab->start[l + 1]; ++s) {
+      int c = codes[s].code;
+      if (c >= (1 << l)) break;
+      int rev = 0;
+      for (int b = 0; b < l; ++b)
+        rev |= ((c >> b) & 1) << (l - 1 - b);
+      Gushort entry = (Gushort)((codes[s].val << 4) | l);
+      for (int p = rev; p < size; p += 1 << l)
+        tab->lookup[p] = entry;
+    }
+  }
+}
+
+// The next symbol, or EOF at the end of the input or on a code that matches
+// nothing (badCode then holds it).
+inline int FlateStream::getHuffmanCodeWord(FlateHuffmanTab *tab) {
+  Guint mask = (1u << tab->lookupBits) - 1;
+  for (;;) {
+    int e = tab->lookup[codeBuf & mask];
+    int len = e & 15;
+    // The bits above codeSize are zero; a code no longer than the bits held
+    // is found all the same, and none shorter can match the real bits.
+    if (len && len <= codeSize) {
+      codeBuf >>= len;
+      codeSize -= len;
+      return e >> 4;
+    }
+    if (codeSize >= tab->lookupBits) return getLongHuffmanCodeWord(tab);
+    int c = str->getChar();
+    if (c == EOF) return EOF;
+    codeBuf |= (Guint)c << codeSize;
+    codeSize += 8;
+  }
+}
+
+// Codes longer than the lookup: walk the lengths above it one bit at a time.
+int FlateStream::getLongHuffmanCodeWord(FlateHuffmanTab *tab) {
+  int code = 0;
+  for (int n = 1; n <= maxCodeLen; ++n) {
+    if (codeSize < n) {
+      int c = str->getChar();
+      if (c == EOF) return EOF;
+      codeBuf |= (Guint)c << codeSize;
+      codeSize += 8;
+    }
+    code = (code << 1) | ((codeBuf >> (n - 1)) & 1);
+    if (n <= tab->lookupBits) continue;
+    int s = tab->start[n], e = tab->start[n + 1];
+    if (s < e && code >= tab->codes[s].code && code <= tab->codes[e - 1].code) {
+      codeBuf >>= n;
+      codeSize -= n;
+      return tab->codes[s + code - tab->codes[s].code].val;
+    }
+  }
+  codeBuf >>= maxCodeLen;
+  codeSize -= maxCodeLen;
+  badCode = code;
+  return EOF;
+}
+
+// The next `bits` bits, first bit lowest, or EOF.
+int FlateStream::getCodeWord(int bits) {
+  while (codeSize < bits) {
+    int c = str->getChar();
+    if (c == EOF) return EOF;
+    codeBuf |= (Guint)c << codeSize;
+    codeSize += 8;
+  }
+  int code = (int)(codeBuf & ((1u << bits) - 1));
+  codeBuf >>= bits;
+  codeSize -= bits;
+  return code;
+}

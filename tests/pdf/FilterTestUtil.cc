@@ -6,27 +6,6 @@
 #include "Error.h"
 #include "gmem.h"
 
-MemInput::MemInput(const std::string &data) {
-  f = tmpfile();
-  if (f) {
-    fwrite(data.data(), 1, data.size(), f);
-    rewind(f);
-  }
-}
-
-MemInput::~MemInput() {
-  if (f) fclose(f);
-}
-
-Stream *MemInput::stream(Object *dict) {
-  Object d;
-  if (dict)
-    d = *dict;
-  else
-    d.initNull();
-  return new FileStream(f, 0, -1, &d);
-}
-
 std::string readAll(Stream *str, size_t limit) {
   std::string out;
   str->reset();
@@ -54,39 +33,6 @@ std::string readAllLooking(Stream *str) {
   return out;
 }
 
-ErrorCapture::ErrorCapture() {
-  tmp = tmpfile();
-  savedFile = errFile;
-  savedQuiet = errQuiet;
-  errFile = tmp;
-  errQuiet = gFalse;
-}
-
-ErrorCapture::~ErrorCapture() {
-  errFile = savedFile;
-  errQuiet = savedQuiet;
-  if (tmp) fclose(tmp);
-}
-
-std::string ErrorCapture::text() {
-  std::string s;
-  if (!tmp) return s;
-  fflush(tmp);
-  long n = ftell(tmp);
-  rewind(tmp);
-  s.resize(n);
-  if (n > 0) s.resize(fread(&s[0], 1, n, tmp));
-  fseek(tmp, 0, SEEK_END);
-  return s;
-}
-
-void ErrorCapture::clear() {
-  if (!tmp) return;
-  fclose(tmp);
-  tmp = tmpfile();
-  errFile = tmp;
-}
-
 void dictSet(Object *dict, const char *key, Object *val) { dict->dictAdd(copyString(key), val); }
 
 void dictSetName(Object *dict, const char *key, const char *name) {
@@ -99,12 +45,12 @@ void dictSetInt(Object *dict, const char *key, int val) {
   dictSet(dict, key, o.initInt(val));
 }
 
-Stream *filterChain(MemInput &in, const char *filter, Object *parms) {
+Stream *filterChain(MemFile &in, const char *filter, Object *parms) {
   Object dict;
   dict.initDict();
   dictSetName(&dict, "Filter", filter);
   if (parms) dictSet(&dict, "DecodeParms", parms);
-  Stream *base = in.stream(&dict);
+  Stream *base = new FileStream(in.f, 0, -1, &dict);
   // The base stream owns the dictionary; addFilters only reads it.
   Object view;
   view.initDict(base->getDict());

@@ -1,6 +1,6 @@
-// Helpers for the decoder tests: bytes in memory behind a real file window,
-// reading a chain to its end, stream dictionaries built in code, and the
-// error channel captured into a string.
+// Helpers for the decoder tests: reading a chain to its end, stream
+// dictionaries built in code, decoder chains over bytes in memory, and
+// generated test data.
 #ifndef FILTERTESTUTIL_H
 #define FILTERTESTUTIL_H
 
@@ -8,44 +8,12 @@
 #include <string>
 #include "Object.h"
 #include "Stream.h"
-
-// A temporary file holding `data`; stream() cuts FileStreams over it.
-class MemInput {
-public:
-  explicit MemInput(const std::string &data);
-  ~MemInput();
-  MemInput(const MemInput &) = delete;
-  MemInput &operator=(const MemInput &) = delete;
-
-  // A new base stream over the whole file; takes over dict (null if none).
-  Stream *stream(Object *dict = nullptr);
-
-private:
-  FILE *f;
-};
+#include "SyntaxTestUtil.h"
 
 // Resets `str` and reads it with getChar until EOF (at most `limit` bytes).
 std::string readAll(Stream *str, size_t limit = 64u << 20);
 // The same through lookChar before every getChar, checking they agree.
 std::string readAllLooking(Stream *str);
-
-// Redirects error() into a temporary file for the object's lifetime.
-class ErrorCapture {
-public:
-  ErrorCapture();
-  ~ErrorCapture();
-  ErrorCapture(const ErrorCapture &) = delete;
-  ErrorCapture &operator=(const ErrorCapture &) = delete;
-
-  // Everything reported so far.
-  std::string text();
-  void clear();
-
-private:
-  FILE *tmp;
-  FILE *savedFile;
-  GBool savedQuiet;
-};
 
 // Dictionary building: dictSet takes over val.
 void dictSet(Object *dict, const char *key, Object *val);
@@ -55,7 +23,7 @@ void dictSetInt(Object *dict, const char *key, int val);
 // A decoder chain: a base stream over `data` whose dictionary has
 // /Filter `filter` and, when `parms` is a dictionary, /DecodeParms `parms`
 // (taken over). The caller deletes the returned top.
-Stream *filterChain(MemInput &in, const char *filter, Object *parms = nullptr);
+Stream *filterChain(MemFile &in, const char *filter, Object *parms = nullptr);
 
 // Bytes from a fixed-seed generator: `alphabet` distinct values (256: any).
 std::string randomBytes(size_t n, unsigned seed, int alphabet = 256);

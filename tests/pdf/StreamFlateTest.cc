@@ -108,8 +108,8 @@ struct Decoded {
 
 Decoded decode(const std::string &in, int predictor = 1, int columns = 1, int colors = 1,
                int bits = 8) {
-  ErrorCapture cap;
-  MemInput mem(in);
+  ErrorLog cap;
+  MemFile mem(in);
   FlateStream s(mem.stream(), predictor, columns, colors, bits);
   Decoded d;
   d.data = readAll(&s);
@@ -455,7 +455,7 @@ TEST(FlateStream, LookCharAgreesWithGetChar) {
   GTEST_SKIP() << "built without zlib";
 #else
   std::string data = sampleText(50000);
-  MemInput mem(zcompress(data, 9));
+  MemFile mem(zcompress(data, 9));
   FlateStream s(mem.stream(), 1, 1, 1, 8);
   EXPECT_TRUE(readAllLooking(&s) == data);
   // A second pass starts the data again.
@@ -678,8 +678,8 @@ TEST(FlateStream, TruncatedDataGivesEveryByteBeforeTheCut) {
     std::string in = z.substr(0, cut);
     std::string expect = zinflate(in);
     ASSERT_GT(expect.size(), 0u);
-    ErrorCapture cap;
-    MemInput mem(in);
+    ErrorLog cap;
+    MemFile mem(in);
     FlateStream s(mem.stream(), 1, 1, 1, 8);
     s.reset();
     // The report comes only after the last good byte has been read.
@@ -773,7 +773,7 @@ TEST(FlateStream, PredictorThroughAddFilters) {
   encodings.push_back(zcompress(raw, 9));
 #endif
   for (const std::string &enc : encodings) {
-    MemInput mem(enc);
+    MemFile mem(enc);
     Object parms;
     parms.initDict();
     dictSetInt(&parms, "Predictor", 12);
@@ -785,7 +785,7 @@ TEST(FlateStream, PredictorThroughAddFilters) {
     delete s;
 
     // Predictor 1: the bytes come straight from the window.
-    MemInput mem2(enc);
+    MemFile mem2(enc);
     Stream *s2 = filterChain(mem2, "Fl");
     EXPECT_EQ(readAll(s2), raw);
     delete s2;
@@ -793,8 +793,8 @@ TEST(FlateStream, PredictorThroughAddFilters) {
 }
 
 TEST(FlateStream, BadPredictorParametersYieldNothing) {
-  ErrorCapture cap;
-  MemInput mem(zlibStore("abcdef"));
+  ErrorLog cap;
+  MemFile mem(zlibStore("abcdef"));
   Object parms;
   parms.initDict();
   dictSetInt(&parms, "Predictor", 12);
@@ -806,7 +806,7 @@ TEST(FlateStream, BadPredictorParametersYieldNothing) {
 }
 
 TEST(FlateStream, KindAndBinary) {
-  MemInput mem(zlibStore("x"));
+  MemFile mem(zlibStore("x"));
   FlateStream s(mem.stream(), 1, 1, 1, 8);
   EXPECT_EQ(s.getKind(), strFlate);
   EXPECT_EQ(s.getPSFilter(""), nullptr);

@@ -1,5 +1,6 @@
 // Type 1 and compact font program readers over arbitrary bytes; the first
 // byte picks the reader.
+#include "Error.h"
 #include "FuzzUtil.h"
 #include "FontEncoding.h"
 #include "FontFile.h"

@@ -1,0 +1,29 @@
+// A whole file in memory: cross-reference table (with reconstruction), catalog,
+// page tree and the pages' attributes.
+#include "Catalog.h"
+#include "FuzzUtil.h"
+#include "PDFDoc.h"
+#include "Page.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  FILE *f = fuzzFile(data, size);
+  if (!f) return 0;
+  Object dict;
+  dict.initNull();
+  PDFDoc *doc = new PDFDoc(new FileStream(f, 0, -1, &dict), nullptr);
+  if (doc->isOk()) {
+    int n = doc->getNumPages();
+    for (int i = 1; i <= n && i <= 1000; ++i) {
+      Page *page = doc->getCatalog()->getPage(i);
+      if (!page) continue;
+      Object contents;
+      page->getContents(&contents);
+      contents.free();
+      (void)doc->getPageWidth(i);
+      (void)doc->getPageRotate(i);
+    }
+  }
+  delete doc;
+  fclose(f);
+  return 0;
+}

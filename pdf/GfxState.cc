@@ -10,6 +10,13 @@
 #include "Stream.h"
 #include "GfxState.h"
 
+// Definitions of the limits, for callers that take their address.
+const int Function::maxSamples;
+const int GfxColorSpace::maxIndexHigh;
+const int GfxImageColorMap::maxBits;
+const int GfxSubpath::maxPoints;
+const int GfxPath::maxSubpaths;
+
 static inline double clip01(double x) { return (x < 0) ? 0 : (x > 1) ? 1 : x; }
 
 // Element i of an array, or null past its end.
@@ -691,10 +698,6 @@ void GfxImageColorMap::getColor(Guchar *x, GfxColor *color) {
 // paths
 //------------------------------------------------------------------------
 
-// Points per subpath and subpaths per path beyond which further ones are
-// dropped: far above any real drawing, well below sizes that overflow.
-static const int maxPathEntries = 1 << 22;
-
 GfxSubpath::GfxSubpath(double x1, double y1) {
   size = 16;
   x = (double *)gmalloc(size * sizeof(double));
@@ -725,15 +728,17 @@ GfxSubpath::~GfxSubpath() {
   gfree(curve);
 }
 
+// Doubling keeps long paths linear; growing by a fixed step copied them
+// quadratically.
 void GfxSubpath::grow() {
-  size += 16;
+  size *= 2;
   x = (double *)grealloc(x, size * sizeof(double));
   y = (double *)grealloc(y, size * sizeof(double));
   curve = (GBool *)grealloc(curve, size * sizeof(GBool));
 }
 
 void GfxSubpath::lineTo(double x1, double y1) {
-  if (n >= maxPathEntries) return;
+  if (n >= maxPoints) return;
   if (n >= size) grow();
   x[n] = x1;
   y[n] = y1;
@@ -742,7 +747,7 @@ void GfxSubpath::lineTo(double x1, double y1) {
 }
 
 void GfxSubpath::curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
-  if (n + 3 > maxPathEntries) return;
+  if (n + 3 > maxPoints) return;
   if (size < n + 3) grow();
   x[n] = x1;
   y[n] = y1;
@@ -793,9 +798,9 @@ void GfxPath::moveTo(double x, double y) {
 
 GBool GfxPath::startSegment() {
   if (justMoved) {
-    if (n >= maxPathEntries) return gFalse;
+    if (n >= maxSubpaths) return gFalse;
     if (n >= size) {
-      size += 16;
+      size *= 2;
       subpaths = (GfxSubpath **)grealloc(subpaths, size * sizeof(GfxSubpath *));
     }
     subpaths[n++] = new GfxSubpath(firstX, firstY);

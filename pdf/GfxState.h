@@ -158,6 +158,10 @@ private:
 
 class GfxSubpath {
 public:
+  // Points beyond this are dropped: far above any real drawing, well below
+  // sizes whose arrays would overflow.
+  static const int maxPoints = 1 << 20;
+
   GfxSubpath(double x1, double y1);
   GfxSubpath(GfxSubpath *subpath);
   ~GfxSubpath();
@@ -187,6 +191,9 @@ private:
 
 class GfxPath {
 public:
+  // Subpaths beyond this are dropped, for the same reason.
+  static const int maxSubpaths = 1 << 16;
+
   GfxPath();
   ~GfxPath();
   GfxPath *copy() { return new GfxPath(this); }

@@ -1,0 +1,105 @@
+// The output device base: default matrix and conversions, the order of
+// updateAll, and the image defaults that consume inline image data.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "GfxState.h"
+#include "OutputDev.h"
+#include "GfxTestSupport.h"
+
+namespace {
+
+class BareDev : public OutputDev {
+public:
+  GBool upsideDown() override { return gTrue; }
+  GBool useDrawChar() override { return gTrue; }
+};
+
+// Overrides only updateFont and one other update, to see the virtual order.
+class FontOnlyDev : public BareDev {
+public:
+  std::vector<std::string> calls;
+  void updateFont(GfxState *) override { calls.push_back("font"); }
+  void updateStrokeColor(GfxState *) override { calls.push_back("stroke"); }
+  void updateLineDash(GfxState *) override { calls.push_back("dash"); }
+};
+
+TEST(OutputDevTest, DefaultMatrixInverseAndConversions) {
+  BareDev dev;
+  double m[6] = {1, 0, 0, -1, 0, 792};
+  dev.setDefaultCTM(m);
+  double ux, uy;
+  dev.cvtDevToUser(72, 72, &ux, &uy);
+  EXPECT_DOUBLE_EQ(72, ux);
+  EXPECT_DOUBLE_EQ(720, uy);
+  int dx, dy;
+  dev.cvtUserToDev(72, 720, &dx, &dy);
+  EXPECT_EQ(72, dx);
+  EXPECT_EQ(72, dy);
+  // -0.7 + 0.5 truncates to 0; -1.7 + 0.5 to -1.
+  dev.cvtUserToDev(-0.7, 792, &dx, &dy);
+  EXPECT_EQ(0, dx);
+  dev.cvtUserToDev(-1.7, 792 + 1.7, &dx, &dy);
+  EXPECT_EQ(-1, dx);
+  EXPECT_EQ(-1, dy);
+
+  double r[6] = {0, 2, 2, 0, 10, 20}; // rotated and scaled
+  dev.setDefaultCTM(r);
+  dev.cvtUserToDev(3, 4, &dx, &dy);
+  EXPECT_EQ(18, dx);
+  EXPECT_EQ(26, dy);
+  dev.cvtDevToUser(18, 26, &ux, &uy);
+  EXPECT_DOUBLE_EQ(3, ux);
+  EXPECT_DOUBLE_EQ(4, uy);
+}
+
+TEST(OutputDevTest, UpdateAllCallsOverridesInOrder) {
+  FontOnlyDev dev;
+  GfxState st(72, 0, 0, 612, 792, 0, gTrue);
+  dev.updateAll(&st);
+  EXPECT_EQ((std::vector<std::string>{"dash", "stroke", "font"}), dev.calls);
+}
+
+// How many bytes of `data` the default operation leaves unread.
+int leftAfterMask(int width, int height, const std::string &data, GBool inlineImg) {
+  BareDev dev;
+  GfxState st(72, 0, 0, 612, 792, 0, gTrue);
+  MemStream str(data);
+  dev.drawImageMask(&st, &str, width, height, gFalse, inlineImg);
+  int n = 0;
+  while (str.getChar() != EOF)
+    ++n;
+  return n;
+}
+
+int leftAfterImage(int width, int height, GfxColorMode mode, int bits, const std::string &data) {
+  BareDev dev;
+  GfxState st(72, 0, 0, 612, 792, 0, gTrue);
+  MemStream str(data);
+  Object none = mkNull();
+  GfxImageColorMap map(bits, &none, new GfxColorSpace(mode));
+  dev.drawImage(&st, &str, width, height, &map, gTrue);
+  int n = 0;
+  while (str.getChar() != EOF)
+    ++n;
+  return n;
+}
+
+TEST(OutputDevTest, ImageDefaultsConsumeExactlyTheData) {
+  std::string data(40, 'x');
+  EXPECT_EQ(40 - 6, leftAfterMask(9, 3, data, gTrue));
+  EXPECT_EQ(40, leftAfterMask(9, 3, data, gFalse)); // not inline: untouched
+  EXPECT_EQ(40 - 18, leftAfterImage(3, 2, colorRGB, 8, data));
+  EXPECT_EQ(40 - 2 * 3, leftAfterImage(5, 2, colorCMYK, 1, data)); // 20 bits -> 3 bytes a row
+  EXPECT_EQ(40 - 4 * 4, leftAfterImage(2, 4, colorGray, 16, data));
+  EXPECT_EQ(40, leftAfterMask(0, 3, data, gTrue));
+  EXPECT_EQ(40, leftAfterMask(-5, 3, data, gTrue));
+}
+
+TEST(OutputDevTest, ImageDefaultsStopAtEndOfData) {
+  // Claims of 2^31-1 square would otherwise mean ages of EOF reads.
+  EXPECT_EQ(0, leftAfterMask(0x7fffffff, 0x7fffffff, std::string(10, 'x'), gTrue));
+  EXPECT_EQ(0, leftAfterImage(0x7fffffff, 0x7fffffff, colorCMYK, 16, std::string(10, 'x')));
+}
+
+} // namespace

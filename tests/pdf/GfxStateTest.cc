@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
+#include <vector>
 #include "GfxState.h"
 #include "GfxTestSupport.h"
 #include "gmem.h"
@@ -770,7 +771,7 @@ TEST(FunctionTest, ParseFailuresReportTheirMessage) {
        }},
   };
   for (const Case &c : cases) {
-    ErrorCapture errs;
+    ErrorLog errs;
     Object obj = c.make();
     Function f(&obj);
     obj.free();
@@ -809,12 +810,12 @@ TEST(GfxColorSpaceTest, SeparationThroughSampledFunction) {
 }
 
 TEST(GfxColorSpaceTest, SeparationWithUnknownFunctionTypeKeepsWorking) {
-  ErrorCapture errs;
+  ErrorLog errs;
   Object obj = mkArr({mkName("Separation"), mkName("Spot"), mkName("DeviceGray"),
                       mkStream(mkDict({{"FunctionType", mkInt(2)}}), "")});
   GfxColorSpace cs(&obj);
   obj.free();
-  EXPECT_EQ(1, errs.count("Unknown function type"));
+  EXPECT_EQ(std::vector<std::string>{"Unknown function type"}, errs.messages());
   ASSERT_TRUE(cs.isOk());
   EXPECT_FALSE(cs.isSeparation());
   double x[4] = {0.3, 0, 0, 0};

@@ -3,7 +3,7 @@
 #include "Error.h"
 #include "GString.h"
 
-MemStream::MemStream(const std::string &data, Object *dictA)
+MemBaseStream::MemBaseStream(const std::string &data, Object *dictA)
     : BaseStream(dictA ? dictA : Object().initNull()) {
   buf = new std::string(data);
   bufRef = new int(1);
@@ -11,7 +11,7 @@ MemStream::MemStream(const std::string &data, Object *dictA)
   end = (int)data.size();
 }
 
-MemStream::MemStream(std::string *bufA, int *refA, int startA, int lengthA, Object *dictA)
+MemBaseStream::MemBaseStream(std::string *bufA, int *refA, int startA, int lengthA, Object *dictA)
     : BaseStream(dictA) {
   buf = bufA;
   bufRef = refA;
@@ -20,15 +20,15 @@ MemStream::MemStream(std::string *bufA, int *refA, int startA, int lengthA, Obje
   end = (lengthA < 0 || startA + lengthA > (int)buf->size()) ? (int)buf->size() : startA + lengthA;
 }
 
-MemStream::~MemStream() {
+MemBaseStream::~MemBaseStream() {
   if (--*bufRef == 0) {
     delete buf;
     delete bufRef;
   }
 }
 
-Stream *MemStream::makeSubStream(int startA, int lengthA, Object *dictA) {
-  return new MemStream(buf, bufRef, startA, lengthA, dictA);
+Stream *MemBaseStream::makeSubStream(int startA, int lengthA, Object *dictA) {
+  return new MemBaseStream(buf, bufRef, startA, lengthA, dictA);
 }
 
 Object mkInt(int i) {
@@ -79,42 +79,6 @@ Object mkDict(std::initializer_list<std::pair<const char *, Object>> entries) {
 
 Object mkStream(Object dict, const std::string &data) {
   Object o;
-  o.initStream(new MemStream(data, &dict));
+  o.initStream(new MemBaseStream(data, &dict));
   return o;
-}
-
-ErrorCapture::ErrorCapture() {
-  saved = errFile;
-  f = tmpfile();
-  errFile = f;
-}
-
-ErrorCapture::~ErrorCapture() {
-  errFile = saved;
-  fclose(f);
-}
-
-std::string ErrorCapture::text() {
-  std::string s;
-  fflush(f);
-  long here = ftell(f);
-  rewind(f);
-  int c;
-  while ((c = fgetc(f)) != EOF)
-    s += (char)c;
-  fseek(f, here, SEEK_SET);
-  return s;
-}
-
-int ErrorCapture::count(const std::string &part) {
-  std::string s = text();
-  int n = 0;
-  size_t lineStart = 0;
-  while (lineStart < s.size()) {
-    size_t lineEnd = s.find('\n', lineStart);
-    if (lineEnd == std::string::npos) lineEnd = s.size();
-    if (s.substr(lineStart, lineEnd - lineStart).find(part) != std::string::npos) ++n;
-    lineStart = lineEnd + 1;
-  }
-  return n;
 }

@@ -9,13 +9,14 @@
 #include <utility>
 #include "Object.h"
 #include "Stream.h"
+#include "SyntaxTestUtil.h"
 
 // A base stream over bytes held in memory; a window of a shared buffer.
-class MemStream : public BaseStream {
+class MemBaseStream : public BaseStream {
 public:
   // Takes dictA's value over (null when given none).
-  MemStream(const std::string &data, Object *dictA = nullptr);
-  ~MemStream() override;
+  MemBaseStream(const std::string &data, Object *dictA = nullptr);
+  ~MemBaseStream() override;
 
   Stream *makeSubStream(int startA, int lengthA, Object *dictA) override;
   StreamKind getKind() override { return strFile; }
@@ -32,7 +33,7 @@ public:
   }
 
 private:
-  MemStream(std::string *bufA, int *refA, int startA, int lengthA, Object *dictA);
+  MemBaseStream(std::string *bufA, int *refA, int startA, int lengthA, Object *dictA);
   std::string *buf; // shared by the sub-streams
   int *bufRef;
   int start, end, pos;
@@ -48,20 +49,5 @@ Object mkArr(std::initializer_list<Object> elems);
 Object mkDict(std::initializer_list<std::pair<const char *, Object>> entries);
 // A stream object over `data` whose dictionary is `dict` (taken over).
 Object mkStream(Object dict, const std::string &data);
-
-// Collects everything reported through error() while it lives.
-class ErrorCapture {
-public:
-  ErrorCapture();
-  ~ErrorCapture();
-  // Everything reported so far.
-  std::string text();
-  // Number of reported lines that contain `part`.
-  int count(const std::string &part);
-
-private:
-  FILE *saved;
-  FILE *f;
-};
 
 #endif

@@ -64,7 +64,7 @@ TEST(OutputDevTest, UpdateAllCallsOverridesInOrder) {
 int leftAfterMask(int width, int height, const std::string &data, GBool inlineImg) {
   BareDev dev;
   GfxState st(72, 0, 0, 612, 792, 0, gTrue);
-  MemStream str(data);
+  MemBaseStream str(data);
   dev.drawImageMask(&st, &str, width, height, gFalse, inlineImg);
   int n = 0;
   while (str.getChar() != EOF)
@@ -75,7 +75,7 @@ int leftAfterMask(int width, int height, const std::string &data, GBool inlineIm
 int leftAfterImage(int width, int height, GfxColorMode mode, int bits, const std::string &data) {
   BareDev dev;
   GfxState st(72, 0, 0, 612, 792, 0, gTrue);
-  MemStream str(data);
+  MemBaseStream str(data);
   Object none = mkNull();
   GfxImageColorMap map(bits, &none, new GfxColorSpace(mode));
   dev.drawImage(&st, &str, width, height, &map, gTrue);

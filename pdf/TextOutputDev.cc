@@ -3,8 +3,10 @@
 // in device space, filed in reading order and written as lines with columns.
 #include "TextOutputDev.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 #include "Error.h"
 #include "FontEncoding.h"
 #include "GString.h"
@@ -456,43 +458,73 @@ static int insideColumn(double xMin1, TextString *str2, int col2, int len2) {
   return col2 + (int)r;
 }
 
-void TextPage::dump(FILE *f) {
-  // Strings sorted by left edge, then top; equal ones keep reading order.
-  xyStrings = nullptr;
-  for (TextString *str1 = yxStrings; str1; str1 = str1->yxNext) {
-    TextString *prev = nullptr;
-    TextString *p = xyStrings;
-    for (; p && !(p->xMin > str1->xMin || (p->xMin == str1->xMin && p->yMin > str1->yMin));
-         prev = p, p = p->xyNext) {
-    }
-    str1->xyNext = p;
-    if (prev) {
-      prev->xyNext = str1;
-    } else {
-      xyStrings = str1;
-    }
-  }
+// Sort key of an edge: NaN (from degenerate matrices) sorts last, so that
+// the order stays a strict weak one.
+static inline double sortKey(double v) { return v != v ? HUGE_VAL : v; }
 
-  // A string that starts right of an earlier one's end sits at least 4
-  // columns after that one's text.
-  for (TextString *str1 = xyStrings; str1; str1 = str1->xyNext) {
-    int col1 = 0;
-    for (TextString *str2 = xyStrings; str2 != str1; str2 = str2->xyNext) {
-      int len2 = str2->text->getLength();
-      int col2;
-      if (str2->xMax <= str1->xMin) {
-        col2 = str2->col + len2 + 4;
-      } else if (str2->xMin < str1->xMin) {
-        col2 = insideColumn(str1->xMin, str2, str2->col, len2);
-      } else {
-        continue;
+void TextPage::sortByX(std::vector<TextString *> &strs) {
+  strs.clear();
+  for (TextString *str = yxStrings; str; str = str->yxNext) {
+    strs.push_back(str);
+  }
+  // By left edge, then top; equal ones keep reading order.
+  std::stable_sort(strs.begin(), strs.end(), [](TextString *a, TextString *b) {
+    double ax = sortKey(a->xMin), bx = sortKey(b->xMin);
+    return ax < bx || (ax == bx && sortKey(a->yMin) < sortKey(b->yMin));
+  });
+  xyStrings = nullptr;
+  for (size_t i = strs.size(); i-- > 0;) {
+    strs[i]->xyNext = xyStrings;
+    xyStrings = strs[i];
+  }
+}
+
+// A string's column is the largest of 0 and, over every string before it in
+// x order: that string's column plus its length plus 4 when it ends left of
+// this one's start, or the proportional place inside it when this one starts
+// within it. Strings still open at the current x are kept apart from those
+// that ended (only the largest end column of those matters), so a page costs
+// about strings x overlapping strings rather than strings squared.
+void TextPage::assignColumns(std::vector<TextString *> &strs) {
+  std::vector<TextString *> open; // min-heap by xMax
+  auto laterEnd = [](TextString *a, TextString *b) { return a->xMax > b->xMax; };
+  int endedCol = 0;
+  for (TextString *str1 : strs) {
+    while (!open.empty() && open.front()->xMax <= str1->xMin) {
+      TextString *str2 = open.front();
+      int col2 = str2->col + str2->text->getLength() + 4;
+      if (col2 > endedCol) {
+        endedCol = col2;
       }
-      if (col2 > col1) {
-        col1 = col2;
+      std::pop_heap(open.begin(), open.end(), laterEnd);
+      open.pop_back();
+    }
+    if (str1->xMin != str1->xMin) {
+      str1->col = 0; // an undefined start is right of nothing
+      continue;
+    }
+    int col1 = endedCol;
+    for (TextString *str2 : open) {
+      if (str2->xMin < str1->xMin) {
+        int col2 = insideColumn(str1->xMin, str2, str2->col, str2->text->getLength());
+        if (col2 > col1) {
+          col1 = col2;
+        }
       }
     }
     str1->col = col1;
+    // An undefined end never ends left of a start nor contains one.
+    if (str1->xMax == str1->xMax) {
+      open.push_back(str1);
+      std::push_heap(open.begin(), open.end(), laterEnd);
+    }
   }
+}
+
+void TextPage::dump(FILE *f) {
+  std::vector<TextString *> strs;
+  sortByX(strs);
+  assignColumns(strs);
 
   int col1 = 0;
   double yMax = yxStrings ? yxStrings->yMax : 0;

@@ -5,6 +5,7 @@
 #define TEXTOUTPUTDEV_H
 
 #include <cstdio>
+#include <vector>
 #include "gtypes.h"
 #include "GfxFont.h"
 #include "OutputDev.h"
@@ -45,6 +46,8 @@ public:
   double getXRight(int i) const { return xRight[i]; }
   // The next string in reading order.
   TextString *getNext() { return yxNext; }
+  // The output column the last dump gave it.
+  int getCol() const { return col; }
 
 private:
   void appendBytes(const char *p, int m, double x, double dx);
@@ -86,6 +89,9 @@ public:
   TextString *getStrings() { return yxStrings; }
 
 private:
+  void sortByX(std::vector<TextString *> &strs);
+  void assignColumns(std::vector<TextString *> &strs);
+
   TextOutputCharSet charSet;
   GBool rawOrder;
   TextString *curStr;

@@ -2,10 +2,16 @@
 // four output character sets, numeric glyph names and substitution texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
+#include "Dict.h"
 #include "GString.h"
+#include "GfxFont.h"
+#include "Object.h"
+#include "gmem.h"
 #include "GfxState.h"
 #include "TextOutputDev.h"
 
@@ -108,24 +114,30 @@ TEST(TextCharSet, NumericNames) {
     TextOutputCharSet cs;
     const char *bytes;
   } cases[] = {
-      {"65", gFalse, L1, "A"},      {"12", gFalse, L1, " "}, // Latin-1 has no name at 12
-      {"G41", gFalse, L1, ")"},                              // decimal 41
-      {"G41", gTrue, L1, "A"},                               // hexadecimal 0x41
-      {"C3a", gTrue, L1, ":"},                               // lower-case hex digits count
-      {"B0F", gTrue, L1, " "},                               // control code
-      {"X41", gTrue, L1, " "},                               // not B, C or G
-      {"G4", gTrue, L1, " "},                                // too short
-      {"65", gTrue, L1, " "}, // decimal names are not read in hex mode
-      {"g233", gFalse, L1, "\xE9"}, {"g233", gFalse, A, "e"},   // Latin-1 eacute, written the ASCII
-                                                                // way
-      {"g233", gFalse, L2, "\xE9"}, {"cid65", gFalse, L1, " "}, // second character is not a digit
-      {"a1234", gFalse, L1, " "},                               // above 255
-      {"a256", gFalse, L1, " "},    {"a255", gFalse, L1, "\xFF"}, {"x65", gFalse, L1, "A"},
-      {"x65yz", gFalse, L1, "A"},                             // leading digits only
-      {"x65yzw", gFalse, L1, " "},                            // six characters
-      {"653", gFalse, L1, " "},                               // three digits: 653 is above 255
-      {"160", gFalse, L1, " "},                               // Latin-1 has no name at 160
-      {"173", gFalse, L1, "\xAD"},  {"222", gFalse, L5, " "}, // Latin-1 Thorn has no Latin-5 code
+      {"65", gFalse, L1, "A"},
+      {"12", gFalse, L1, " "},  // Latin-1 has no name at 12
+      {"G41", gFalse, L1, ")"}, // decimal 41
+      {"G41", gTrue, L1, "A"},  // hexadecimal 0x41
+      {"C3a", gTrue, L1, ":"},  // lower-case hex digits count
+      {"B0F", gTrue, L1, " "},  // control code
+      {"X41", gTrue, L1, " "},  // not B, C or G
+      {"G4", gTrue, L1, " "},   // too short
+      {"65", gTrue, L1, " "},   // decimal names are not read in hex mode
+      {"g233", gFalse, L1, "\xE9"},
+      {"g233", gFalse, A, "e"}, // Latin-1 eacute, written the ASCII
+                                // way
+      {"g233", gFalse, L2, "\xE9"},
+      {"cid65", gFalse, L1, " "}, // second character is not a digit
+      {"a1234", gFalse, L1, " "}, // above 255
+      {"a256", gFalse, L1, " "},
+      {"a255", gFalse, L1, "\xFF"},
+      {"x65", gFalse, L1, "A"},
+      {"x65yz", gFalse, L1, "A"},  // leading digits only
+      {"x65yzw", gFalse, L1, " "}, // six characters
+      {"653", gFalse, L1, " "},    // three digits: 653 is above 255
+      {"160", gFalse, L1, " "},    // Latin-1 has no name at 160
+      {"173", gFalse, L1, "\xAD"},
+      {"222", gFalse, L5, " "}, // Latin-1 Thorn has no Latin-5 code
       {"231", gFalse, L5, "\xE7"},
   };
   for (const Case &c : cases) {
@@ -297,6 +309,157 @@ TEST_F(TextPageTest, BlankLinesAreBounded) {
   str(page0, 72, 700, 1);
   out = dumped(page0);
   EXPECT_LE(out.size(), 1010u);
+}
+
+// The column rule, straight from its definition: over every string before S1
+// in x order.
+static std::vector<int> referenceColumns(TextPage &page) {
+  std::vector<TextString *> strs;
+  for (TextString *s = page.getStrings(); s; s = s->getNext())
+    strs.push_back(s);
+  std::stable_sort(strs.begin(), strs.end(), [](TextString *a, TextString *b) {
+    return a->getXMin() < b->getXMin() ||
+           (a->getXMin() == b->getXMin() && a->getYMin() < b->getYMin());
+  });
+  std::vector<int> cols(strs.size());
+  for (size_t i = 0; i < strs.size(); ++i) {
+    int col = 0;
+    for (size_t j = 0; j < i; ++j) {
+      TextString *s1 = strs[i], *s2 = strs[j];
+      int len2 = s2->getText()->getLength(), c = 0;
+      if (s2->getXMax() <= s1->getXMin()) {
+        c = cols[j] + len2 + 4;
+      } else if (s2->getXMin() < s1->getXMin()) {
+        c = cols[j] +
+            (int)((s1->getXMin() - s2->getXMin()) / (s2->getXMax() - s2->getXMin()) * len2);
+      }
+      col = std::max(col, c);
+    }
+    cols[i] = col;
+  }
+  std::vector<int> inReadingOrder;
+  for (TextString *s = page.getStrings(); s; s = s->getNext()) {
+    inReadingOrder.push_back(cols[std::find(strs.begin(), strs.end(), s) - strs.begin()]);
+  }
+  return inReadingOrder;
+}
+
+TEST_F(TextPageTest, ColumnsFollowTheRuleOnRandomPages) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    TextPage page(textOutLatin1, round % 2);
+    int n = 1 + rng() % 40;
+    for (int i = 0; i < n; ++i) {
+      // Coarse positions make equal edges and touching strings common.
+      double x = 10.0 * (rng() % 30), y = 13.0 * (rng() % 10);
+      double w = (rng() % 8 == 0) ? -2.0 : 1.0 + rng() % 12;
+      str(page, x, y, 1 + rng() % 6, w);
+    }
+    page.coalesce();
+    dumped(page);
+    std::vector<int> got;
+    for (TextString *s = page.getStrings(); s; s = s->getNext())
+      got.push_back(s->getCol());
+    ASSERT_EQ(got, referenceColumns(page)) << "round " << round;
+  }
+}
+
+// The same with a Helvetica font (standard encoding names), so that bytes
+// are letters; positions still come from the test, 10 points per glyph.
+class TextPageFontTest : public TextPageTest {
+protected:
+  TextPageFontTest() {
+    Object dict, obj;
+    dict.initDict();
+    dict.dictAdd(copyString("Type"), obj.initName("Font"));
+    dict.dictAdd(copyString("Subtype"), obj.initName("Type1"));
+    dict.dictAdd(copyString("BaseFont"), obj.initName("Helvetica"));
+    Object diffs, enc;
+    diffs.initArray();
+    diffs.arrayAdd(obj.initInt(1));
+    diffs.arrayAdd(obj.initName("fi"));
+    diffs.arrayAdd(obj.initName("ellipsis"));
+    enc.initDict();
+    enc.dictAdd(copyString("Differences"), &diffs);
+    dict.dictAdd(copyString("Encoding"), &enc);
+    Ref id = {1, 0};
+    font = new GfxFont("F1", id, dict.getDict());
+    dict.free();
+    state.setFont(font, 10);
+  }
+  ~TextPageFontTest() override { delete font; }
+
+  void text(TextPage &page, double x, double y, const std::string &s, double w = 10) {
+    state.textMoveTo(x, 792 - y);
+    page.beginString(&state, nullptr, gFalse);
+    for (size_t i = 0; i < s.size(); ++i) {
+      page.addChar(&state, x + i * w, 792 - y, w, 0, (Guchar)s[i]);
+    }
+    page.endString();
+  }
+
+  GfxFont *font;
+};
+
+TEST_F(TextPageFontTest, SubstitutionTextsShareTheGlyphAdvance) {
+  TextPage page(textOutASCII7, gFalse);
+  text(page, 100, 100, "a\x01\x02", 12);
+  TextString *s = page.getStrings();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(std::string(s->getText()->getCString()), "afi...");
+  const double right[] = {112, 118, 124, 128, 132, 136};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_DOUBLE_EQ(s->getXRight(i), right[i]) << i;
+  EXPECT_DOUBLE_EQ(s->getXMax(), 136);
+}
+
+TEST_F(TextPageFontTest, FindText) {
+  TextPage page(textOutLatin1, gFalse);
+  text(page, 72, 100, "Hello World");
+  text(page, 72, 200, "hello again");
+  page.coalesce();
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  ASSERT_TRUE(page.findText("WORLD", gTrue, gTrue, &xMin, &yMin, &xMax, &yMax));
+  EXPECT_DOUBLE_EQ(xMin, 132);
+  EXPECT_DOUBLE_EQ(xMax, 182);
+  EXPECT_DOUBLE_EQ(yMin, 90.5);
+  EXPECT_DOUBLE_EQ(yMax, 103.5);
+  // Starting below the first line finds the second hello.
+  xMin = 0, yMin = 150, xMax = 612, yMax = 792;
+  ASSERT_TRUE(page.findText("hello", gFalse, gTrue, &xMin, &yMin, &xMax, &yMax));
+  EXPECT_DOUBLE_EQ(yMin, 190.5);
+  EXPECT_DOUBLE_EQ(xMin, 72);
+  // Starting right of the middle of H on the first line skips that hello.
+  xMin = 78, yMin = 95, xMax = 612, yMax = 792;
+  ASSERT_TRUE(page.findText("hello", gFalse, gTrue, &xMin, &yMin, &xMax, &yMax));
+  EXPECT_DOUBLE_EQ(yMin, 190.5);
+  // Ending above the second line misses it.
+  xMin = 0, yMin = 150, xMax = 612, yMax = 160;
+  EXPECT_FALSE(page.findText("again", gFalse, gFalse, &xMin, &yMin, &xMax, &yMax));
+  // Ending at x 100 on the second line: "again" starts right of it.
+  xMin = 0, yMin = 150, xMax = 100, yMax = 195;
+  EXPECT_FALSE(page.findText("again", gFalse, gFalse, &xMin, &yMin, &xMax, &yMax));
+  EXPECT_FALSE(page.findText("", gTrue, gTrue, &xMin, &yMin, &xMax, &yMax));
+  EXPECT_FALSE(page.findText("absent", gTrue, gTrue, &xMin, &yMin, &xMax, &yMax));
+}
+
+TEST_F(TextPageFontTest, GetText) {
+  TextPage page(textOutLatin1, gFalse);
+  text(page, 72, 100, "Hello World");
+  text(page, 300, 100, "X");
+  text(page, 72, 200, "hello again");
+  page.coalesce();
+  auto get = [&](double x0, double y0, double x1, double y1) {
+    GString *g = page.getText(x0, y0, x1, y1);
+    std::string r(g->getCString(), g->getLength());
+    delete g;
+    return r;
+  };
+  EXPECT_EQ(get(0, 0, 612, 792), "Hello World    X\nhello again\n");
+  EXPECT_EQ(get(0, 0, 612, 150), "Hello World    X");
+  EXPECT_EQ(get(100, 0, 150, 150), "lo Wo");
+  EXPECT_EQ(get(0, 150, 612, 792), "hello again");
+  EXPECT_EQ(get(0, 300, 612, 792), "");
 }
 
 } // namespace

@@ -3,12 +3,7 @@
 
 #include <cstdlib>
 
-// Until the cross-reference table's header is in the tree, no table can be
-// current, so a reference resolves to itself.
-#if __has_include("XRef.h")
 #include "XRef.h"
-#define OBJECT_HAVE_XREF 1
-#endif
 
 XRef *xref = nullptr;
 
@@ -56,9 +51,7 @@ Object *Object::copy(Object *obj) {
 }
 
 Object *Object::fetch(Object *obj) {
-#ifdef OBJECT_HAVE_XREF
   if (type == objRef && xref) return xref->fetch(ref.num, ref.gen, obj);
-#endif
   return copy(obj);
 }
 

@@ -4,14 +4,8 @@
 #include "Parser.h"
 
 #include <climits>
-#include "Error.h"
-
-// Until the security handler's header is in the tree no file key exists, so
-// strings pass through unchanged.
-#if __has_include("Decrypt.h")
 #include "Decrypt.h"
-#define PARSER_HAVE_DECRYPT 1
-#endif
+#include "Error.h"
 
 Parser::Parser(Lexer *lexerA) : lexer(lexerA), inlineImg(0) {
   lexer->getObj(&buf1);
@@ -99,14 +93,10 @@ Object *Parser::getObj(Object *obj, Guchar *fileKey, int objNum, int objGen, int
     // string, decrypted with a fresh key stream
   } else if (buf1.isString() && fileKey) {
     buf1.copy(obj);
-#ifdef PARSER_HAVE_DECRYPT
     GString *s = obj->getString();
     Decrypt decrypt(fileKey, objNum, objGen);
     for (int i = 0; i < s->getLength(); ++i)
       s->setChar(i, (char)decrypt.decryptByte((Guchar)s->getChar(i)));
-#else
-    (void)objNum, (void)objGen;
-#endif
     shift();
 
     // simple object

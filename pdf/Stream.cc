@@ -4,14 +4,8 @@
 #include "Stream.h"
 
 #include <cstring>
-#include "Error.h"
-
-// Decryption arrives with the security handler; until its header is in the
-// tree no document can switch it on.
-#if __has_include("Decrypt.h")
 #include "Decrypt.h"
-#define STREAM_HAVE_DECRYPT 1
-#endif
+#include "Error.h"
 
 //------------------------------------------------------------------------
 // Stream
@@ -173,18 +167,12 @@ BaseStream::BaseStream(Object *dictA) : decrypt(nullptr), dict(*dictA) {}
 
 BaseStream::~BaseStream() {
   dict.free();
-#ifdef STREAM_HAVE_DECRYPT
   delete decrypt;
-#endif
 }
 
 void BaseStream::doDecryption(Guchar *fileKey, int objNum, int objGen) {
-#ifdef STREAM_HAVE_DECRYPT
   delete decrypt;
   decrypt = new Decrypt(fileKey, objNum, objGen);
-#else
-  (void)fileKey, (void)objNum, (void)objGen;
-#endif
 }
 
 //------------------------------------------------------------------------
@@ -218,9 +206,7 @@ void FileStream::reset() {
   fseek(f, start, SEEK_SET);
   bufPtr = bufEnd = buf;
   bufPos = start;
-#ifdef STREAM_HAVE_DECRYPT
   if (decrypt) decrypt->reset();
-#endif
 }
 
 // Every refill seeks to its own offset first: the document's streams share
@@ -238,12 +224,10 @@ GBool FileStream::fillBuf() {
   n = (int)fread(buf, 1, n, f);
   bufEnd = buf + n;
   if (bufPtr >= bufEnd) return gFalse;
-#ifdef STREAM_HAVE_DECRYPT
   if (decrypt) {
     for (Guchar *p = buf; p < bufEnd; ++p)
       *p = decrypt->decryptByte(*p);
   }
-#endif
   return gTrue;
 }
 

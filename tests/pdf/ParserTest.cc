@@ -2,8 +2,11 @@
 // their recovery, stream objects, inline-image data, and nesting bounds.
 #include <gtest/gtest.h>
 
+#include "Decrypt.h"
 #include "Parser.h"
+#include "PdfWriter.h"
 #include "SyntaxTestUtil.h"
+#include "XRef.h"
 
 namespace {
 
@@ -242,4 +245,127 @@ TEST(Parser, RandomBytesTerminate) {
     Parsed p = parseAll(bytes);
     EXPECT_LT(p.objects.size(), 100000u);
   }
+}
+
+namespace {
+
+// RC4 is its own inverse, so the decryptor also makes the encrypted fixture.
+std::string crypt(const Guchar *key, int num, int gen, const std::string &s) {
+  Decrypt d(key, num, gen);
+  std::string out;
+  for (char c : s)
+    out += (char)d.decryptByte((Guchar)c);
+  return out;
+}
+
+std::string pattern(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i)
+    s += (char)(i * 7 + i / 256);
+  return s;
+}
+
+std::string hex(const std::string &s) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out = "<";
+  for (char c : s) {
+    out += digits[(Guchar)c >> 4];
+    out += digits[(Guchar)c & 15];
+  }
+  return out + ">";
+}
+
+} // namespace
+
+TEST(Parser, StringsAreDecryptedWithAFreshKeyStream) {
+  Guchar key[16] = {0x11, 0x22, 0x33, 0x44, 0x55};
+  std::string enc = hex(crypt(key, 7, 0, "secret"));
+  MemFile file("<< /Type /Annot /A [ << /S " + enc + " >> " + enc + " ] /N /secret >> " + enc);
+  Parser parser(new Lexer(file.stream()));
+  Object obj;
+  parser.getObj(&obj, key, 7, 0);
+  EXPECT_EQ(describe(&obj),
+            "<<Type name Annot A [<<S str (secret)>> str (secret)] N name secret>>");
+  obj.free();
+  // without a key the same bytes stay as they are
+  parser.getObj(&obj);
+  ASSERT_TRUE(obj.isString());
+  EXPECT_NE(describe(&obj), "str (secret)");
+  obj.free();
+}
+
+TEST(Parser, StringsOfAnotherObjectDecryptDifferently) {
+  Guchar key[16] = {1, 2, 3, 4, 5};
+  std::string enc = hex(crypt(key, 3, 0, "plain text"));
+  MemFile file(enc + " " + enc);
+  Parser parser(new Lexer(file.stream()));
+  Object a, b;
+  parser.getObj(&a, key, 3, 0);
+  parser.getObj(&b, key, 4, 0);
+  EXPECT_EQ(describe(&a), "str (plain text)");
+  EXPECT_NE(describe(&b), "str (plain text)");
+  a.free();
+  b.free();
+}
+
+TEST(Parser, StreamDataIsDecryptedAsItIsRead) {
+  Guchar key[16] = {9, 8, 7, 6, 5};
+  std::string plain = pattern(700); // crosses the file stream's refills
+  std::string enc = crypt(key, 12, 0, plain);
+  MemFile file("<< /Length " + std::to_string(enc.size()) + " /K " + hex(crypt(key, 12, 0, "k")) +
+               " >>\nstream\n" + enc + "\nendstream");
+  Parser parser(new Lexer(file.stream()));
+  Object obj;
+  ASSERT_TRUE(parser.getObj(&obj, key, 12, 0)->isStream());
+  Object k;
+  // the stream's dictionary strings are decrypted too, its data only as read
+  EXPECT_EQ(describe(obj.getStream()->getDict()->lookup("K", &k)), "str (k)");
+  k.free();
+  for (int pass = 0; pass < 2; ++pass) {
+    obj.streamReset();
+    std::string got;
+    int c;
+    while ((c = obj.streamGetChar()) != EOF)
+      got += (char)c;
+    EXPECT_EQ(got, plain) << "pass " << pass;
+  }
+  obj.free();
+}
+
+TEST(Parser, IndirectLengthIsResolvedThroughTheTable) {
+  PdfWriter w;
+  int len = w.reserve();
+  int strm = w.add("<< /Length " + std::to_string(len) + " 0 R >>\nstream\nabcdefg\nendstream");
+  w.set(len, "7");
+  w.setRoot(w.add("<< /Type /Catalog >>"));
+  MemFile file(w.build());
+  ErrorLog log;
+  FileStream *whole = file.stream();
+  {
+    XRef table(whole, nullptr);
+    ASSERT_TRUE(table.isOk());
+    ASSERT_EQ(xref, &table);
+    Object obj;
+    ASSERT_TRUE(table.fetch(strm, 0, &obj)->isStream());
+    obj.streamReset();
+    std::string got;
+    int c;
+    while ((c = obj.streamGetChar()) != EOF)
+      got += (char)c;
+    EXPECT_EQ(got, "abcdefg");
+    obj.free();
+    // a reference to the integer resolves through the table as well
+    Object ref, val;
+    ref.initRef(len, 0);
+    EXPECT_EQ(ref.fetch(&val)->getInt(), 7);
+    Object arr;
+    arr.initArray();
+    arr.arrayAdd(&ref);
+    EXPECT_EQ(arr.arrayGet(0, &val)->getInt(), 7);
+    EXPECT_TRUE(arr.arrayGetNF(0, &val)->isRef());
+    arr.free();
+  }
+  EXPECT_EQ(xref, nullptr);
+  delete whole;
+  EXPECT_EQ(log.text(), "");
 }

@@ -258,6 +258,22 @@ TEST(GfxFontDict, EmbeddedProgramKinds) {
   EXPECT_EQ(errs.messages(), std::vector<std::string>{"Embedded font file is not a stream"});
 }
 
+TEST(GfxFontDict, EmbeddedProgramIsDecodedThroughItsFilters) {
+  TempDir dir;
+  PdfWriter w;
+  int file = w.addFlateStream("", type1Program);
+  int desc = w.add("<< /Type /FontDescriptor /FontFile " + ref(file) + " >>");
+  int font =
+      w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Emb /FontDescriptor " + ref(desc) + " >>");
+  std::string path = writeDoc(w, dir, "<< /F1 " + ref(font) + " >>");
+  DocFonts d(path);
+  ASSERT_NE(d.fonts, nullptr);
+  GfxFont *f = d.fonts->lookup("F1");
+  ASSERT_NE(f, nullptr);
+  EXPECT_STREQ(f->getCharName('A'), "H");
+  EXPECT_STREQ(f->getEmbeddedFontName(), "Emb-Font");
+}
+
 TEST(GfxFontDict, GhostscriptCffSubsetWithItsOwnEncoding) {
   DocFonts d(std::string(QUARLOW_SOURCE_DIR) + "/tests/pdf/fonts/cff-custom-encoding.pdf");
   ASSERT_NE(d.fonts, nullptr);

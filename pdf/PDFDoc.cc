@@ -10,6 +10,7 @@
 #include "Stream.h"
 #include "Lexer.h"
 #include "Parser.h"
+#include "Link.h"
 
 static const char *headerSignature = "%PDF-";
 // The highest version read without a warning, as printed and as compared
@@ -26,6 +27,7 @@ PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword) {
   pdfVersion = 0;
   xref = NULL;
   catalog = NULL;
+  links = NULL;
   ok = gFalse;
 
   file = fopen(fileName->getCString(), "rb");
@@ -69,6 +71,7 @@ PDFDoc::PDFDoc(BaseStream *strA, GString *userPassword) {
   pdfVersion = 0;
   xref = NULL;
   catalog = NULL;
+  links = NULL;
   ok = setup(userPassword);
 }
 
@@ -97,7 +100,19 @@ PDFDoc::~PDFDoc() {
   delete str;
   if (file) fclose(file);
   delete fileName;
+  delete links;
 }
+
+void PDFDoc::getLinks(Page *page) {
+  Object obj;
+  delete links;
+  links = new Links(page->getAnnots(&obj), catalog->getBaseURI());
+  obj.free();
+}
+
+LinkAction *PDFDoc::findLink(double x, double y) { return links ? links->find(x, y) : NULL; }
+
+GBool PDFDoc::onLink(double x, double y) { return links ? links->onLink(x, y) : gFalse; }
 
 void PDFDoc::checkHeader() {
   pdfVersion = 0;

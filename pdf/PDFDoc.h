@@ -13,6 +13,8 @@
 #include "Page.h"
 
 class BaseStream;
+class Links;
+class LinkAction;
 
 class PDFDoc {
 public:
@@ -37,6 +39,14 @@ public:
   int getPageRotate(int page) { return catalog->getPage(page)->getRotate(); }
   int findPage(int num, int gen) { return catalog->findPage(num, gen); }
 
+  // Replaces the links by those of page; displayPage does this when asked.
+  void getLinks(Page *page);
+  // The links of the page last displayed with links (null before that).
+  Links *getLinks() { return links; }
+  // The action of the link at a point of that page, and whether there is one.
+  LinkAction *findLink(double x, double y);
+  GBool onLink(double x, double y);
+
   GBool isEncrypted() { return xref->isEncrypted(); }
   Object *getDocInfo(Object *obj) { return xref->getDocInfo(obj); }
   double getPDFVersion() { return pdfVersion; }
@@ -56,6 +66,7 @@ private:
   double pdfVersion;
   XRef *xref;
   Catalog *catalog;
+  Links *links;
   GBool ok;
 };
 

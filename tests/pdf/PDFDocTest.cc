@@ -15,6 +15,7 @@
 #include "XRef.h"
 #include "Catalog.h"
 #include "PDFDoc.h"
+#include "Link.h"
 
 namespace {
 
@@ -170,6 +171,32 @@ TEST(PDFDoc, DocInfoAndEncryptionFlag) {
   Object info;
   EXPECT_TRUE(doc->getDocInfo(&info)->isNull());
   info.free();
+}
+
+TEST(PDFDoc, LinksOfAPageWithBaseURI) {
+  PdfWriter w;
+  int link = w.reserve();
+  addSimpleDocument(w, {"BT ET"}, "/Annots [" + std::to_string(link) + " 0 R]",
+                    "/URI << /Base (http://example.org/) >>");
+  w.set(link, "<< /Type /Annot /Subtype /Link /Rect [10 10 50 50] "
+              "/A << /S /URI /URI (page.html) >> >>");
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  EXPECT_EQ(doc->getLinks(), nullptr);
+  EXPECT_EQ(doc->findLink(20, 20), nullptr);
+  EXPECT_FALSE(doc->onLink(20, 20));
+  doc->getLinks(doc->getCatalog()->getPage(1));
+  ASSERT_NE(doc->getLinks(), nullptr);
+  EXPECT_EQ(doc->getLinks()->getNumLinks(), 1);
+  EXPECT_TRUE(doc->onLink(20, 20));
+  EXPECT_FALSE(doc->onLink(60, 20));
+  LinkAction *a = doc->findLink(20, 20);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->getKind(), actionURI);
+  EXPECT_STREQ(((LinkURI *)a)->getURI()->getCString(), "http://example.org/page.html");
+  // A second call replaces the list.
+  doc->getLinks(doc->getCatalog()->getPage(1));
+  EXPECT_EQ(doc->getLinks()->getNumLinks(), 1);
 }
 
 // Real files made by ghostscript (PDF 1.3, compressed) and by qpdf.

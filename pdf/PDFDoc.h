@@ -15,6 +15,7 @@
 class BaseStream;
 class Links;
 class LinkAction;
+class LinkDest;
 
 class PDFDoc {
 public:
@@ -38,6 +39,8 @@ public:
   double getPageHeight(int page) { return catalog->getPage(page)->getHeight(); }
   int getPageRotate(int page) { return catalog->getPage(page)->getRotate(); }
   int findPage(int num, int gen) { return catalog->findPage(num, gen); }
+  // A new destination for a named destination (the caller owns it), or null.
+  LinkDest *findDest(GString *name) { return catalog->findDest(name); }
 
   // Replaces the links by those of page; displayPage does this when asked.
   void getLinks(Page *page);

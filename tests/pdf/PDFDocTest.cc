@@ -199,6 +199,21 @@ TEST(PDFDoc, LinksOfAPageWithBaseURI) {
   EXPECT_EQ(doc->getLinks()->getNumLinks(), 1);
 }
 
+TEST(PDFDoc, NamedDestinationThroughTheCatalog) {
+  PdfWriter w;
+  SimpleDoc d = addSimpleDocument(w, {"BT ET"}, "", "/Dests << /intro [4 0 R /XYZ 0 792 0] >>");
+  ASSERT_EQ(d.pageObjs[0], 4);
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  GString intro("intro"), other("other");
+  LinkDest *dest = doc->findDest(&intro);
+  ASSERT_NE(dest, nullptr);
+  EXPECT_TRUE(dest->isOk());
+  EXPECT_EQ(doc->findPage(dest->getPageRef().num, dest->getPageRef().gen), 1);
+  delete dest;
+  EXPECT_EQ(doc->findDest(&other), nullptr);
+}
+
 // Real files made by ghostscript (PDF 1.3, compressed) and by qpdf.
 const char *realFiles[] = {"document/gs13.pdf", "document/qpdf13.pdf"};
 

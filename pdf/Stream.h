@@ -608,7 +608,7 @@ private:
   }
 
   int encoding;     // K: < 0 Group 4, 0 one-dimensional, > 0 mixed with a tag bit per row
-  GBool endOfLine;  // EndOfLine (EOLs are recognised either way)
+  GBool endOfLine;  // EndOfLine: EOLs are recognised either way; picks the aligned layout
   GBool byteAlign;  // EncodedByteAlign
   int columns;      // pixels per row
   int rows;         // Rows, 0 when not given

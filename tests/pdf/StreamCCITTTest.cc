@@ -308,6 +308,20 @@ TEST(CCITTFaxStream, ColumnsAreClipped) {
   EXPECT_EQ(cap.text(), "");
 }
 
+// A run made of more make-up codes than any row needs is cut, not summed
+// until it overflows.
+TEST(CCITTFaxStream, EndlessMakeUpRunIsCut) {
+  std::string s;
+  for (int i = 0; i < 7000; ++i)
+    s += "000000011111"; // 2560 each
+  s += "00110101";       // white 0
+  FaxParams p;
+  p.columns = 8;
+  Result r = decodeCapturing(bits(s), p);
+  EXPECT_EQ(r.out, bytes({0xff}));
+  EXPECT_EQ(r.err, "Error (10501): CCITTFax row is wrong length (16777216)\n");
+}
+
 TEST(CCITTFaxStream, KindAndPostScriptFilter) {
   FaxParams p;
   p.k = -1;

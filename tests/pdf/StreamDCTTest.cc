@@ -92,6 +92,26 @@ std::string grayImage(const std::string &scan, int width = 8, int height = 8, in
          dht(1, 0, {1}, {0}) + sos({{1, 0x00}}) + scan + eoi();
 }
 
+// Entropy-coded data from '0'/'1' characters: padded with ones, 0xff
+// followed by a stuffed zero.
+std::string entropy(const std::string &bitText) {
+  std::string out;
+  int n = 0, c = 0;
+  auto put = [&](int bit) {
+    c = c << 1 | bit;
+    if (++n == 8) {
+      out += (char)c;
+      if (c == 0xff) out += '\0';
+      n = c = 0;
+    }
+  };
+  for (char ch : bitText)
+    put(ch == '1');
+  while (n)
+    put(1);
+  return out;
+}
+
 struct Capture {
   std::string out, err;
 };
@@ -367,6 +387,21 @@ TEST(DCTStream, ACRunPastLastCoefficientIsClipped) {
   Capture r = decodeCapturing(img);
   EXPECT_EQ(r.out.size(), 64u);
   EXPECT_EQ(r.err, "");
+}
+
+// The DC predictor stops at its limit: 20 steps of +2047 then 16 of -2047
+// end near zero (level 130), not at 8188 (white) as unbounded sums would.
+TEST(DCTStream, DCPredictorIsBounded) {
+  std::string scan;
+  for (int i = 0; i < 36; ++i)
+    scan += std::string("0") + (i < 20 ? "11111111111" : "00000000000") + "0";
+  std::string img = soi() + dqt() + sof(0xc0, 8, 8 * 36, 8, {{1, 0x11, 0}}) + dht(0, 0, {1}, {11}) +
+                    dht(1, 0, {1}, {0}) + sos({{1, 0x00}}) + entropy(scan) + eoi();
+  Capture r = decodeCapturing(img);
+  ASSERT_EQ(r.out.size(), 64u * 36);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ((unsigned char)r.out[0], 255);
+  EXPECT_EQ((unsigned char)r.out[64 * 36 - 1], 130);
 }
 
 TEST(DCTStream, KindAndPostScriptFilter) {

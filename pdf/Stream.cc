@@ -92,14 +92,10 @@ Stream *Stream::addFilters(Object *dict) {
   return str;
 }
 
-// Each decoder family has its own branch; a family whose decoder is not
-// built falls back to an unknown filter, so the stream yields nothing.
+// Names are compared exactly, full name or abbreviation; an unknown one
+// becomes an empty stream.
 Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
   GBool haveParams = params->isDict();
-  auto unknown = [&]() -> Stream * {
-    error(getPos(), "Unknown filter '%s'", name);
-    return new EOFStream(str);
-  };
 
   if (!strcmp(name, "ASCIIHexDecode") || !strcmp(name, "AHx")) {
     return new ASCIIHexStream(str);
@@ -156,7 +152,8 @@ Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
     return new FlateStream(str, predictor, columns, colors, bits);
   }
 
-  return unknown();
+  error(getPos(), "Unknown filter '%s'", name);
+  return new EOFStream(str);
 }
 
 //------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "Lexer.h"
 #include "Parser.h"
+#include "PdfWriter.h"
 #include "SyntaxTestUtil.h"
 
 namespace {
@@ -329,4 +330,111 @@ TEST(Stream, AddFiltersReportsAtTheStreamPosition) {
   EXPECT_EQ(top->getChar(), EOF);
   delete top;
   dict.free();
+}
+
+TEST(Stream, EveryFilterNameAndAbbreviation) {
+  const struct {
+    const char *name;
+    StreamKind kind;
+  } cases[] = {
+      {"ASCIIHexDecode", strASCIIHex},
+      {"AHx", strASCIIHex},
+      {"ASCII85Decode", strASCII85},
+      {"A85", strASCII85},
+      {"LZWDecode", strLZW},
+      {"LZW", strLZW},
+      {"RunLengthDecode", strRunLength},
+      {"RL", strRunLength},
+      {"CCITTFaxDecode", strCCITTFax},
+      {"CCF", strCCITTFax},
+      {"DCTDecode", strDCT},
+      {"DCT", strDCT},
+      {"FlateDecode", strFlate},
+      {"Fl", strFlate},
+  };
+  for (auto &c : cases) {
+    Chain got = buildChain(std::string("<< /Filter /") + c.name + " >>");
+    EXPECT_EQ(got.kind, c.kind) << c.name;
+    EXPECT_FALSE(got.same);
+    EXPECT_EQ(got.errors, Strs()) << c.name;
+  }
+}
+
+namespace {
+
+// Two 4-byte rows, each tagged PNG Up: decoded 01 02 03 04 02 03 04 05.
+const std::string upRows("\x02\x01\x02\x03\x04\x02\x01\x01\x01\x01", 10);
+const std::string predicted("\x01\x02\x03\x04\x02\x03\x04\x05", 8);
+
+// The bytes a stream object with this dictionary and data decodes to.
+std::string decode(const std::string &dictEntries, const std::string &data, Strs *errors) {
+  std::string text = "<< /Length " + std::to_string(data.size()) + " " + dictEntries +
+                     " >>\nstream\n" + data + "\nendstream";
+  MemFile file(text);
+  ErrorLog log;
+  Parser parser(new Lexer(file.stream()));
+  Object obj;
+  std::string out;
+  if (parser.getObj(&obj)->isStream()) {
+    obj.streamReset();
+    int c;
+    while ((c = obj.streamGetChar()) != EOF)
+      out += (char)c;
+  }
+  obj.free();
+  if (errors) *errors = log.messages();
+  return out;
+}
+
+} // namespace
+
+TEST(Stream, DecodeParmsAndTheirAbbreviation) {
+  std::string flate = zlibStore(upRows);
+  const std::string params = "<< /Predictor 15 /Columns 4 >>";
+  const struct {
+    std::string entries;
+    std::string want;
+  } cases[] = {
+      {"/Filter /FlateDecode", upRows},
+      {"/Filter /FlateDecode /DecodeParms " + params, predicted},
+      {"/F /Fl /DP " + params, predicted},
+      {"/Filter /FlateDecode /DP " + params, predicted},
+      // DP only when DecodeParms is absent
+      {"/Filter /FlateDecode /DecodeParms << >> /DP " + params, upRows},
+      {"/Filter /FlateDecode /DP << >> /DecodeParms " + params, predicted},
+      // a parameter of another type keeps its default
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 15.0 /Columns 4 >>", upRows},
+      {"/Filter /FlateDecode /DecodeParms [" + params + "]", upRows},
+      {"/Filter [/FlateDecode] /DecodeParms [" + params + "]", predicted},
+  };
+  for (auto &c : cases) {
+    Strs errors;
+    EXPECT_EQ(decode(c.entries, flate, &errors), c.want) << c.entries;
+    EXPECT_EQ(errors, Strs()) << c.entries;
+  }
+}
+
+TEST(Stream, FilterArraysApplyInOrderWithTheirOwnParameters) {
+  std::string data = asciiHexEncode(zlibStore(upRows));
+  const std::string params = "<< /Predictor 15 /Columns 4 >>";
+  const struct {
+    std::string entries;
+    std::string want;
+  } cases[] = {
+      {"/Filter [/AHx /Fl]", upRows},
+      {"/Filter [/AHx /Fl] /DecodeParms [null " + params + "]", predicted},
+      // a single dictionary for an array of filters: every filter gets defaults
+      {"/Filter [/AHx /Fl] /DecodeParms " + params, upRows},
+      // a parameter array shorter than the filter array
+      {"/Filter [/AHx /Fl] /DecodeParms [null]", upRows},
+  };
+  for (auto &c : cases) {
+    Strs errors;
+    EXPECT_EQ(decode(c.entries, data, &errors), c.want) << c.entries;
+    EXPECT_EQ(errors, Strs()) << c.entries;
+  }
+  // the wrong order decodes nothing useful
+  Strs errors;
+  EXPECT_NE(decode("/Filter [/Fl /AHx]", data, &errors), upRows);
+  EXPECT_FALSE(errors.empty());
 }

@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Writes the committed seed inputs of the fuzz targets into fuzz/seeds/TARGET.
+
+Seeds are made from the project's own test fixtures (tests/data) and from small
+inputs written here; the first bytes of a decoder seed are the parameter bytes
+that the target reads (see the target's source).
+"""
+import base64
+import glob
+import hashlib
+import os
+import zlib
+
+here = os.path.dirname(os.path.abspath(__file__))
+top = os.path.dirname(here)
+data = os.path.join(top, "tests", "data")
+
+
+def put(target, content):
+    d = os.path.join(here, "seeds", target)
+    os.makedirs(d, exist_ok=True)
+    name = hashlib.sha1(content).hexdigest()[:16]
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(content)
+
+
+TEXT = b"BT /F1 12 Tf 72 700 Td (Hello, world) Tj [(A) -120 (W) 30 (AY)] TJ ET\n" * 20
+
+
+def lzw_encode(data, early=1):
+    out, acc, nbits = bytearray(), 0, 0
+    width = 9
+
+    def emit(code):
+        nonlocal acc, nbits
+        acc = (acc << width) | code
+        nbits += width
+        while nbits >= 8:
+            nbits -= 8
+            out.append((acc >> nbits) & 0xFF)
+
+    table = {bytes([i]): i for i in range(256)}
+    nxt = 258
+    emit(256)
+    w = b""
+    for b in data:
+        wc = w + bytes([b])
+        if wc in table:
+            w = wc
+            continue
+        emit(table[w])
+        table[wc] = nxt
+        nxt += 1
+        if nxt + early > (1 << width) and width < 12:
+            width += 1
+        if nxt >= 4094:
+            emit(256)
+            table = {bytes([i]): i for i in range(256)}
+            nxt, width = 258, 9
+        w = bytes([b])
+    if w:
+        emit(table[w])
+    emit(257)
+    if nbits:
+        out.append((acc << (8 - nbits)) & 0xFF)
+    return bytes(out)
+
+
+def runlength(data):
+    out = bytearray()
+    for i in range(0, len(data), 100):
+        chunk = data[i:i + 100]
+        out.append(len(chunk) - 1)
+        out += chunk
+    out += b"\x81A\x80"
+    return bytes(out)
+
+
+def png_up(rows, width):
+    out = bytearray()
+    for r in range(rows):
+        out.append(2)
+        out += bytes((r * 7 + c) & 0xFF for c in range(width))
+    return bytes(out)
+
+
+def main():
+    # parser
+    for s in [b"<< /Type /Page /Kids [1 0 R 2 0 R] /Count 2 >>",
+              b"[1 2.5 -.5 (str\\(\\)\\n\\053) <48656c6c6f> /Na#6de true false null]",
+              b"1 0 obj << /Length 5 >> stream\nhello\nendstream endobj",
+              b"BI /W 2 /H 2 /BPC 8 /CS /G ID \x00\x01\x02\x03 EI Q",
+              b"% comment\n[[[[<</A<</B[1]>>>>]]]]"]:
+        put("parser", s)
+    # flate: four parameter bytes, then zlib data
+    put("flate", b"\0\0\0\0" + zlib.compress(TEXT, 6))
+    put("flate", b"\0\0\0\0" + zlib.compress(os.urandom(3000), 0))
+    put("flate", bytes([0x80 | 4, 1, 3, 12]) + zlib.compress(png_up(10, 4), 9))
+    put("flate", bytes([0x80 | 1, 3, 3, 16]) + zlib.compress(bytes(range(256)) * 3, 1))
+    # lzw
+    put("lzw", b"\x01\x00\x00" + lzw_encode(TEXT, 1))
+    put("lzw", b"\x00\x00\x00" + lzw_encode(bytes(range(256)) * 40, 0))
+    # ascii filters
+    put("asciihex", TEXT.hex().encode() + b">")
+    put("asciihex", b"48 65 6C\n6c 6F 7>")
+    put("ascii85", base64.a85encode(TEXT) + b"~>")
+    put("ascii85", b"87cURD]i,\"Ebo80z~>")
+    put("runlength", runlength(TEXT))
+    # image codecs from the decoder fixtures
+    for path in glob.glob(os.path.join(data, "dct", "*.jpg")):
+        put("dct", open(path, "rb").read())
+    widths = {}
+    for pbm in glob.glob(os.path.join(data, "ccitt", "*.pbm")):
+        head = open(pbm, "rb").read().split(None, 3)
+        widths[os.path.basename(pbm)[:-4]] = (int(head[1]), int(head[2]))
+    for path in glob.glob(os.path.join(data, "ccitt", "*.fax")):
+        base = os.path.basename(path)[:-4]
+        name, mode = base.split("-", 1)
+        w, h = widths.get(name, (1728, 0))
+        k = {"g3-1d": 0, "g3-1d-fill": 0, "g3-2d": 4, "g3-2d-fill": 4, "g4": 0xFF}[mode]
+        flags = 1 if mode.endswith("fill") else 0
+        put("ccitt", bytes([k, flags, w & 0xFF, w >> 8, h & 0xFF]) + open(path, "rb").read())
+    # whole documents
+    for path in glob.glob(os.path.join(data, "document", "*.pdf")) + \
+            glob.glob(os.path.join(top, "samples", "*.pdf")):
+        put("doc", open(path, "rb").read())
+        put("text", open(path, "rb").read())
+    # font programs: a Type 1 cleartext head and, where a fixture has one, CFF data
+    put("fontfile", b"\0%!PS-AdobeFont-1.0: Test 001\n/FontName /Test def\n"
+        b"/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+        b"dup 65 /B put\ndup 66 /A put\nreadonly def\ncurrentfile eexec\n")
+    for path in glob.glob(os.path.join(data, "fonts", "*")):
+        raw = open(path, "rb").read()
+        put("fontfile", (b"\1" if raw[:1] == b"\1" else b"\0") + raw[:60000])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,884 @@
+// The content-stream interpreter: page set-up and tear-down, the operator
+// table and main loop, resource lookups, and the handlers of the state, path,
+// paint, colour and text operators. Content comes from the page's streams
+// through the parser; results go to the output device.
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include "gmem.h"
+#include "GString.h"
+#include "Error.h"
+#include "Object.h"
+#include "Array.h"
+#include "Dict.h"
+#include "Stream.h"
+#include "Lexer.h"
+#include "Parser.h"
+#include "GfxFont.h"
+#include "GfxState.h"
+#include "OutputDev.h"
+#include "Gfx.h"
+
+// Operators between two dump() calls, so that a device can flush as it goes.
+static const int dumpInterval = 200;
+
+//------------------------------------------------------------------------
+// operator table
+//------------------------------------------------------------------------
+
+// Sorted in strcmp order: findOp bisects it.
+Operator Gfx::opTab[] = {
+    {"\"", 3, {tchkNum, tchkNum, tchkString}, &Gfx::opMoveSetShowText},
+    {"'", 1, {tchkString}, &Gfx::opMoveShowText},
+    {"B", 0, {tchkNone}, &Gfx::opFillStroke},
+    {"B*", 0, {tchkNone}, &Gfx::opEOFillStroke},
+    {"BDC", 2, {tchkName, tchkProps}, &Gfx::opBeginMarkedContent},
+    {"BI", 0, {tchkNone}, &Gfx::opBeginImage},
+    {"BMC", 1, {tchkName}, &Gfx::opBeginMarkedContent},
+    {"BT", 0, {tchkNone}, &Gfx::opBeginText},
+    {"BX", 0, {tchkNone}, &Gfx::opBeginIgnoreUndef},
+    {"CS", 1, {tchkName}, &Gfx::opSetStrokeColorSpace},
+    {"DP", 2, {tchkName, tchkProps}, &Gfx::opMarkPoint},
+    {"Do", 1, {tchkName}, &Gfx::opXObject},
+    {"EI", 0, {tchkNone}, &Gfx::opEndImage},
+    {"EMC", 0, {tchkNone}, &Gfx::opEndMarkedContent},
+    {"ET", 0, {tchkNone}, &Gfx::opEndText},
+    {"EX", 0, {tchkNone}, &Gfx::opEndIgnoreUndef},
+    {"F", 0, {tchkNone}, &Gfx::opFill},
+    {"G", 1, {tchkNum}, &Gfx::opSetStrokeGray},
+    {"ID", 0, {tchkNone}, &Gfx::opImageData},
+    {"J", 1, {tchkInt}, &Gfx::opSetLineCap},
+    {"K", 4, {tchkNum, tchkNum, tchkNum, tchkNum}, &Gfx::opSetStrokeCMYKColor},
+    {"M", 1, {tchkNum}, &Gfx::opSetMiterLimit},
+    {"MP", 1, {tchkName}, &Gfx::opMarkPoint},
+    {"Q", 0, {tchkNone}, &Gfx::opRestore},
+    {"RG", 3, {tchkNum, tchkNum, tchkNum}, &Gfx::opSetStrokeRGBColor},
+    {"S", 0, {tchkNone}, &Gfx::opStroke},
+    {"SC", -4, {tchkNum, tchkNum, tchkNum, tchkNum}, &Gfx::opSetStrokeColor},
+    {"SCN", -5, {tchkSCN, tchkSCN, tchkSCN, tchkSCN, tchkSCN}, &Gfx::opSetStrokeColorN},
+    {"T*", 0, {tchkNone}, &Gfx::opTextNextLine},
+    {"TD", 2, {tchkNum, tchkNum}, &Gfx::opTextMoveSet},
+    {"TJ", 1, {tchkArray}, &Gfx::opShowSpaceText},
+    {"TL", 1, {tchkNum}, &Gfx::opSetTextLeading},
+    {"Tc", 1, {tchkNum}, &Gfx::opSetCharSpacing},
+    {"Td", 2, {tchkNum, tchkNum}, &Gfx::opTextMove},
+    {"Tf", 2, {tchkName, tchkNum}, &Gfx::opSetFont},
+    {"Tj", 1, {tchkString}, &Gfx::opShowText},
+    {"Tm", 6, {tchkNum, tchkNum, tchkNum, tchkNum, tchkNum, tchkNum}, &Gfx::opSetTextMatrix},
+    {"Tr", 1, {tchkInt}, &Gfx::opSetTextRender},
+    {"Ts", 1, {tchkNum}, &Gfx::opSetTextRise},
+    {"Tw", 1, {tchkNum}, &Gfx::opSetWordSpacing},
+    {"Tz", 1, {tchkNum}, &Gfx::opSetHorizScaling},
+    {"W", 0, {tchkNone}, &Gfx::opClip},
+    {"W*", 0, {tchkNone}, &Gfx::opEOClip},
+    {"b", 0, {tchkNone}, &Gfx::opCloseFillStroke},
+    {"b*", 0, {tchkNone}, &Gfx::opCloseEOFillStroke},
+    {"c", 6, {tchkNum, tchkNum, tchkNum, tchkNum, tchkNum, tchkNum}, &Gfx::opCurveTo},
+    {"cm", 6, {tchkNum, tchkNum, tchkNum, tchkNum, tchkNum, tchkNum}, &Gfx::opConcat},
+    {"cs", 1, {tchkName}, &Gfx::opSetFillColorSpace},
+    {"d", 2, {tchkArray, tchkNum}, &Gfx::opSetDash},
+    {"d0", 2, {tchkNum, tchkNum}, &Gfx::opSetCharWidth},
+    {"d1", 6, {tchkNum, tchkNum, tchkNum, tchkNum, tchkNum, tchkNum}, &Gfx::opSetCacheDevice},
+    {"f", 0, {tchkNone}, &Gfx::opFill},
+    {"f*", 0, {tchkNone}, &Gfx::opEOFill},
+    {"g", 1, {tchkNum}, &Gfx::opSetFillGray},
+    {"gs", 1, {tchkName}, &Gfx::opSetExtGState},
+    {"h", 0, {tchkNone}, &Gfx::opClosePath},
+    {"i", 1, {tchkNum}, &Gfx::opSetFlat},
+    {"j", 1, {tchkInt}, &Gfx::opSetLineJoin},
+    {"k", 4, {tchkNum, tchkNum, tchkNum, tchkNum}, &Gfx::opSetFillCMYKColor},
+    {"l", 2, {tchkNum, tchkNum}, &Gfx::opLineTo},
+    {"m", 2, {tchkNum, tchkNum}, &Gfx::opMoveTo},
+    {"n", 0, {tchkNone}, &Gfx::opEndPath},
+    {"q", 0, {tchkNone}, &Gfx::opSave},
+    {"re", 4, {tchkNum, tchkNum, tchkNum, tchkNum}, &Gfx::opRectangle},
+    {"rg", 3, {tchkNum, tchkNum, tchkNum}, &Gfx::opSetFillRGBColor},
+    {"ri", 1, {tchkName}, &Gfx::opSetRenderingIntent},
+    {"s", 0, {tchkNone}, &Gfx::opCloseStroke},
+    {"sc", -4, {tchkNum, tchkNum, tchkNum, tchkNum}, &Gfx::opSetFillColor},
+    {"scn", -5, {tchkSCN, tchkSCN, tchkSCN, tchkSCN, tchkSCN}, &Gfx::opSetFillColorN},
+    {"sh", 1, {tchkName}, &Gfx::opShFill},
+    {"v", 4, {tchkNum, tchkNum, tchkNum, tchkNum}, &Gfx::opCurveTo1},
+    {"w", 1, {tchkNum}, &Gfx::opSetLineWidth},
+    {"y", 4, {tchkNum, tchkNum, tchkNum, tchkNum}, &Gfx::opCurveTo2},
+};
+
+const int Gfx::numOps = sizeof(opTab) / sizeof(Operator);
+const int Gfx::maxSaveDepth;
+const int Gfx::maxFormDepth;
+
+//------------------------------------------------------------------------
+// GfxResources
+//------------------------------------------------------------------------
+
+GfxResources::GfxResources(GfxResources *next1) {
+  fonts = nullptr;
+  next = next1;
+}
+
+GfxResources::~GfxResources() {
+  delete fonts;
+  xObjDict.free();
+  colorSpaceDict.free();
+}
+
+//------------------------------------------------------------------------
+// Gfx
+//------------------------------------------------------------------------
+
+Gfx::Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double y1, double x2,
+         double y2, GBool crop, double cropX1, double cropY1, double cropX2, double cropY2,
+         int rotate) {
+  res = new GfxResources(nullptr);
+  if (resDict) {
+    initResources(res, resDict);
+  } else {
+    res->xObjDict.initNull();
+    res->colorSpaceDict.initNull();
+  }
+
+  out = out1;
+  state = new GfxState(dpi, x1, y1, x2, y2, rotate, out->upsideDown());
+  fontChanged = gFalse;
+  clip = clipNone;
+  ignoreUndef = 0;
+  parser = nullptr;
+  saveDepth = 0;
+  lostSaves = 0;
+  formDepth = 0;
+
+  out->startPage(pageNum, state);
+  out->setDefaultCTM(state->getCTM());
+  out->updateAll(state);
+
+  if (crop) {
+    state->moveTo(cropX1, cropY1);
+    state->lineTo(cropX2, cropY1);
+    state->lineTo(cropX2, cropY2);
+    state->lineTo(cropX1, cropY2);
+    state->closePath();
+    out->clip(state);
+    state->clearPath();
+  }
+}
+
+Gfx::~Gfx() {
+  while (state->hasSaves()) {
+    state = state->restore();
+    out->restoreState(state);
+  }
+  out->endPage();
+  while (res) {
+    GfxResources *next = res->next;
+    delete res;
+    res = next;
+  }
+  delete state;
+}
+
+void Gfx::initResources(GfxResources *level, Dict *resDict) {
+  Object obj;
+  if (resDict->lookup("Font", &obj)->isDict()) level->fonts = new GfxFontDict(obj.getDict());
+  obj.free();
+  resDict->lookup("XObject", &level->xObjDict);
+  resDict->lookup("ColorSpace", &level->colorSpaceDict);
+}
+
+void Gfx::display(Object *obj) {
+  Object obj2;
+
+  if (obj->isArray()) {
+    for (int i = 0; i < obj->arrayGetLength(); ++i) {
+      obj->arrayGet(i, &obj2);
+      if (!obj2.isStream()) {
+        error(-1, "Weird page contents");
+        obj2.free();
+        return;
+      }
+      obj2.free();
+    }
+  } else if (!obj->isStream()) {
+    error(-1, "Weird page contents");
+    return;
+  }
+  parser = new Parser(new Lexer(obj));
+  go();
+  delete parser;
+  parser = nullptr;
+}
+
+void Gfx::go() {
+  Object obj;
+  Object args[maxArgs];
+  int numArgs = 0;
+  int numCmds = 0;
+
+  parser->getObj(&obj);
+  while (!obj.isEOF()) {
+    if (obj.isCmd()) {
+      execOp(&obj, args, numArgs);
+      obj.free();
+      for (int i = 0; i < numArgs; ++i)
+        args[i].free();
+      numArgs = 0;
+      if (++numCmds == dumpInterval) {
+        out->dump();
+        numCmds = 0;
+      }
+    } else if (numArgs < maxArgs) {
+      args[numArgs++] = obj; // moved: the slot owns it now
+    } else {
+      error(getPos(), "Too many args in content stream");
+      obj.free();
+    }
+    parser->getObj(&obj);
+  }
+  obj.free();
+
+  if (numArgs > 0) {
+    error(getPos(), "Leftover args in content stream");
+    for (int i = 0; i < numArgs; ++i)
+      args[i].free();
+  }
+  if (numCmds > 0) out->dump();
+}
+
+void Gfx::execOp(Object *cmd, Object args[], int numArgs) {
+  const char *name = cmd->getCmd();
+  Operator *op = findOp(name);
+
+  if (!op) {
+    if (ignoreUndef == 0) error(getPos(), "Unknown operator '%s'", name);
+    return;
+  }
+  if (op->numArgs >= 0) {
+    if (numArgs != op->numArgs) {
+      error(getPos(), "Wrong number (%d) of args to '%s' operator", numArgs, name);
+      return;
+    }
+  } else if (numArgs > -op->numArgs) {
+    error(getPos(), "Too many (%d) args to '%s' operator", numArgs, name);
+    return;
+  }
+  for (int i = 0; i < numArgs; ++i) {
+    if (!checkArg(&args[i], op->tchk[i])) {
+      error(getPos(), "Arg #%d to '%s' operator is wrong type (%s)", i, name,
+            args[i].getTypeName());
+      return;
+    }
+  }
+  (this->*op->func)(args, numArgs);
+}
+
+Operator *Gfx::findOp(const char *name) {
+  int a = -1, b = numOps, cmp = 1;
+  while (b - a > 1) {
+    int m = (a + b) / 2;
+    cmp = strcmp(opTab[m].name, name);
+    if (cmp < 0)
+      a = m;
+    else if (cmp > 0)
+      b = m;
+    else
+      a = b = m;
+  }
+  return cmp == 0 ? &opTab[a] : nullptr;
+}
+
+GBool Gfx::checkArg(Object *arg, TchkType type) {
+  switch (type) {
+  case tchkBool:
+    return arg->isBool();
+  case tchkInt:
+    return arg->isInt();
+  case tchkNum:
+    return arg->isNum();
+  case tchkString:
+    return arg->isString();
+  case tchkName:
+    return arg->isName();
+  case tchkArray:
+    return arg->isArray();
+  case tchkProps:
+    return arg->isDict() || arg->isName();
+  case tchkSCN:
+    return arg->isNum() || arg->isName();
+  case tchkNone:
+    return gFalse;
+  }
+  return gFalse;
+}
+
+int Gfx::getPos() { return parser ? parser->getPos() : -1; }
+
+GfxFont *Gfx::lookupFont(const char *name) {
+  for (GfxResources *r = res; r; r = r->next) {
+    if (r->fonts) {
+      GfxFont *font = r->fonts->lookup(name);
+      if (font) return font;
+    }
+  }
+  error(getPos(), "unknown font tag '%s'", name);
+  return nullptr;
+}
+
+GBool Gfx::lookupXObject(const char *name, Object *obj) {
+  for (GfxResources *r = res; r; r = r->next) {
+    if (r->xObjDict.isDict()) {
+      if (!r->xObjDict.dictLookup(name, obj)->isNull()) return gTrue;
+      obj->free();
+    }
+  }
+  error(getPos(), "XObject '%s' is unknown", name);
+  return gFalse;
+}
+
+void Gfx::lookupColorSpace(const char *name, Object *obj) {
+  for (GfxResources *r = res; r; r = r->next) {
+    if (r->colorSpaceDict.isDict()) {
+      if (!r->colorSpaceDict.dictLookup(name, obj)->isNull()) return;
+      obj->free();
+    }
+  }
+  obj->initNull();
+}
+
+//------------------------------------------------------------------------
+// graphics state operators
+//------------------------------------------------------------------------
+
+void Gfx::opSave(Object[], int) {
+  if (saveDepth >= maxSaveDepth) {
+    if (lostSaves == 0) error(getPos(), "Too many nested 'q' operators; further levels ignored");
+    ++lostSaves;
+    return;
+  }
+  out->saveState(state);
+  state = state->save();
+  ++saveDepth;
+}
+
+void Gfx::opRestore(Object[], int) {
+  // A Q that matches an ignored q has nothing to restore.
+  if (lostSaves > 0) {
+    --lostSaves;
+    state->clearPath();
+    return;
+  }
+  if (state->hasSaves() && saveDepth > 0) --saveDepth;
+  state = state->restore();
+  out->restoreState(state);
+  state->clearPath();
+}
+
+void Gfx::opConcat(Object args[], int) {
+  double m[6];
+  for (int i = 0; i < 6; ++i)
+    m[i] = args[i].getNum();
+  state->concatCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
+  out->updateCTM(state, m[0], m[1], m[2], m[3], m[4], m[5]);
+  fontChanged = gTrue;
+}
+
+void Gfx::opSetDash(Object args[], int) {
+  Array *a = args[0].getArray();
+  int length = a->getLength();
+  double *dash = nullptr;
+  if (length > 0) {
+    dash = (double *)gmalloc(gmulSize(length, (int)sizeof(double)));
+    for (int i = 0; i < length; ++i) {
+      Object obj;
+      // A non-number in the dash array reads as 0.
+      dash[i] = a->get(i, &obj)->isNum() ? obj.getNum() : 0;
+      obj.free();
+    }
+  }
+  state->setLineDash(dash, length, args[1].getNum());
+  out->updateLineDash(state);
+}
+
+// Truncates toward zero; values beyond int (or NaN) go to the nearest edge.
+static int truncToInt(double x) {
+  if (x >= (double)INT_MAX) return INT_MAX;
+  if (x <= (double)INT_MIN) return INT_MIN;
+  if (x != x) return 0;
+  return (int)x;
+}
+
+void Gfx::opSetFlat(Object args[], int) {
+  state->setFlatness(truncToInt(args[0].getNum()));
+  out->updateFlatness(state);
+}
+
+void Gfx::opSetLineJoin(Object args[], int) {
+  state->setLineJoin(args[0].getInt());
+  out->updateLineJoin(state);
+}
+
+void Gfx::opSetLineCap(Object args[], int) {
+  state->setLineCap(args[0].getInt());
+  out->updateLineCap(state);
+}
+
+void Gfx::opSetMiterLimit(Object args[], int) {
+  state->setMiterLimit(args[0].getNum());
+  out->updateMiterLimit(state);
+}
+
+void Gfx::opSetLineWidth(Object args[], int) {
+  state->setLineWidth(args[0].getNum());
+  out->updateLineWidth(state);
+}
+
+// Parameter dictionaries and rendering intents change nothing a text device sees.
+void Gfx::opSetExtGState(Object[], int) {}
+
+void Gfx::opSetRenderingIntent(Object[], int) {}
+
+//------------------------------------------------------------------------
+// colour operators
+//------------------------------------------------------------------------
+
+void Gfx::opSetFillGray(Object args[], int) {
+  state->setFillColorSpace(new GfxColorSpace(colorGray));
+  state->setFillGray(args[0].getNum());
+  out->updateFillColor(state);
+}
+
+void Gfx::opSetStrokeGray(Object args[], int) {
+  state->setStrokeColorSpace(new GfxColorSpace(colorGray));
+  state->setStrokeGray(args[0].getNum());
+  out->updateStrokeColor(state);
+}
+
+void Gfx::opSetFillCMYKColor(Object args[], int) {
+  state->setFillColorSpace(new GfxColorSpace(colorCMYK));
+  state->setFillCMYK(args[0].getNum(), args[1].getNum(), args[2].getNum(), args[3].getNum());
+  out->updateFillColor(state);
+}
+
+void Gfx::opSetStrokeCMYKColor(Object args[], int) {
+  state->setStrokeColorSpace(new GfxColorSpace(colorCMYK));
+  state->setStrokeCMYK(args[0].getNum(), args[1].getNum(), args[2].getNum(), args[3].getNum());
+  out->updateStrokeColor(state);
+}
+
+void Gfx::opSetFillRGBColor(Object args[], int) {
+  state->setFillColorSpace(new GfxColorSpace(colorRGB));
+  state->setFillRGB(args[0].getNum(), args[1].getNum(), args[2].getNum());
+  out->updateFillColor(state);
+}
+
+void Gfx::opSetStrokeRGBColor(Object args[], int) {
+  state->setStrokeColorSpace(new GfxColorSpace(colorRGB));
+  state->setStrokeRGB(args[0].getNum(), args[1].getNum(), args[2].getNum());
+  out->updateStrokeColor(state);
+}
+
+void Gfx::opSetFillColorSpace(Object args[], int) {
+  Object obj;
+  GfxColorSpace *colorSpace;
+  double x[4] = {0, 0, 0, 0};
+
+  // A name that is no resource may still be a family name (DeviceRGB).
+  lookupColorSpace(args[0].getName(), &obj);
+  colorSpace = new GfxColorSpace(obj.isNull() ? &args[0] : &obj);
+  obj.free();
+  if (colorSpace->isOk()) {
+    state->setFillColorSpace(colorSpace);
+  } else {
+    delete colorSpace;
+    error(getPos(), "Bad colorspace");
+  }
+  state->setFillColor(x);
+  out->updateFillColor(state);
+}
+
+void Gfx::opSetStrokeColorSpace(Object args[], int) {
+  Object obj;
+  GfxColorSpace *colorSpace;
+  double x[4] = {0, 0, 0, 0};
+
+  lookupColorSpace(args[0].getName(), &obj);
+  colorSpace = new GfxColorSpace(obj.isNull() ? &args[0] : &obj);
+  obj.free();
+  if (colorSpace->isOk()) {
+    state->setStrokeColorSpace(colorSpace);
+  } else {
+    delete colorSpace;
+    error(getPos(), "Bad colorspace");
+  }
+  state->setStrokeColor(x);
+  out->updateStrokeColor(state);
+}
+
+void Gfx::opSetFillColor(Object args[], int numArgs) {
+  double x[4] = {0, 0, 0, 0};
+  for (int i = 0; i < numArgs && i < 4; ++i)
+    x[i] = args[i].getNum();
+  state->setFillColor(x);
+  out->updateFillColor(state);
+}
+
+void Gfx::opSetStrokeColor(Object args[], int numArgs) {
+  double x[4] = {0, 0, 0, 0};
+  for (int i = 0; i < numArgs && i < 4; ++i)
+    x[i] = args[i].getNum();
+  state->setStrokeColor(x);
+  out->updateStrokeColor(state);
+}
+
+// Components are the leading numbers; a pattern name ends them.
+static void getSCNComps(Object args[], int numArgs, double *x) {
+  for (int i = 0; i < numArgs && i < 4 && args[i].isNum(); ++i)
+    x[i] = args[i].getNum();
+}
+
+void Gfx::opSetFillColorN(Object args[], int numArgs) {
+  double x[4] = {0, 0, 0, 0};
+  getSCNComps(args, numArgs, x);
+  state->setFillColor(x);
+  out->updateFillColor(state);
+}
+
+void Gfx::opSetStrokeColorN(Object args[], int numArgs) {
+  double x[4] = {0, 0, 0, 0};
+  getSCNComps(args, numArgs, x);
+  state->setStrokeColor(x);
+  out->updateStrokeColor(state);
+}
+
+//------------------------------------------------------------------------
+// path segment operators
+//------------------------------------------------------------------------
+
+void Gfx::opMoveTo(Object args[], int) { state->moveTo(args[0].getNum(), args[1].getNum()); }
+
+void Gfx::opLineTo(Object args[], int) {
+  if (!state->isCurPt()) {
+    error(getPos(), "No current point in lineto");
+    return;
+  }
+  state->lineTo(args[0].getNum(), args[1].getNum());
+}
+
+void Gfx::opCurveTo(Object args[], int) {
+  if (!state->isCurPt()) {
+    error(getPos(), "No current point in curveto");
+    return;
+  }
+  state->curveTo(args[0].getNum(), args[1].getNum(), args[2].getNum(), args[3].getNum(),
+                 args[4].getNum(), args[5].getNum());
+}
+
+void Gfx::opCurveTo1(Object args[], int) {
+  if (!state->isCurPt()) {
+    error(getPos(), "No current point in curveto1");
+    return;
+  }
+  state->curveTo(state->getCurX(), state->getCurY(), args[0].getNum(), args[1].getNum(),
+                 args[2].getNum(), args[3].getNum());
+}
+
+void Gfx::opCurveTo2(Object args[], int) {
+  if (!state->isCurPt()) {
+    error(getPos(), "No current point in curveto2");
+    return;
+  }
+  double x3 = args[2].getNum(), y3 = args[3].getNum();
+  state->curveTo(args[0].getNum(), args[1].getNum(), x3, y3, x3, y3);
+}
+
+void Gfx::opRectangle(Object args[], int) {
+  double x = args[0].getNum(), y = args[1].getNum();
+  double w = args[2].getNum(), h = args[3].getNum();
+  state->moveTo(x, y);
+  state->lineTo(x + w, y);
+  state->lineTo(x + w, y + h);
+  state->lineTo(x, y + h);
+  state->closePath();
+}
+
+void Gfx::opClosePath(Object[], int) {
+  if (!state->isPath()) {
+    error(getPos(), "No current point in closepath");
+    return;
+  }
+  state->closePath();
+}
+
+//------------------------------------------------------------------------
+// path painting operators
+//------------------------------------------------------------------------
+
+void Gfx::opEndPath(Object[], int) { doEndPath(); }
+
+void Gfx::opStroke(Object[], int) {
+  if (!state->isCurPt()) return;
+  if (state->isPath()) out->stroke(state);
+  doEndPath();
+}
+
+void Gfx::opCloseStroke(Object[], int) {
+  if (!state->isCurPt()) return;
+  if (state->isPath()) {
+    state->closePath();
+    out->stroke(state);
+  }
+  doEndPath();
+}
+
+void Gfx::opFill(Object[], int) {
+  if (!state->isCurPt()) return;
+  if (state->isPath()) out->fill(state);
+  doEndPath();
+}
+
+void Gfx::opEOFill(Object[], int) {
+  if (!state->isCurPt()) return;
+  if (state->isPath()) out->eoFill(state);
+  doEndPath();
+}
+
+void Gfx::opFillStroke(Object[], int) {
+  if (!state->isCurPt()) return;
+  if (state->isPath()) {
+    out->fill(state);
+    out->stroke(state);
+  }
+  doEndPath();
+}
+
+void Gfx::opCloseFillStroke(Object[], int) {
+  if (!state->isCurPt()) return;
+  if (state->isPath()) {
+    state->closePath();
+    out->fill(state);
+    out->stroke(state);
+  }
+  doEndPath();
+}
+
+void Gfx::opEOFillStroke(Object[], int) {
+  if (!state->isCurPt()) return;
+  if (state->isPath()) {
+    out->eoFill(state);
+    out->stroke(state);
+  }
+  doEndPath();
+}
+
+void Gfx::opCloseEOFillStroke(Object[], int) {
+  if (!state->isCurPt()) return;
+  if (state->isPath()) {
+    state->closePath();
+    out->eoFill(state);
+    out->stroke(state);
+  }
+  doEndPath();
+}
+
+// Shadings are not drawn.
+void Gfx::opShFill(Object[], int) {}
+
+void Gfx::doEndPath() {
+  if (state->isPath()) {
+    if (clip == clipNormal)
+      out->clip(state);
+    else if (clip == clipEO)
+      out->eoClip(state);
+  }
+  clip = clipNone;
+  state->clearPath();
+}
+
+//------------------------------------------------------------------------
+// path clipping operators
+//------------------------------------------------------------------------
+
+void Gfx::opClip(Object[], int) { clip = clipNormal; }
+
+void Gfx::opEOClip(Object[], int) { clip = clipEO; }
+
+//------------------------------------------------------------------------
+// text object operators
+//------------------------------------------------------------------------
+
+void Gfx::opBeginText(Object[], int) {
+  state->setTextMat(1, 0, 0, 1, 0, 0);
+  state->textMoveTo(0, 0);
+  out->updateTextMat(state);
+  out->updateTextPos(state);
+  fontChanged = gTrue;
+}
+
+void Gfx::opEndText(Object[], int) {}
+
+//------------------------------------------------------------------------
+// text state operators
+//------------------------------------------------------------------------
+
+void Gfx::opSetCharSpacing(Object args[], int) {
+  state->setCharSpace(args[0].getNum());
+  out->updateCharSpace(state);
+}
+
+void Gfx::opSetFont(Object args[], int) {
+  GfxFont *font = lookupFont(args[0].getName());
+  if (!font) return;
+  state->setFont(font, args[1].getNum());
+  fontChanged = gTrue;
+}
+
+void Gfx::opSetTextLeading(Object args[], int) { state->setLeading(args[0].getNum()); }
+
+void Gfx::opSetTextRender(Object args[], int) {
+  state->setRender(args[0].getInt());
+  out->updateRender(state);
+}
+
+void Gfx::opSetTextRise(Object args[], int) {
+  state->setRise(args[0].getNum());
+  out->updateRise(state);
+}
+
+void Gfx::opSetWordSpacing(Object args[], int) {
+  state->setWordSpace(args[0].getNum());
+  out->updateWordSpace(state);
+}
+
+void Gfx::opSetHorizScaling(Object args[], int) {
+  state->setHorizScaling(args[0].getNum());
+  out->updateHorizScaling(state);
+}
+
+//------------------------------------------------------------------------
+// text positioning operators
+//------------------------------------------------------------------------
+
+void Gfx::opTextMove(Object args[], int) {
+  state->textMoveTo(state->getLineX() + args[0].getNum(), state->getLineY() + args[1].getNum());
+  out->updateTextPos(state);
+}
+
+void Gfx::opTextMoveSet(Object args[], int) {
+  double ty = args[1].getNum();
+  state->setLeading(-ty);
+  state->textMoveTo(state->getLineX() + args[0].getNum(), state->getLineY() + ty);
+  out->updateTextPos(state);
+}
+
+void Gfx::opSetTextMatrix(Object args[], int) {
+  state->setTextMat(args[0].getNum(), args[1].getNum(), args[2].getNum(), args[3].getNum(),
+                    args[4].getNum(), args[5].getNum());
+  state->textMoveTo(0, 0);
+  out->updateTextMat(state);
+  out->updateTextPos(state);
+  fontChanged = gTrue;
+}
+
+void Gfx::opTextNextLine(Object[], int) {
+  state->textMoveTo(state->getLineX(), state->getLineY() - state->getLeading());
+  out->updateTextPos(state);
+}
+
+//------------------------------------------------------------------------
+// text string operators
+//------------------------------------------------------------------------
+
+void Gfx::opShowText(Object args[], int) {
+  if (!state->getFont()) {
+    error(getPos(), "No font in show");
+    return;
+  }
+  doShowText(args[0].getString());
+}
+
+void Gfx::opMoveShowText(Object args[], int) {
+  if (!state->getFont()) {
+    error(getPos(), "No font in move/show");
+    return;
+  }
+  state->textMoveTo(state->getLineX(), state->getLineY() - state->getLeading());
+  out->updateTextPos(state);
+  doShowText(args[0].getString());
+}
+
+void Gfx::opMoveSetShowText(Object args[], int) {
+  if (!state->getFont()) {
+    error(getPos(), "No font in move/set/show");
+    return;
+  }
+  state->setWordSpace(args[0].getNum());
+  state->setCharSpace(args[1].getNum());
+  state->textMoveTo(state->getLineX(), state->getLineY() - state->getLeading());
+  out->updateWordSpace(state);
+  out->updateCharSpace(state);
+  out->updateTextPos(state);
+  doShowText(args[2].getString());
+}
+
+void Gfx::opShowSpaceText(Object args[], int) {
+  Array *a;
+  Object obj;
+
+  if (!state->getFont()) {
+    error(getPos(), "No font in show/space");
+    return;
+  }
+  a = args[0].getArray();
+  for (int i = 0; i < a->getLength(); ++i) {
+    a->get(i, &obj);
+    if (obj.isNum()) {
+      // Thousandths of the font size, against the text direction; not scaled
+      // by the horizontal scaling.
+      state->textShift(-obj.getNum() * 0.001 * state->getFontSize());
+      out->updateTextShift(state, obj.getNum());
+    } else if (obj.isString()) {
+      doShowText(obj.getString());
+    } else {
+      error(getPos(), "Element of show/space array must be number or string");
+    }
+    obj.free();
+  }
+}
+
+void Gfx::doShowText(GString *s) {
+  GfxFont *font = state->getFont();
+  double riseX, riseY;
+
+  if (fontChanged) {
+    out->updateFont(state);
+    fontChanged = gFalse;
+  }
+  state->textTransformDelta(0, state->getRise(), &riseX, &riseY);
+
+  const Guchar *p = (const Guchar *)s->getCString();
+  int len = s->getLength();
+  double fontSize = state->getFontSize();
+  double horizScaling = state->getHorizScaling();
+  double charSpace = state->getCharSpace();
+  double wordSpace = state->getWordSpace();
+
+  // Spacing is added after the horizontal scaling and is not scaled by it.
+  if (out->useDrawChar()) {
+    out->beginString(state, s);
+    for (int i = 0; i < len; ++i) {
+      Guchar c = p[i];
+      double w = fontSize * horizScaling * font->getWidth(c) + charSpace;
+      if (c == ' ') w += wordSpace;
+      double dx, dy;
+      state->textTransformDelta(w, 0, &dx, &dy);
+      out->drawChar(state, state->getCurX() + riseX, state->getCurY() + riseY, dx, dy, c);
+      state->textShift(w);
+    }
+    out->endString(state);
+  } else {
+    out->drawString(state, s);
+    double w = fontSize * horizScaling * font->getWidth(s) + charSpace * len;
+    for (int i = 0; i < len; ++i) {
+      if (p[i] == ' ') w += wordSpace;
+    }
+    state->textShift(w);
+  }
+}

@@ -1,0 +1,217 @@
+// The content-stream interpreter: reads a page's (or form's) content as
+// operands and operators through the parser, checks each operator against a
+// fixed table, and carries it out on the graphics state, telling the output
+// device what it finds. One Gfx lives for one page.
+#ifndef GFX_H
+#define GFX_H
+
+#include "gtypes.h"
+#include "Object.h"
+
+class GString;
+class Array;
+class Dict;
+class Stream;
+class Parser;
+class OutputDev;
+class GfxFont;
+class GfxFontDict;
+class GfxState;
+class Gfx;
+
+//------------------------------------------------------------------------
+// operator table
+//------------------------------------------------------------------------
+
+enum GfxClipType { clipNone = 0, clipNormal = 1, clipEO = 2 };
+
+enum TchkType {
+  tchkBool = 0,   // boolean
+  tchkInt = 1,    // integer
+  tchkNum = 2,    // number (integer or real)
+  tchkString = 3, // string
+  tchkName = 4,   // name
+  tchkArray = 5,  // array
+  tchkProps = 6,  // properties (dictionary or name)
+  tchkSCN = 7,    // scn/SCN operand (number or name)
+  tchkNone = 8    // used to avoid empty initialiser lists
+};
+
+// Operands an operator can take; also the size of the interpreter's operand stack.
+static const int maxArgs = 8;
+
+struct Operator {
+  char name[4];
+  int numArgs; // n >= 0: exactly n; n < 0: at most -n
+  TchkType tchk[maxArgs];
+  void (Gfx::*func)(Object args[], int numArgs);
+};
+
+//------------------------------------------------------------------------
+// GfxResources: one level of resources (the page's, or a running form's)
+//------------------------------------------------------------------------
+
+class GfxResources {
+public:
+  GfxResources(GfxResources *next1);
+  ~GfxResources();
+
+  GfxFontDict *fonts; // owned; null without a Font dictionary
+  Object xObjDict;
+  Object colorSpaceDict;
+  GfxResources *next; // the enclosing level; not owned
+};
+
+//------------------------------------------------------------------------
+// Gfx
+//------------------------------------------------------------------------
+
+class Gfx {
+public:
+  // Nested q levels kept on the state stack; deeper saves are counted but not
+  // copied, so that a stream of q operators cannot exhaust memory.
+  static const int maxSaveDepth = 4096;
+  // Forms running inside one another; a form that draws itself stops here.
+  static const int maxFormDepth = 32;
+
+  Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double y1, double x2,
+      double y2, GBool crop, double cropX1, double cropY1, double cropX2, double cropY2,
+      int rotate);
+  ~Gfx();
+
+  // Interprets a content stream or an array of content streams.
+  void display(Object *obj);
+
+  // Draws a form-field appearance stream with its origin at (x, y).
+  void doWidgetForm(Object *str, double x, double y);
+
+private:
+  void go();
+  void execOp(Object *cmd, Object args[], int numArgs);
+  Operator *findOp(const char *name);
+  GBool checkArg(Object *arg, TchkType type);
+  int getPos();
+  GfxFont *lookupFont(const char *name);
+  GBool lookupXObject(const char *name, Object *obj);
+  void lookupColorSpace(const char *name, Object *obj);
+  // Fills a resource level from a resource dictionary.
+  void initResources(GfxResources *level, Dict *resDict);
+
+  // graphics state operators
+  void opSave(Object args[], int numArgs);
+  void opRestore(Object args[], int numArgs);
+  void opConcat(Object args[], int numArgs);
+  void opSetDash(Object args[], int numArgs);
+  void opSetFlat(Object args[], int numArgs);
+  void opSetLineJoin(Object args[], int numArgs);
+  void opSetLineCap(Object args[], int numArgs);
+  void opSetMiterLimit(Object args[], int numArgs);
+  void opSetLineWidth(Object args[], int numArgs);
+  void opSetExtGState(Object args[], int numArgs);
+  void opSetRenderingIntent(Object args[], int numArgs);
+
+  // colour operators
+  void opSetFillGray(Object args[], int numArgs);
+  void opSetStrokeGray(Object args[], int numArgs);
+  void opSetFillCMYKColor(Object args[], int numArgs);
+  void opSetStrokeCMYKColor(Object args[], int numArgs);
+  void opSetFillRGBColor(Object args[], int numArgs);
+  void opSetStrokeRGBColor(Object args[], int numArgs);
+  void opSetFillColorSpace(Object args[], int numArgs);
+  void opSetStrokeColorSpace(Object args[], int numArgs);
+  void opSetFillColor(Object args[], int numArgs);
+  void opSetStrokeColor(Object args[], int numArgs);
+  void opSetFillColorN(Object args[], int numArgs);
+  void opSetStrokeColorN(Object args[], int numArgs);
+
+  // path segment operators
+  void opMoveTo(Object args[], int numArgs);
+  void opLineTo(Object args[], int numArgs);
+  void opCurveTo(Object args[], int numArgs);
+  void opCurveTo1(Object args[], int numArgs);
+  void opCurveTo2(Object args[], int numArgs);
+  void opRectangle(Object args[], int numArgs);
+  void opClosePath(Object args[], int numArgs);
+
+  // path painting operators
+  void opEndPath(Object args[], int numArgs);
+  void opStroke(Object args[], int numArgs);
+  void opCloseStroke(Object args[], int numArgs);
+  void opFill(Object args[], int numArgs);
+  void opEOFill(Object args[], int numArgs);
+  void opFillStroke(Object args[], int numArgs);
+  void opCloseFillStroke(Object args[], int numArgs);
+  void opEOFillStroke(Object args[], int numArgs);
+  void opCloseEOFillStroke(Object args[], int numArgs);
+  void opShFill(Object args[], int numArgs);
+  void doEndPath();
+
+  // path clipping operators
+  void opClip(Object args[], int numArgs);
+  void opEOClip(Object args[], int numArgs);
+
+  // text object operators
+  void opBeginText(Object args[], int numArgs);
+  void opEndText(Object args[], int numArgs);
+
+  // text state operators
+  void opSetCharSpacing(Object args[], int numArgs);
+  void opSetFont(Object args[], int numArgs);
+  void opSetTextLeading(Object args[], int numArgs);
+  void opSetTextRender(Object args[], int numArgs);
+  void opSetTextRise(Object args[], int numArgs);
+  void opSetWordSpacing(Object args[], int numArgs);
+  void opSetHorizScaling(Object args[], int numArgs);
+
+  // text positioning operators
+  void opTextMove(Object args[], int numArgs);
+  void opTextMoveSet(Object args[], int numArgs);
+  void opSetTextMatrix(Object args[], int numArgs);
+  void opTextNextLine(Object args[], int numArgs);
+
+  // text string operators
+  void opShowText(Object args[], int numArgs);
+  void opMoveShowText(Object args[], int numArgs);
+  void opMoveSetShowText(Object args[], int numArgs);
+  void opShowSpaceText(Object args[], int numArgs);
+  void doShowText(GString *s);
+
+  // XObject, image and form operators (GfxXObject.cc)
+  void opXObject(Object args[], int numArgs);
+  void doImage(Stream *str, GBool inlineImg);
+  void doForm(Object *str);
+  void doForm1(Object *str, Dict *resDict, Object *matrix, Object *bbox);
+  void opBeginImage(Object args[], int numArgs);
+  Stream *buildImageStream();
+  void opImageData(Object args[], int numArgs);
+  void opEndImage(Object args[], int numArgs);
+
+  // Type 3 font operators (GfxXObject.cc)
+  void opSetCharWidth(Object args[], int numArgs);
+  void opSetCacheDevice(Object args[], int numArgs);
+
+  // compatibility operators (GfxXObject.cc)
+  void opBeginIgnoreUndef(Object args[], int numArgs);
+  void opEndIgnoreUndef(Object args[], int numArgs);
+
+  // marked content operators (GfxXObject.cc)
+  void opBeginMarkedContent(Object args[], int numArgs);
+  void opEndMarkedContent(Object args[], int numArgs);
+  void opMarkPoint(Object args[], int numArgs);
+
+  OutputDev *out;
+  GfxResources *res; // innermost level; owns the chain
+  GfxState *state;   // top of the save stack; owns the stack
+  GBool fontChanged;
+  GfxClipType clip;
+  int ignoreUndef; // BX/EX nesting
+  Parser *parser;  // null outside display()
+  int saveDepth;   // q levels on the state stack
+  int lostSaves;   // q levels beyond maxSaveDepth still to be matched by Q
+  int formDepth;   // forms currently running
+
+  static Operator opTab[];
+  static const int numOps;
+};
+
+#endif

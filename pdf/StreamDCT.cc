@@ -627,9 +627,11 @@ GBool DCTStream::readRestartInterval() {
   return gTrue;
 }
 
+// Adobe's segment holds 12 bytes; later writers append more (a length of
+// 33 is common), which is skipped rather than refusing the image.
 GBool DCTStream::readAdobeMarker() {
   int length = read16();
-  if (length != 14) {
+  if (length == EOF || length < 14) {
     error(getPos(), "Bad DCT Adobe APP14 marker");
     return gFalse;
   }
@@ -644,6 +646,12 @@ GBool DCTStream::readAdobeMarker() {
   static const char adobe[] = "Adobe";
   for (int i = 0; i < 5; ++i) {
     if (bytes[i] != adobe[i]) {
+      error(getPos(), "Bad DCT Adobe APP14 marker");
+      return gFalse;
+    }
+  }
+  for (int i = 14; i < length; ++i) {
+    if (str->getChar() == EOF) {
       error(getPos(), "Bad DCT Adobe APP14 marker");
       return gFalse;
     }

@@ -192,6 +192,18 @@ TEST(DCTStream, AdobeMarkerWithoutTransformDeliversRawComponents) {
   EXPECT_GT(differing, 1000); // the raw values really are not RGB
 }
 
+// Longer Adobe segments (as newer writers make them) keep their flag and
+// their extra bytes are skipped.
+TEST(DCTStream, LongAdobeMarkerIsAccepted) {
+  std::string jpeg = readFixture("dct/ycc444.jpg");
+  ASSERT_GT(jpeg.size(), 2u);
+  std::string adobe =
+      segment(0xee, std::string("Adobe\0\x64\x40\0\0\0\x01", 12) + std::string(19, '\x03'));
+  Capture r = decodeCapturing(jpeg.substr(0, 2) + adobe + jpeg.substr(2));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, decodeDCT(jpeg));
+}
+
 TEST(DCTStream, DCOnlyBlockIsMidGray) {
   // DC '0' (difference 0), AC '0' (end of block), padded with ones
   std::string got = decodeDCT(grayImage("\x3f"));

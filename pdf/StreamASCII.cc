@@ -133,7 +133,9 @@ int ASCII85Stream::lookChar() {
       c[k] = getA85Char(str);
       if (c[k] == '~' || c[k] == EOF) break;
     }
-    n = k - 1;
+    // A lone character before the end still gives its byte, whether it is
+    // read with getChar or looked at first.
+    n = k > 1 ? k - 1 : 1;
     if (k < 5) {
       for (; k < 5; ++k)
         c[k] = 'u';

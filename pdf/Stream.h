@@ -462,6 +462,12 @@ private:
   GBool first;    // no code since the start or the last clear
   GBool eof;      // end code or end of input seen
 
+  // Packing into the compress format: codes go in groups of 8, each group
+  // at one width.
+  int outCodeBits; // width of the current group
+  int groupPos;    // position in the current group
+  int spill;       // high bits of a code wider than its group, carried into the next
+
   // String table in the numbering of the compress format (one reserved code
   // fewer than PDF's).
   Gushort prefix[tableSize];

@@ -33,7 +33,8 @@ LZWStream::LZWStream(Stream *strA, int predictor, int columns, int colors, int b
     if (!pred->isOk()) error(getPos(), "Bad predictor parameters in LZW stream");
   }
   inputBuf = inputBits = 0;
-  inCodeBits = 9;
+  inCodeBits = outCodeBits = 9;
+  groupPos = spill = 0;
   nextCode = lzwFirstEntry;
   first = gTrue;
   eof = gTrue; // nothing to read before reset()
@@ -57,7 +58,8 @@ void LZWStream::reset() {
   str->reset();
   if (pred) pred->reset();
   inputBuf = inputBits = 0;
-  inCodeBits = 9;
+  inCodeBits = outCodeBits = 9;
+  groupPos = spill = 0;
   nextCode = lzwFirstEntry;
   first = gTrue;
   eof = gFalse;
@@ -106,11 +108,17 @@ int LZWStream::nextOutputCode() {
     return EOF;
   }
   if (code == lzwClear) {
-    inCodeBits = 9;
+    inCodeBits = outCodeBits = 9;
+    groupPos = spill = 0;
     nextCode = lzwFirstEntry;
     first = gTrue;
     return lzwClear;
   }
+  int out = code < lzwFirstEntry ? code : code - 1;
+  // Only a corrupt code is wider than its group (the input widens a little
+  // before the group does); its high bits land in the next code.
+  int field = (out & ((1 << outCodeBits) - 1)) | spill;
+  spill = out >> outCodeBits;
   if (first)
     first = gFalse;
   else
@@ -121,7 +129,12 @@ int LZWStream::nextOutputCode() {
     inCodeBits = 11;
   else if (nextCode + early == 2048)
     inCodeBits = 12;
-  return code < lzwFirstEntry ? code : code - 1;
+  if (++groupPos == 8) {
+    groupPos = spill = 0;
+    if (nextCode - 1 == 512 || nextCode - 1 == 1024 || nextCode - 1 == 2048 || nextCode - 1 == 4096)
+      outCodeBits = inCodeBits;
+  }
+  return field;
 }
 
 // Expands the next code into seqBuf; false at the end of data or at a code

@@ -13,7 +13,15 @@
 FontEncoding type1StdEncoding(standardEncodingNames, 256);
 FontEncoding type1ExpertEncoding(type1ExpertEncodingNames, 256);
 
-FontFile::~FontFile() {}
+FontFile::~FontFile() {
+  gfree(name);
+  if (freeEnc) delete encoding;
+}
+
+FontEncoding *FontFile::getEncoding(GBool taken) {
+  if (taken) freeEnc = gFalse;
+  return encoding;
+}
 
 namespace {
 
@@ -44,9 +52,6 @@ void copyCut(char *buf, const char *p, const char *end) {
 //------------------------------------------------------------------------
 
 Type1FontFile::Type1FontFile(const char *file, int len) {
-  name = nullptr;
-  encoding = nullptr;
-  freeEnc = gTrue;
   if (!file || len <= 0) return;
 
   const char *end = file + len;
@@ -100,16 +105,6 @@ Type1FontFile::Type1FontFile(const char *file, int len) {
     }
     line = next;
   }
-}
-
-Type1FontFile::~Type1FontFile() {
-  gfree(name);
-  if (freeEnc) delete encoding;
-}
-
-FontEncoding *Type1FontFile::getEncoding(GBool taken) {
-  if (taken) freeEnc = gFalse;
-  return encoding;
 }
 
 //------------------------------------------------------------------------
@@ -259,9 +254,6 @@ int toOffset(double v) {
 } // namespace
 
 Type1CFontFile::Type1CFontFile(const char *fileA, int len) {
-  name = nullptr;
-  encoding = nullptr;
-  freeEnc = gTrue;
   if (!fileA || len < 0) len = 0;
   CFFReader r((const Guchar *)fileA, len);
   char buf[maxLineBytes + 1];
@@ -407,14 +399,4 @@ Type1CFontFile::Type1CFontFile(const char *fileA, int len) {
     }
   }
   gfree(sids);
-}
-
-Type1CFontFile::~Type1CFontFile() {
-  gfree(name);
-  if (freeEnc) delete encoding;
-}
-
-FontEncoding *Type1CFontFile::getEncoding(GBool taken) {
-  if (taken) freeEnc = gFalse;
-  return encoding;
 }

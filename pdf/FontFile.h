@@ -10,18 +10,23 @@ class FontEncoding;
 
 class FontFile {
 public:
-  FontFile() {}
+  FontFile() : name(nullptr), encoding(nullptr), freeEnc(gTrue) {}
   virtual ~FontFile();
 
   FontFile(const FontFile &) = delete;
   FontFile &operator=(const FontFile &) = delete;
 
   // The font's name, or null.
-  virtual const char *getName() = 0;
+  virtual const char *getName() { return name; }
 
   // The font's built-in encoding, or null. With taken, the caller becomes
   // the owner.
-  virtual FontEncoding *getEncoding(GBool taken) = 0;
+  virtual FontEncoding *getEncoding(GBool taken);
+
+protected:
+  char *name;             // gmalloc block
+  FontEncoding *encoding; // deleted with the reader while freeEnc
+  GBool freeEnc;
 };
 
 // Reads the cleartext part of a Type 1 program.
@@ -29,14 +34,6 @@ class Type1FontFile : public FontFile {
 public:
   // Keeps no pointer into file.
   Type1FontFile(const char *file, int len);
-  ~Type1FontFile() override;
-  const char *getName() override { return name; }
-  FontEncoding *getEncoding(GBool taken) override;
-
-private:
-  char *name;
-  FontEncoding *encoding;
-  GBool freeEnc;
 };
 
 // Reads the header, Top DICT, charset and encoding of a compact (CFF)
@@ -46,14 +43,6 @@ class Type1CFontFile : public FontFile {
 public:
   // Keeps no pointer into file.
   Type1CFontFile(const char *file, int len);
-  ~Type1CFontFile() override;
-  const char *getName() override { return name; }
-  FontEncoding *getEncoding(GBool taken) override;
-
-private:
-  char *name;
-  FontEncoding *encoding;
-  GBool freeEnc;
 };
 
 // Compact-font-format tables (generated from published tables).

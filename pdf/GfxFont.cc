@@ -105,6 +105,21 @@ void unwrapPFB(char *buf, int *len) {
   *len = out;
 }
 
+// The exception (sorted by first) whose range holds c, or null.
+template <class Excep> const Excep *findExcep(const Excep *exceps, int n, int c) {
+  int lo = -1, hi = n;
+  while (hi - lo > 1) {
+    int m = (lo + hi) / 2;
+    if (exceps[m].last < c)
+      lo = m;
+    else if (c >= exceps[m].first)
+      return &exceps[m];
+    else
+      hi = m;
+  }
+  return nullptr;
+}
+
 } // namespace
 
 GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
@@ -317,53 +332,23 @@ double GfxFont::getWidth(GString *s) {
   return w;
 }
 
-const GfxFontWidthExcep *GfxFont::findExcep16(int c) {
-  int lo = -1, hi = widths16.numExceps;
-  while (hi - lo > 1) {
-    int m = (lo + hi) / 2;
-    const GfxFontWidthExcep &e = widths16.exceps[m];
-    if (e.last < c)
-      lo = m;
-    else if (c >= e.first)
-      return &e;
-    else
-      hi = m;
-  }
-  return nullptr;
-}
-
-const GfxFontWidthExcepV *GfxFont::findExcepV16(int c) {
-  int lo = -1, hi = widths16.numExcepsV;
-  while (hi - lo > 1) {
-    int m = (lo + hi) / 2;
-    const GfxFontWidthExcepV &e = widths16.excepsV[m];
-    if (e.last < c)
-      lo = m;
-    else if (c >= e.first)
-      return &e;
-    else
-      hi = m;
-  }
-  return nullptr;
-}
-
 double GfxFont::getWidth16(int c) {
-  const GfxFontWidthExcep *e = findExcep16(c);
+  const GfxFontWidthExcep *e = findExcep(widths16.exceps, widths16.numExceps, c);
   return e ? e->width : widths16.defWidth;
 }
 
 double GfxFont::getHeight16(int c) {
-  const GfxFontWidthExcepV *e = findExcepV16(c);
+  const GfxFontWidthExcepV *e = findExcep(widths16.excepsV, widths16.numExcepsV, c);
   return e ? e->height : widths16.defHeight;
 }
 
 double GfxFont::getOriginX16(int c) {
-  const GfxFontWidthExcepV *e = findExcepV16(c);
+  const GfxFontWidthExcepV *e = findExcep(widths16.excepsV, widths16.numExcepsV, c);
   return e ? e->vx : widths16.defWidth / 2;
 }
 
 double GfxFont::getOriginY16(int c) {
-  const GfxFontWidthExcepV *e = findExcepV16(c);
+  const GfxFontWidthExcepV *e = findExcep(widths16.excepsV, widths16.numExcepsV, c);
   return e ? e->vy : widths16.defVY;
 }
 

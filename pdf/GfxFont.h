@@ -142,8 +142,6 @@ private:
   void makeWidths(Dict *fontDict, FontEncoding *builtinEncoding, const Gushort *builtinWidths,
                   int missingWidth);
   void getType0EncAndWidths(Dict *fontDict);
-  const GfxFontWidthExcep *findExcep16(int c);
-  const GfxFontWidthExcepV *findExcepV16(int c);
 
   GString *tag;
   Ref id;

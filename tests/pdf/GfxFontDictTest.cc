@@ -9,41 +9,10 @@
 #include "Object.h"
 #include "PDFDoc.h"
 #include "PdfWriter.h"
+#include "SyntaxTestUtil.h"
 #include "TestUtil.h"
 
 namespace {
-
-// Diagnostics written while the object lives, without their prefixes.
-class ErrorCapture {
-public:
-  ErrorCapture() : saved(errFile), savedQuiet(errQuiet) {
-    errFile = tmpfile();
-    errQuiet = gFalse;
-  }
-  ~ErrorCapture() {
-    fclose(errFile);
-    errFile = saved;
-    errQuiet = savedQuiet;
-  }
-  std::vector<std::string> messages() {
-    std::vector<std::string> out;
-    fflush(errFile);
-    rewind(errFile);
-    char line[1024];
-    while (fgets(line, sizeof(line), errFile)) {
-      std::string s(line);
-      if (!s.empty() && s.back() == '\n') s.pop_back();
-      size_t colon = s.find(": ");
-      out.push_back(colon == std::string::npos ? s : s.substr(colon + 2));
-    }
-    fseek(errFile, 0, SEEK_END);
-    return out;
-  }
-
-private:
-  FILE *saved;
-  GBool savedQuiet;
-};
 
 // An opened document and the GfxFontDict of its first page's Font resources.
 class DocFonts {
@@ -123,7 +92,7 @@ TEST(GfxFontDict, DirectDictionariesAndNonDictionariesAreRejected) {
                                   " /F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"
                                   " /F3 " +
                                   ref(f3) + " /F4 " + ref(num) + " /F5 99 0 R >>");
-  ErrorCapture errs;
+  ErrorLog errs;
   DocFonts d(path);
   ASSERT_NE(d.fonts, nullptr);
   GfxFontDict *fonts = d.fonts;
@@ -157,7 +126,7 @@ TEST(GfxFontDict, EmbeddedType1ProgramSuppliesEncodingAndName) {
                    " /LastChar 67 /Widths [700 300 333] /FontDescriptor " +
                    ref(desc) + " >>");
   std::string path = writeDoc(w, dir, "<< /F1 " + ref(font) + " >>");
-  ErrorCapture errs;
+  ErrorLog errs;
   DocFonts d(path);
   ASSERT_NE(d.fonts, nullptr);
   GfxFont *f = d.fonts->lookup("F1");
@@ -224,7 +193,7 @@ TEST(GfxFontDict, EmbeddedProgramKinds) {
       writeDoc(w, dir,
                "<< /A " + ref(fA) + " /B " + ref(fB) + " /C " + ref(fC) + " /D " + ref(fD) +
                    " /E " + ref(fE) + " /F " + ref(fF) + " /G " + ref(fG) + " >>");
-  ErrorCapture errs;
+  ErrorLog errs;
   DocFonts d(path);
   ASSERT_NE(d.fonts, nullptr);
   const struct {
@@ -300,7 +269,7 @@ TEST(GfxFontDict, OversizedEmbeddedProgramIsCut) {
   int font =
       w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Big /FontDescriptor " + ref(desc) + " >>");
   std::string path = writeDoc(w, dir, "<< /F1 " + ref(font) + " >>");
-  ErrorCapture errs;
+  ErrorLog errs;
   DocFonts d(path);
   ASSERT_NE(d.fonts, nullptr);
   GfxFont *f = d.fonts->lookup("F1");

@@ -16,55 +16,19 @@
 #include "Params.h"
 #include "Parser.h"
 #include "Stream.h"
+#include "SyntaxTestUtil.h"
 #include "TestUtil.h"
 
 namespace {
 
 // The object written as PDF text, parsed by the real parser.
 void parseObj(const std::string &text, Object *obj) {
-  FILE *f = tmpfile();
-  ASSERT_NE(f, nullptr);
-  fwrite(text.data(), 1, text.size(), f);
-  fflush(f);
-  Object dict;
-  dict.initNull();
-  Parser *parser = new Parser(new Lexer(new FileStream(f, 0, -1, &dict)));
+  MemFile file(text);
+  ASSERT_NE(file.f, nullptr);
+  Parser *parser = new Parser(new Lexer(file.stream()));
   parser->getObj(obj);
   delete parser;
-  fclose(f);
 }
-
-// Diagnostics written while the object lives, without their prefixes.
-class ErrorCapture {
-public:
-  ErrorCapture() : saved(errFile), savedQuiet(errQuiet) {
-    errFile = tmpfile();
-    errQuiet = gFalse;
-  }
-  ~ErrorCapture() {
-    fclose(errFile);
-    errFile = saved;
-    errQuiet = savedQuiet;
-  }
-  std::vector<std::string> messages() {
-    std::vector<std::string> out;
-    fflush(errFile);
-    rewind(errFile);
-    char line[1024];
-    while (fgets(line, sizeof(line), errFile)) {
-      std::string s(line);
-      if (!s.empty() && s.back() == '\n') s.pop_back();
-      size_t colon = s.find(": ");
-      out.push_back(colon == std::string::npos ? s : s.substr(colon + 2));
-    }
-    fseek(errFile, 0, SEEK_END);
-    return out;
-  }
-
-private:
-  FILE *saved;
-  GBool savedQuiet;
-};
 
 // A font built from dictionary text with id 7 0 and tag F1.
 class FontFromText {
@@ -325,7 +289,7 @@ TEST(GfxFont, EncodingChoice) {
 }
 
 TEST(GfxFont, Differences) {
-  ErrorCapture errs;
+  ErrorLog errs;
   FontFromText f("<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
                  "/WinAnsiEncoding /Differences [65 /a /b 0 /space 255 /x /y 300 /z -1 /m "
                  "/n (str) 1.5 /q [1] /r] >> >>");
@@ -376,7 +340,7 @@ TEST(GfxFont, Type3WidthsAndCharProcs) {
                  " /LastChar 65 /Widths [500] /CharProcs << >> >>");
   EXPECT_DOUBLE_EQ(g->getWidth((Guchar)65), 5);
 
-  ErrorCapture errs;
+  ErrorLog errs;
   FontFromText h("<< /Subtype /Type3 /CharProcs 5 /FontMatrix [0.01 0 0 0.01] >>");
   EXPECT_EQ(errs.messages(),
             std::vector<std::string>{"Missing or invalid CharProcs dictionary in Type 3 font"});
@@ -421,7 +385,7 @@ TEST(GfxFont, Type0Reports) {
       {"", "Bad DescendantFonts entry for Type 0 font"},
   };
   for (auto &c : cases) {
-    ErrorCapture errs;
+    ErrorLog errs;
     FontFromText f(std::string("<< /Type /Font /Subtype /Type0 /BaseFont /Foo ") + c.dict + " >>");
     EXPECT_EQ(errs.messages(), std::vector<std::string>{c.message}) << c.dict;
     EXPECT_EQ(f->getType(), fontType0);
@@ -433,7 +397,7 @@ TEST(GfxFont, Type0Reports) {
     EXPECT_EQ(f->getEncoding()->getSize(), 256);
   }
 
-  ErrorCapture errs;
+  ErrorLog errs;
   FontFromText f("<< /Subtype /Type0 /FirstChar 32 /LastChar 33 /Widths [250 500]"
                  " /FontDescriptor << /MissingWidth 300 >> >>");
   EXPECT_EQ(errs.messages().size(), 1u);
@@ -611,7 +575,7 @@ TEST(GfxFont, ExternalFontFileProblems) {
   FontFromText f("<< /Subtype /Type1 /BaseFont /Ext-Font >>");
   ASSERT_NE(f->getExtFontFile(), nullptr);
   remove(path.c_str());
-  ErrorCapture errs;
+  ErrorLog errs;
   int len = -1;
   EXPECT_EQ(f->readExtFontFile(&len), nullptr);
   EXPECT_EQ(errs.messages(),
@@ -619,7 +583,7 @@ TEST(GfxFont, ExternalFontFileProblems) {
 
   // An empty file gives no program and no report; the standard encoding applies.
   dir.write("Ext-Font", "");
-  ErrorCapture errs2;
+  ErrorLog errs2;
   FontFromText g("<< /Subtype /Type1 /BaseFont /Ext-Font >>");
   EXPECT_TRUE(errs2.messages().empty());
   EXPECT_STREQ(g->getCharName(65), "A");

@@ -2,7 +2,6 @@
 // table and main loop, resource lookups, and the handlers of the state, path,
 // paint, colour and text operators. Content comes from the page's streams
 // through the parser; results go to the output device.
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include "gmem.h"
@@ -21,6 +20,9 @@
 
 // Operators between two dump() calls, so that a device can flush as it goes.
 static const int dumpInterval = 200;
+
+// Fill rules of doPaint.
+enum { fillNone, fillNonZero, fillEvenOdd };
 
 //------------------------------------------------------------------------
 // operator table
@@ -397,14 +399,6 @@ void Gfx::opSetDash(Object args[], int) {
   out->updateLineDash(state);
 }
 
-// Truncates toward zero; values beyond int (or NaN) go to the nearest edge.
-static int truncToInt(double x) {
-  if (x >= (double)INT_MAX) return INT_MAX;
-  if (x <= (double)INT_MIN) return INT_MIN;
-  if (x != x) return 0;
-  return (int)x;
-}
-
 void Gfx::opSetFlat(Object args[], int) {
   state->setFlatness(truncToInt(args[0].getNum()));
   out->updateFlatness(state);
@@ -475,39 +469,33 @@ void Gfx::opSetStrokeRGBColor(Object args[], int) {
   out->updateStrokeColor(state);
 }
 
-void Gfx::opSetFillColorSpace(Object args[], int) {
+// The space named by a cs/CS operand, or null (reported) when it cannot be
+// built. A name that is no resource may still be a family name (DeviceRGB).
+GfxColorSpace *Gfx::lookupNewColorSpace(Object *arg) {
   Object obj;
-  GfxColorSpace *colorSpace;
-  double x[4] = {0, 0, 0, 0};
-
-  // A name that is no resource may still be a family name (DeviceRGB).
-  lookupColorSpace(args[0].getName(), &obj);
-  colorSpace = new GfxColorSpace(obj.isNull() ? &args[0] : &obj);
+  lookupColorSpace(arg->getName(), &obj);
+  GfxColorSpace *colorSpace = new GfxColorSpace(obj.isNull() ? arg : &obj);
   obj.free();
-  if (colorSpace->isOk()) {
-    state->setFillColorSpace(colorSpace);
-  } else {
+  if (!colorSpace->isOk()) {
     delete colorSpace;
     error(getPos(), "Bad colorspace");
+    return nullptr;
   }
+  return colorSpace;
+}
+
+void Gfx::opSetFillColorSpace(Object args[], int) {
+  double x[4] = {0, 0, 0, 0};
+  GfxColorSpace *colorSpace = lookupNewColorSpace(&args[0]);
+  if (colorSpace) state->setFillColorSpace(colorSpace);
   state->setFillColor(x);
   out->updateFillColor(state);
 }
 
 void Gfx::opSetStrokeColorSpace(Object args[], int) {
-  Object obj;
-  GfxColorSpace *colorSpace;
   double x[4] = {0, 0, 0, 0};
-
-  lookupColorSpace(args[0].getName(), &obj);
-  colorSpace = new GfxColorSpace(obj.isNull() ? &args[0] : &obj);
-  obj.free();
-  if (colorSpace->isOk()) {
-    state->setStrokeColorSpace(colorSpace);
-  } else {
-    delete colorSpace;
-    error(getPos(), "Bad colorspace");
-  }
+  GfxColorSpace *colorSpace = lookupNewColorSpace(&args[0]);
+  if (colorSpace) state->setStrokeColorSpace(colorSpace);
   state->setStrokeColor(x);
   out->updateStrokeColor(state);
 }
@@ -613,67 +601,33 @@ void Gfx::opClosePath(Object[], int) {
 
 void Gfx::opEndPath(Object[], int) { doEndPath(); }
 
-void Gfx::opStroke(Object[], int) {
-  if (!state->isCurPt()) return;
-  if (state->isPath()) out->stroke(state);
-  doEndPath();
-}
+void Gfx::opStroke(Object[], int) { doPaint(gFalse, fillNone, gTrue); }
 
-void Gfx::opCloseStroke(Object[], int) {
+void Gfx::opCloseStroke(Object[], int) { doPaint(gTrue, fillNone, gTrue); }
+
+void Gfx::opFill(Object[], int) { doPaint(gFalse, fillNonZero, gFalse); }
+
+void Gfx::opEOFill(Object[], int) { doPaint(gFalse, fillEvenOdd, gFalse); }
+
+void Gfx::opFillStroke(Object[], int) { doPaint(gFalse, fillNonZero, gTrue); }
+
+void Gfx::opCloseFillStroke(Object[], int) { doPaint(gTrue, fillNonZero, gTrue); }
+
+void Gfx::opEOFillStroke(Object[], int) { doPaint(gFalse, fillEvenOdd, gTrue); }
+
+void Gfx::opCloseEOFillStroke(Object[], int) { doPaint(gTrue, fillEvenOdd, gTrue); }
+
+// Without a current point a painting operator does nothing at all, and a
+// pending clip stays pending.
+void Gfx::doPaint(GBool closeFirst, int fillRule, GBool strokeAfter) {
   if (!state->isCurPt()) return;
   if (state->isPath()) {
-    state->closePath();
-    out->stroke(state);
-  }
-  doEndPath();
-}
-
-void Gfx::opFill(Object[], int) {
-  if (!state->isCurPt()) return;
-  if (state->isPath()) out->fill(state);
-  doEndPath();
-}
-
-void Gfx::opEOFill(Object[], int) {
-  if (!state->isCurPt()) return;
-  if (state->isPath()) out->eoFill(state);
-  doEndPath();
-}
-
-void Gfx::opFillStroke(Object[], int) {
-  if (!state->isCurPt()) return;
-  if (state->isPath()) {
-    out->fill(state);
-    out->stroke(state);
-  }
-  doEndPath();
-}
-
-void Gfx::opCloseFillStroke(Object[], int) {
-  if (!state->isCurPt()) return;
-  if (state->isPath()) {
-    state->closePath();
-    out->fill(state);
-    out->stroke(state);
-  }
-  doEndPath();
-}
-
-void Gfx::opEOFillStroke(Object[], int) {
-  if (!state->isCurPt()) return;
-  if (state->isPath()) {
-    out->eoFill(state);
-    out->stroke(state);
-  }
-  doEndPath();
-}
-
-void Gfx::opCloseEOFillStroke(Object[], int) {
-  if (!state->isCurPt()) return;
-  if (state->isPath()) {
-    state->closePath();
-    out->eoFill(state);
-    out->stroke(state);
+    if (closeFirst) state->closePath();
+    if (fillRule == fillNonZero)
+      out->fill(state);
+    else if (fillRule == fillEvenOdd)
+      out->eoFill(state);
+    if (strokeAfter) out->stroke(state);
   }
   doEndPath();
 }

@@ -17,6 +17,7 @@ class OutputDev;
 class GfxFont;
 class GfxFontDict;
 class GfxState;
+class GfxColorSpace;
 class Gfx;
 
 //------------------------------------------------------------------------
@@ -123,6 +124,7 @@ private:
   void opSetStrokeColor(Object args[], int numArgs);
   void opSetFillColorN(Object args[], int numArgs);
   void opSetStrokeColorN(Object args[], int numArgs);
+  GfxColorSpace *lookupNewColorSpace(Object *arg);
 
   // path segment operators
   void opMoveTo(Object args[], int numArgs);
@@ -144,6 +146,7 @@ private:
   void opEOFillStroke(Object args[], int numArgs);
   void opCloseEOFillStroke(Object args[], int numArgs);
   void opShFill(Object args[], int numArgs);
+  void doPaint(GBool closeFirst, int fillRule, GBool strokeAfter);
   void doEndPath();
 
   // path clipping operators

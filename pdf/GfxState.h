@@ -5,10 +5,20 @@
 #ifndef GFXSTATE_H
 #define GFXSTATE_H
 
+#include <climits>
 #include "gtypes.h"
 
 class Object;
 class GfxFont;
+
+// Truncates toward zero; values beyond int (or NaN) go to the nearest edge
+// instead of into an undefined conversion.
+inline int truncToInt(double x) {
+  if (x >= (double)INT_MAX) return INT_MAX;
+  if (x <= (double)INT_MIN) return INT_MIN;
+  if (x != x) return 0;
+  return (int)x;
+}
 
 //------------------------------------------------------------------------
 // colours

@@ -41,8 +41,8 @@ void OutputDev::cvtDevToUser(int dx, int dy, double *ux, double *uy) {
 
 // Rounds by adding 0.5 and truncating toward zero, so -1.7 becomes -1.
 void OutputDev::cvtUserToDev(double ux, double uy, int *dx, int *dy) {
-  *dx = (int)(ctm[0] * ux + ctm[2] * uy + ctm[4] + 0.5);
-  *dy = (int)(ctm[1] * ux + ctm[3] * uy + ctm[5] + 0.5);
+  *dx = truncToInt(ctm[0] * ux + ctm[2] * uy + ctm[4] + 0.5);
+  *dy = truncToInt(ctm[1] * ux + ctm[3] * uy + ctm[5] + 0.5);
 }
 
 void OutputDev::drawLink(Link *, Catalog *) {}

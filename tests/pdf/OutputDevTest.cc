@@ -1,6 +1,7 @@
 // The output device base: default matrix and conversions, the order of
 // updateAll, and the image defaults that consume inline image data.
 #include <gtest/gtest.h>
+#include <climits>
 #include <string>
 #include <vector>
 #include "GfxState.h"
@@ -51,6 +52,10 @@ TEST(OutputDevTest, DefaultMatrixInverseAndConversions) {
   dev.cvtDevToUser(18, 26, &ux, &uy);
   EXPECT_DOUBLE_EQ(3, ux);
   EXPECT_DOUBLE_EQ(4, uy);
+  // Points beyond the int range end at its edges.
+  dev.cvtUserToDev(1e300, -1e300, &dx, &dy);
+  EXPECT_EQ(INT_MIN, dx); // y of the user point becomes device x here
+  EXPECT_EQ(INT_MAX, dy);
 }
 
 TEST(OutputDevTest, UpdateAllCallsOverridesInOrder) {
@@ -96,10 +101,31 @@ TEST(OutputDevTest, ImageDefaultsConsumeExactlyTheData) {
   EXPECT_EQ(40, leftAfterMask(-5, 3, data, gTrue));
 }
 
+// Counts the reads, so that a skip running past the end of the data shows.
+class CountingStream : public MemBaseStream {
+public:
+  explicit CountingStream(const std::string &data) : MemBaseStream(data) {}
+  int getChar() override {
+    ++reads;
+    return MemBaseStream::getChar();
+  }
+  int reads = 0;
+};
+
 TEST(OutputDevTest, ImageDefaultsStopAtEndOfData) {
-  // Claims of 2^31-1 square would otherwise mean ages of EOF reads.
-  EXPECT_EQ(0, leftAfterMask(0x7fffffff, 0x7fffffff, std::string(10, 'x'), gTrue));
-  EXPECT_EQ(0, leftAfterImage(0x7fffffff, 0x7fffffff, colorCMYK, 16, std::string(10, 'x')));
+  BareDev dev;
+  GfxState st(72, 0, 0, 612, 792, 0, gTrue);
+  // 100 x 2 claims 26 bytes; the data has 10: ten bytes and one end-of-data read.
+  CountingStream mask(std::string(10, 'x'));
+  dev.drawImageMask(&st, &mask, 100, 2, gFalse, gTrue);
+  EXPECT_EQ(11, mask.reads);
+
+  Object none = mkNull();
+  GfxImageColorMap map(16, &none, new GfxColorSpace(colorCMYK));
+  CountingStream img(std::string(10, 'x'));
+  // Claims beyond 64 bits of bytes still end with the data.
+  dev.drawImage(&st, &img, 0x7fffffff, 0x7fffffff, &map, gTrue);
+  EXPECT_EQ(11, img.reads);
 }
 
 } // namespace

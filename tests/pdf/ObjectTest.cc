@@ -150,3 +150,34 @@ TEST(Object, NumbersAndTypeNames) {
   EXPECT_STREQ(o.initEOF()->getTypeName(), "eof");
   EXPECT_STREQ(o.initNull()->getTypeName(), "null");
 }
+
+TEST(Object, StreamObjectsShareTheStreamByCount) {
+  FILE *f = tmpfile();
+  ASSERT_NE(f, nullptr);
+  fputs("xy", f);
+  Object dict, v, s, t;
+  dict.initDict();
+  dict.dictAdd(copyString("Type"), v.initName("XObject"));
+  s.initStream(new FileStream(f, 0, -1, &dict));
+  EXPECT_TRUE(s.isStream("XObject"));
+  EXPECT_FALSE(s.isStream("Page"));
+  EXPECT_TRUE(s.streamIs("XObject"));
+  EXPECT_STREQ(s.getTypeName(), "stream");
+  s.copy(&t);
+  EXPECT_EQ(s.getStream(), t.getStream());
+  s.free(); // the copy keeps the stream alive
+  t.streamReset();
+  EXPECT_EQ(t.streamGetPos(), 0);
+  EXPECT_EQ(t.streamLookChar(), 'x');
+  EXPECT_EQ(t.streamGetChar(), 'x');
+  char buf[8];
+  EXPECT_STREQ(t.streamGetLine(buf, sizeof(buf)), "y");
+  t.streamSetPos(0);
+  EXPECT_EQ(t.streamGetChar(), 'x');
+  ASSERT_NE(t.streamGetDict(), nullptr);
+  EXPECT_TRUE(t.streamGetDict()->is("XObject"));
+  t.free();
+  fclose(f);
+  v.initInt(3);
+  EXPECT_FALSE(v.isStream("XObject"));
+}

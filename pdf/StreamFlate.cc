@@ -149,61 +149,123 @@ void FlateStream::readSome() {
 }
 
 // Decodes symbols of the current block until the window holds nearly a full
-// window of unread bytes, the block ends, or the data fails.
+// window of unread bytes, the block ends, or the data fails. The bit buffer
+// lives in locals here (the input's getChar is a virtual call that would
+// otherwise force it through memory); the members are synced around the
+// rare calls that use them.
 void FlateStream::inflateCodes() {
-  int w = (index + remain) & flateMask;
-  while (remain <= flateWindow - maxMatch) {
-    int code = getHuffmanCodeWord(&litCodeTab);
-    if (code == EOF) goto fail;
+  Stream *in = str;
+  Guint cb = codeBuf;
+  int cs = codeSize;
+  int rem = remain;
+  int w = (index + rem) & flateMask;
+  GBool failed = gFalse;
+
+  auto decode = [&](FlateHuffmanTab *tab) -> int {
+    const Gushort *lookup = tab->lookup;
+    int lookupBits = tab->lookupBits;
+    Guint mask = (1u << lookupBits) - 1;
+    for (;;) {
+      int e = lookup[cb & mask];
+      int len = e & 15;
+      // The bits above cs are zero; a code no longer than the bits held is
+      // found all the same, and none shorter can match the real bits.
+      if (len && len <= cs) {
+        cb >>= len;
+        cs -= len;
+        return e >> 4;
+      }
+      if (cs >= lookupBits) {
+        codeBuf = cb;
+        codeSize = cs;
+        int sym = getLongHuffmanCodeWord(tab);
+        cb = codeBuf;
+        cs = codeSize;
+        return sym;
+      }
+      int c = in->getChar();
+      if (c == EOF) return EOF;
+      cb |= (Guint)c << cs;
+      cs += 8;
+    }
+  };
+  auto getBits = [&](int n) -> int {
+    while (cs < n) {
+      int c = in->getChar();
+      if (c == EOF) return EOF;
+      cb |= (Guint)c << cs;
+      cs += 8;
+    }
+    int v = (int)(cb & ((1u << n) - 1));
+    cb >>= n;
+    cs -= n;
+    return v;
+  };
+
+  while (rem <= flateWindow - maxMatch) {
+    int code = decode(&litCodeTab);
     if (code < 256) {
+      if (code == EOF) {
+        failed = gTrue;
+        break;
+      }
       buf[w] = (Guchar)code;
       w = (w + 1) & flateMask;
-      ++remain;
+      ++rem;
       continue;
     }
     if (code == 256) {
       endOfBlock = gTrue;
-      return;
+      break;
     }
-    {
-      const FlateDecode &ld = lengthDecode[code - 257];
-      int len = ld.first;
-      if (ld.bits > 0) {
-        int extra = getCodeWord(ld.bits);
-        if (extra == EOF) goto fail;
-        len += extra;
+    const FlateDecode &ld = lengthDecode[code - 257];
+    int len = ld.first;
+    if (ld.bits > 0) {
+      int extra = getBits(ld.bits);
+      if (extra == EOF) {
+        failed = gTrue;
+        break;
       }
-      code = getHuffmanCodeWord(&distCodeTab);
-      if (code == EOF) goto fail;
-      const FlateDecode &dd = distDecode[code];
-      int dist = dd.first;
-      if (dd.bits > 0) {
-        int extra = getCodeWord(dd.bits);
-        if (extra == EOF) goto fail;
-        dist += extra;
-      }
-      int src = (w - dist) & flateMask;
-      if (src + len <= flateWindow && w + len <= flateWindow &&
-          (src + len <= w || w + len <= src)) {
-        memcpy(buf + w, buf + src, len);
-        w = (w + len) & flateMask;
-      } else {
-        // Overlapping copies repeat the bytes just written.
-        for (int k = 0; k < len; ++k) {
-          buf[w] = buf[src];
-          w = (w + 1) & flateMask;
-          src = (src + 1) & flateMask;
-        }
-      }
-      remain += len;
+      len += extra;
     }
+    code = decode(&distCodeTab);
+    if (code == EOF) {
+      failed = gTrue;
+      break;
+    }
+    const FlateDecode &dd = distDecode[code];
+    int dist = dd.first;
+    if (dd.bits > 0) {
+      int extra = getBits(dd.bits);
+      if (extra == EOF) {
+        failed = gTrue;
+        break;
+      }
+      dist += extra;
+    }
+    int src = (w - dist) & flateMask;
+    if (src + len <= flateWindow && w + len <= flateWindow && (src + len <= w || w + len <= src)) {
+      memcpy(buf + w, buf + src, len);
+      w = (w + len) & flateMask;
+    } else {
+      // Overlapping copies repeat the bytes just written.
+      for (int k = 0; k < len; ++k) {
+        buf[w] = buf[src];
+        w = (w + 1) & flateMask;
+        src = (src + 1) & flateMask;
+      }
+    }
+    rem += len;
   }
-  return;
 
-fail:
-  failPos = getPos();
-  failPending = gTrue;
-  if (remain == 0) reportFailure();
+  codeBuf = cb;
+  codeSize = cs;
+  remain = rem;
+  if (failed) {
+    failPos = getPos();
+    failPending = gTrue;
+    if (remain == 0) reportFailure();
+  }
 }
 
 void FlateStream::reportBadCode() {

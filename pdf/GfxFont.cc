@@ -235,12 +235,14 @@ GfxFont::~GfxFont() {
 
 void GfxFont::findExtFontFile() {
   if (!fontPath) return;
-  // A name with a path separator would leave the font directories.
-  if (strchr(name->getCString(), '/')) return;
+  // A name with a path separator, or "." or "..", would leave the font
+  // directories (the path functions give the last two their special meaning).
+  const char *s = name->getCString();
+  if (strchr(s, '/') || !strcmp(s, ".") || !strcmp(s, "..")) return;
   static const char *exts[] = {"", ".pfb", ".pfa"};
   for (int i = 0; fontPath[i]; ++i) {
     for (const char *ext : exts) {
-      GString *path = appendToPath(new GString(fontPath[i]), name->getCString());
+      GString *path = appendToPath(new GString(fontPath[i]), s);
       path->append(ext);
       FILE *f = fopen(path->getCString(), "rb");
       if (f) {

@@ -508,6 +508,10 @@ TEST(GfxFont, ExternalFontFileSearchOrder) {
   writeWholeFile(sub + "/Qux", "x");
   FontFromText q("<< /Subtype /Type1 /BaseFont /sub#2FQux >>");
   EXPECT_EQ(q->getExtFontFile(), nullptr);
+  for (const char *dots : {"/.", "/..", "/..#2F.."}) {
+    FontFromText r(std::string("<< /Subtype /Type1 /BaseFont ") + dots + " >>");
+    EXPECT_EQ(r->getExtFontFile(), nullptr) << dots;
+  }
 }
 
 TEST(GfxFont, NoFontPathNoExternalFile) {

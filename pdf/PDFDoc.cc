@@ -103,6 +103,22 @@ PDFDoc::~PDFDoc() {
   delete links;
 }
 
+void PDFDoc::displayPages(OutputDev *out, int firstPage, int lastPage, int zoom, int rotate,
+                          GBool doLinks) {
+  if (lastPage > getNumPages()) lastPage = getNumPages();
+  for (int page = firstPage; page <= lastPage; ++page)
+    displayPage(out, page, zoom, rotate, doLinks);
+}
+
+void PDFDoc::displayPage(OutputDev *out, int page, int zoom, int rotate, GBool doLinks) {
+  // Callers pass numbers in range; a number outside it displays nothing
+  // rather than reading past the page array.
+  if (page < 1 || page > catalog->getNumPages()) return;
+  Page *p = catalog->getPage(page);
+  if (doLinks) getLinks(p);
+  p->display(out, zoom, rotate, doLinks ? links : (Links *)NULL, catalog);
+}
+
 void PDFDoc::getLinks(Page *page) {
   Object obj;
   delete links;

@@ -13,6 +13,7 @@
 #include "Page.h"
 
 class BaseStream;
+class OutputDev;
 class Links;
 class LinkAction;
 class LinkDest;
@@ -41,6 +42,14 @@ public:
   int findPage(int num, int gen) { return catalog->findPage(num, gen); }
   // A new destination for a named destination (the caller owns it), or null.
   LinkDest *findDest(GString *name) { return catalog->findDest(name); }
+
+  // Displays pages firstPage to lastPage (none when first > last) at zoom
+  // dpi, with rotate added to each page's rotation; doLinks also reads and
+  // draws each page's links.
+  void displayPages(OutputDev *out, int firstPage, int lastPage, int zoom, int rotate,
+                    GBool doLinks);
+  // Displays page number `page` (1 to getNumPages()).
+  void displayPage(OutputDev *out, int page, int zoom, int rotate, GBool doLinks);
 
   // Replaces the links by those of page; displayPage does this when asked.
   void getLinks(Page *page);

@@ -6,6 +6,9 @@
 #include "Object.h"
 #include "Dict.h"
 #include "Array.h"
+#include "OutputDev.h"
+#include "Gfx.h"
+#include "Link.h"
 
 PageAttrs::PageAttrs(PageAttrs *attrs, Dict *dict) {
   if (attrs) {
@@ -102,4 +105,25 @@ Page::~Page() {
   delete attrs;
   annots.free();
   contents.free();
+}
+
+void Page::display(OutputDev *out, int dpi, int rotate, Links *links, Catalog *catalog) {
+  rotate += attrs->getRotate();
+  rotate %= 360;
+  if (rotate < 0) rotate += 360;
+
+  Gfx *gfx = new Gfx(out, num, getResourceDict(), dpi, getX1(), getY1(), getX2(), getY2(),
+                     isCropped(), getCropX1(), getCropY1(), getCropX2(), getCropY2(), rotate);
+  Object obj;
+  contents.fetch(&obj);
+  if (!obj.isNull()) gfx->display(&obj);
+  obj.free();
+
+  if (links) {
+    for (int i = 0; i < links->getNumLinks(); ++i)
+      out->drawLink(links->getLink(i), catalog);
+    out->dump();
+  }
+
+  delete gfx;
 }

@@ -8,6 +8,9 @@
 #include "Object.h"
 
 class Dict;
+class OutputDev;
+class Links;
+class Catalog;
 
 class PageAttrs {
 public:
@@ -65,6 +68,11 @@ public:
   // The Annots and Contents entries, resolved, into the caller's object.
   Object *getAnnots(Object *obj) { return annots.fetch(obj); }
   Object *getContents(Object *obj) { return contents.fetch(obj); }
+
+  // Runs the page's contents through a content interpreter into out, at
+  // dpi and with rotate added to the page's rotation; draws the links (may
+  // be null) and the form fields' appearances.
+  void display(OutputDev *out, int dpi, int rotate, Links *links, Catalog *catalog);
 
 private:
   int num;

@@ -205,3 +205,109 @@ TEST(Page, ContentsAndAnnotsResolved) {
 }
 
 } // namespace
+
+// Display: the page drives the interpreter and the device.
+#include <vector>
+#include "GfxState.h"
+#include "OutputDev.h"
+#include "Link.h"
+
+namespace {
+
+class RecordingDev : public OutputDev {
+public:
+  GBool upsideDown() override { return gTrue; }
+  GBool useDrawChar() override { return gTrue; }
+  void startPage(int pageNum, GfxState *state) override {
+    events.push_back("start " + std::to_string(pageNum));
+    double *m = state->getCTM();
+    ctm.assign(m, m + 6);
+    width = state->getPageWidth();
+  }
+  void endPage() override { events.push_back("end"); }
+  void stroke(GfxState *) override { events.push_back("stroke"); }
+  void drawLink(Link *, Catalog *) override { events.push_back("link"); }
+  // The interpreter dumps at the end of the contents too; only the dump
+  // after the links is the page's own.
+  void dump() override {
+    if (!events.empty() && events.back() == "link") events.push_back("dump");
+  }
+
+  std::vector<std::string> events;
+  std::vector<double> ctm;
+  double width = 0;
+};
+
+std::string join(const std::vector<std::string> &v) {
+  std::string s;
+  for (const std::string &e : v)
+    s += (s.empty() ? "" : ", ") + e;
+  return s;
+}
+
+TEST(PageDisplay, ContentsRunBetweenStartAndEnd) {
+  PdfWriter w;
+  int catalog = w.reserve(), pages = w.reserve();
+  int c1 = w.addStream("", "0 0 m 10 10 l");
+  int c2 = w.addStream("", "S 0 0 m 5 5 l S");
+  int p1 = w.add("<< /Type /Page /Parent " + ref(pages) + " /Contents [" + ref(c1) + " " + ref(c2) +
+                 "] >>");
+  int p2 = w.add("<< /Type /Page /Parent " + ref(pages) + " >>"); // no contents
+  w.set(pages, "<< /Type /Pages /Kids [" + ref(p1) + " " + ref(p2) + "] /Count 2 >>");
+  w.set(catalog, "<< /Type /Catalog /Pages " + ref(pages) + " >>");
+  w.setRoot(catalog);
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+
+  RecordingDev dev;
+  doc->displayPages(&dev, 1, 2, 72, 0, gFalse);
+  EXPECT_EQ(join(dev.events), "start 1, stroke, stroke, end, start 2, end");
+
+  dev.events.clear();
+  doc->displayPages(&dev, 2, 1, 72, 0, gFalse); // first above last: nothing
+  doc->displayPages(&dev, 3, 5, 72, 0, gFalse); // beyond the document: nothing
+  EXPECT_EQ(join(dev.events), "");
+  doc->displayPage(&dev, 2, 72, 0, gFalse);
+  EXPECT_EQ(join(dev.events), "start 2, end");
+}
+
+TEST(PageDisplay, CallerRotationAddsToThePage) {
+  // Rotate 270 displayed at 180 is the page displayed at 90.
+  TestDoc rotated(onePage("", "/Rotate 270"));
+  TestDoc plain(onePage("", "/Rotate 90"));
+  TestDoc none(onePage("", ""));
+  ASSERT_TRUE(rotated->isOk() && plain->isOk() && none->isOk());
+  RecordingDev a, b, c;
+  rotated->displayPage(&a, 1, 72, 180, gFalse);
+  plain->displayPage(&b, 1, 72, 0, gFalse);
+  none->displayPage(&c, 1, 72, 0, gFalse);
+  EXPECT_EQ(a.ctm, b.ctm);
+  EXPECT_NE(a.ctm, c.ctm);
+  EXPECT_EQ(a.width, 792); // portrait page turned on its side
+  EXPECT_EQ(c.width, 612);
+
+  RecordingDev d;
+  none->displayPage(&d, 1, 72, -270, gFalse); // -270 is 90
+  EXPECT_EQ(d.ctm, b.ctm);
+}
+
+TEST(PageDisplay, LinksDrawnWhenAsked) {
+  PdfWriter w;
+  int l1 = w.reserve(), l2 = w.reserve();
+  addSimpleDocument(w, {"0 0 m 1 1 l S"}, "/Annots [" + ref(l1) + " " + ref(l2) + "]");
+  w.set(l1, "<< /Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI (a) >> >>");
+  w.set(l2, "<< /Subtype /Link /Rect [20 20 30 30] /A << /S /URI /URI (b) >> >>");
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  RecordingDev dev;
+  doc->displayPage(&dev, 1, 72, 0, gFalse);
+  EXPECT_EQ(join(dev.events), "start 1, stroke, end");
+  EXPECT_EQ(doc->getLinks(), nullptr);
+  dev.events.clear();
+  doc->displayPage(&dev, 1, 72, 0, gTrue);
+  EXPECT_EQ(join(dev.events), "start 1, stroke, link, link, dump, end");
+  ASSERT_NE(doc->getLinks(), nullptr);
+  EXPECT_TRUE(doc->onLink(25, 25));
+}
+
+} // namespace

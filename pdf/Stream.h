@@ -603,7 +603,9 @@ private:
   void endRow();
   void addChange(int pos, int *endPos);
   int readRun(GBool white);
-  GBool skipEOL(GBool fill);
+  GBool skipEOL();
+  GBool eolMayFollow();
+  GBool onlyFillLeft();
   int getTwoDimCode();
   int getWhiteCode();
   int getBlackCode();

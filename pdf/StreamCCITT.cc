@@ -80,7 +80,7 @@ void CCITTFaxStream::reset() {
   outputBits = 0;
   buf = EOF;
 
-  skipEOL(gTrue);
+  skipEOL();
   if (encoding > 0) {
     int bit = lookBits(1);
     if (bit != EOF) {
@@ -259,7 +259,7 @@ void CCITTFaxStream::endRow() {
     // rest of this byte dropped.
     int r = inputBits % 8;
     int n = r >= 4 ? r + 8 : r + 16;
-    if (endOfLine && encoding >= 0 && lookBits(n) == 1)
+    if (endOfLine && encoding >= 0 && eolMayFollow() && lookBits(n) == 1)
       eatBits(n - 12);
     else
       eatBits(r);
@@ -280,22 +280,20 @@ void CCITTFaxStream::endRow() {
       eof = gTrue;
       return;
     }
-    skipEOL(gTrue);
+    skipEOL();
     if (encoding > 0) readTag();
     return;
   }
 
-  if (lookBits(12) == EOF) {
-    eof = gTrue;
-  } else if (skipEOL(gTrue)) {
+  if (skipEOL()) {
     if (encoding > 0) readTag();
-    if (skipEOL(gTrue)) {
+    if (skipEOL()) {
       // a second EOL ends the data: Group 4's end of block, or the start of
       // Group 3's return to control, six EOLs in all
       if (encoding > 0) readTag();
       if (encoding >= 0) {
         for (int i = 0; i < 4; ++i) {
-          if (!skipEOL(gTrue)) {
+          if (!skipEOL()) {
             error(getPos(), "Bad RTC code in CCITTFax stream");
           } else if (encoding > 0) {
             readTag();
@@ -304,8 +302,7 @@ void CCITTFaxStream::endRow() {
       }
       eof = gTrue;
     }
-  } else if (inputBits <= padBits) {
-    // only fill bits were left
+  } else if (onlyFillLeft()) {
     eof = gTrue;
   } else if (encoding > 0) {
     readTag();
@@ -315,9 +312,10 @@ void CCITTFaxStream::endRow() {
 // Consumes an EOL if one comes next. T.4 lets any number of zero fill bits
 // precede an EOL; twelve zeros cannot start any other code, so skipping them
 // never loses data.
-GBool CCITTFaxStream::skipEOL(GBool fill) {
+GBool CCITTFaxStream::skipEOL() {
+  if (!eolMayFollow()) return gFalse;
   int code = lookBits(12);
-  while (fill && code == 0 && inputBits > padBits) {
+  while (code == 0 && inputBits > padBits) {
     eatBits(1);
     code = lookBits(12);
   }
@@ -326,6 +324,33 @@ GBool CCITTFaxStream::skipEOL(GBool fill) {
     return gTrue;
   }
   return gFalse;
+}
+
+// Whether an EOL, perhaps after fill zeros, can start here, judged from the
+// bits held and one byte peeked at: image data that ends without an EOL is
+// then not read past.
+GBool CCITTFaxStream::eolMayFollow() {
+  int zeros = 0;
+  for (int i = inputBits - 1; i >= padBits; --i) {
+    if ((inputBuf >> i) & 1) return zeros >= 11;
+    ++zeros;
+  }
+  if (zeros >= 11) return gTrue;
+  int c = str->lookChar();
+  if (c == EOF) return gFalse;
+  for (int i = 7; i >= 0; --i) {
+    if ((c >> i) & 1) return zeros >= 11;
+    ++zeros;
+  }
+  return gTrue;
+}
+
+// Nothing but zero bits is left of the data.
+GBool CCITTFaxStream::onlyFillLeft() {
+  for (int i = inputBits - 1; i >= padBits; --i) {
+    if ((inputBuf >> i) & 1) return gFalse;
+  }
+  return str->lookChar() == EOF;
 }
 
 // A run: make-up codes and the terminating code below 64 that ends them.
@@ -340,26 +365,21 @@ int CCITTFaxStream::readRun(GBool white) {
   return run;
 }
 
+// The code readers try code lengths from the shortest up and look at no
+// more bits than the code has. Looking ahead a fixed 7, 12 or 13 bits finds
+// the same codes (the tables are prefix-free) and reports the same bits,
+// but may take bytes from behind the image data, where the content stream
+// that holds an inline image goes on.
 int CCITTFaxStream::getTwoDimCode() {
   int code = 0;
-  if (endOfBlock) {
-    code = lookBits(7);
+  for (int n = 1; n <= 7; ++n) {
+    code = lookBits(n);
     if (code == EOF) return ccittFail;
+    if (n < 7) code <<= 7 - n;
     const CCITTCode *p = &twoDimTab1[code];
-    if (p->bits > 0) {
-      eatBits(p->bits);
+    if (p->bits == n) {
+      eatBits(n);
       return p->n;
-    }
-  } else {
-    for (int n = 1; n <= 7; ++n) {
-      code = lookBits(n);
-      if (code == EOF) return ccittFail;
-      if (n < 7) code <<= 7 - n;
-      const CCITTCode *p = &twoDimTab1[code];
-      if (p->bits == n) {
-        eatBits(n);
-        return p->n;
-      }
     }
   }
   error(getPos(), "Bad two dim code (%04x) in CCITTFax stream", code);
@@ -370,35 +390,25 @@ int CCITTFaxStream::getTwoDimCode() {
 int CCITTFaxStream::getWhiteCode() {
   int code = 0;
   const CCITTCode *p;
-  if (endOfBlock) {
-    code = lookBits(12);
+  for (int n = 1; n <= 9; ++n) {
+    code = lookBits(n);
     if (code == EOF) return ccittFail;
-    p = (code >> 5) == 0 ? &whiteTab1[code] : &whiteTab2[code >> 3];
-    if (p->bits > 0) {
-      if (p->n != ccittEOL) eatBits(p->bits);
+    if (n < 9) code <<= 9 - n;
+    p = &whiteTab2[code];
+    if (p->bits == n) {
+      eatBits(n);
       return p->n;
     }
-  } else {
-    for (int n = 1; n <= 9; ++n) {
-      code = lookBits(n);
-      if (code == EOF) return ccittFail;
-      if (n < 9) code <<= 9 - n;
-      p = &whiteTab2[code];
+  }
+  for (int n = 11; n <= 12; ++n) {
+    code = lookBits(n);
+    if (code == EOF) return ccittFail;
+    if (n < 12) code <<= 1;
+    if ((code >> 5) == 0) {
+      p = &whiteTab1[code];
       if (p->bits == n) {
-        eatBits(n);
+        if (p->n != ccittEOL) eatBits(n);
         return p->n;
-      }
-    }
-    for (int n = 11; n <= 12; ++n) {
-      code = lookBits(n);
-      if (code == EOF) return ccittFail;
-      if (n < 12) code <<= 1;
-      if ((code >> 5) == 0) {
-        p = &whiteTab1[code];
-        if (p->bits == n) {
-          if (p->n != ccittEOL) eatBits(n);
-          return p->n;
-        }
       }
     }
   }
@@ -409,52 +419,37 @@ int CCITTFaxStream::getWhiteCode() {
 int CCITTFaxStream::getBlackCode() {
   int code = 0;
   const CCITTCode *p;
-  if (endOfBlock) {
-    code = lookBits(13);
+  for (int n = 2; n <= 6; ++n) {
+    code = lookBits(n);
     if (code == EOF) return ccittFail;
-    if ((code >> 7) == 0)
-      p = &blackTab1[code];
-    else if ((code >> 9) == 0)
-      p = &blackTab2[(code >> 1) - 64];
-    else
-      p = &blackTab3[code >> 7];
-    if (p->bits > 0) {
-      if (p->n != ccittEOL) eatBits(p->bits);
+    if (n < 6) code <<= 6 - n;
+    p = &blackTab3[code];
+    if (p->bits == n) {
+      eatBits(n);
       return p->n;
     }
-  } else {
-    for (int n = 2; n <= 6; ++n) {
-      code = lookBits(n);
-      if (code == EOF) return ccittFail;
-      if (n < 6) code <<= 6 - n;
-      p = &blackTab3[code];
+  }
+  for (int n = 7; n <= 12; ++n) {
+    code = lookBits(n);
+    if (code == EOF) return ccittFail;
+    if (n < 12) code <<= 12 - n;
+    if (code >= 64 && code < 256) {
+      p = &blackTab2[code - 64];
       if (p->bits == n) {
         eatBits(n);
         return p->n;
       }
     }
-    for (int n = 7; n <= 12; ++n) {
-      code = lookBits(n);
-      if (code == EOF) return ccittFail;
-      if (n < 12) code <<= 12 - n;
-      if (code >= 64 && code < 256) {
-        p = &blackTab2[code - 64];
-        if (p->bits == n) {
-          eatBits(n);
-          return p->n;
-        }
-      }
-    }
-    for (int n = 10; n <= 13; ++n) {
-      code = lookBits(n);
-      if (code == EOF) return ccittFail;
-      if (n < 13) code <<= 13 - n;
-      if (code < 128) {
-        p = &blackTab1[code];
-        if (p->bits == n) {
-          if (p->n != ccittEOL) eatBits(n);
-          return p->n;
-        }
+  }
+  for (int n = 10; n <= 13; ++n) {
+    code = lookBits(n);
+    if (code == EOF) return ccittFail;
+    if (n < 13) code <<= 13 - n;
+    if (code < 128) {
+      p = &blackTab1[code];
+      if (p->bits == n) {
+        if (p->n != ccittEOL) eatBits(n);
+        return p->n;
       }
     }
   }

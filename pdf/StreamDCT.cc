@@ -661,8 +661,17 @@ GBool DCTStream::readAdobeMarker() {
   return gTrue;
 }
 
+// The end-of-image marker follows the last entropy-coded byte at once.
+// Anything else is left unread: behind inline image data the content stream
+// goes on, and a search for the marker would swallow it.
 GBool DCTStream::readTrailer() {
-  if (readMarker() != 0xd9) {
+  int c = str->lookChar();
+  if (c == 0xff) {
+    do {
+      c = str->getChar();
+    } while (c == 0xff);
+  }
+  if (c != 0xd9) {
     error(getPos(), "Bad DCT trailer");
     return gFalse;
   }

@@ -137,6 +137,67 @@ TEST(CCITTFaxStream, DecodesLibtiffDataExactly) {
   }
 }
 
+// Inline image data is followed by the rest of the content stream: reading
+// the image's rows may not take bytes from behind the data, whether or not
+// the data ends with EOLs or an end-of-block code.
+TEST(CCITTFaxStream, DoesNotReadPastTheImage) {
+  const struct {
+    const char *suffix;
+    int k;
+    GBool byteAlign, endOfBlock;
+  } variants[] = {
+      {"g3-1d", 0, gFalse, gTrue}, {"g3-1d", 0, gFalse, gFalse},    {"g3-1d-fill", 0, gTrue, gTrue},
+      {"g3-2d", 4, gFalse, gTrue}, {"g3-2d-fill", 4, gTrue, gTrue}, {"g4", -1, gFalse, gTrue},
+      {"g4", -1, gFalse, gFalse},
+  };
+  for (const char *image : {"shapes", "long"}) {
+    int width = 0, height = 0;
+    std::string ref;
+    ASSERT_TRUE(
+        parsePNM(readFixture(std::string("ccitt/") + image + ".pbm"), &width, &height, &ref));
+    for (auto &v : variants) {
+      std::string name = std::string("ccitt/") + image + "-" + v.suffix + ".fax";
+      SCOPED_TRACE(name + " eob " + std::to_string(v.endOfBlock));
+      std::string data = readFixture(name);
+      FaxParams p;
+      p.k = v.k;
+      p.endOfLine = v.k >= 0;
+      p.byteAlign = v.byteAlign;
+      p.endOfBlock = v.endOfBlock;
+      p.columns = width;
+      p.rows = height;
+      MemStream *mem = new MemStream(data + "\nEI Q");
+      CCITTFaxStream *fax = new CCITTFaxStream(mem, p.k, p.endOfLine, p.byteAlign, p.columns,
+                                               p.rows, p.endOfBlock, p.black);
+      ErrorCapture cap;
+      fax->reset();
+      std::string got;
+      for (size_t i = 0; i < ref.size(); ++i)
+        got += (char)fax->getChar();
+      EXPECT_EQ(maskPadding(invert(got), width), ref);
+      // Zero bits at the data's end and the line feed's four can look like
+      // an EOL, which the decoder may take: never more than that. With
+      // EndOfBlock false the end-of-block code after the last row stays.
+      EXPECT_LE(mem->pos, data.size() + 1);
+      EXPECT_GE(mem->pos + (v.endOfBlock ? 1 : 3), data.size());
+      EXPECT_EQ(cap.text(), "");
+      delete fax;
+    }
+  }
+  // Group 4 without an end-of-block code
+  FaxParams p;
+  p.k = -1;
+  p.columns = 16;
+  MemStream *mem = new MemStream(bits("1 1") + "\nEI");
+  CCITTFaxStream *fax = new CCITTFaxStream(mem, p.k, p.endOfLine, p.byteAlign, p.columns, p.rows,
+                                           p.endOfBlock, p.black);
+  fax->reset();
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(fax->getChar(), 0xff);
+  EXPECT_EQ(mem->pos, 1u);
+  delete fax;
+}
+
 TEST(CCITTFaxStream, EdgeCases) {
   FaxParams k0c8;
   k0c8.columns = 8;
@@ -190,9 +251,9 @@ TEST(CCITTFaxStream, EdgeCases) {
        k0alignedEOL, bytes({0xff, 0xff, 0xff}), ""},
       // the same bits unaligned: a zero after the first row's code is no mode
       {"not aligned", bits("10000000 10000000"), g4c16, bytes({0xff, 0xff}),
-       "Error (2): Bad two dim code (0000) in CCITTFax stream\n"},
+       "Error (1): Bad two dim code (0000) in CCITTFax stream\n"},
       {"bad mode", bits("0000001 0 11111111"), g4c16, "",
-       "Error (2): Bad two dim code (0001) in CCITTFax stream\n"},
+       "Error (1): Bad two dim code (0001) in CCITTFax stream\n"},
       {"bad white", bits("000000000010 1111"), k0c8, "",
        "Error (2): Bad white code (0002) in CCITTFax stream\n"},
       // white 0 then thirteen zeros; the row so far is delivered
@@ -203,7 +264,7 @@ TEST(CCITTFaxStream, EdgeCases) {
        "Error (1): CCITTFax row is wrong length (9)\n"},
       // an EOL where the black run belongs ends the row; the next row goes on
       {"eol in place of run", bits("1011 000000000001 101010"), k0c16,
-       bytes({0xf0, 0x00, 0xff, 0xff}), "Error (3): CCITTFax row is wrong length (4)\n"},
+       bytes({0xf0, 0x00, 0xff, 0xff}), "Error (2): CCITTFax row is wrong length (4)\n"},
       // return to control: six EOLs end the data; what follows is not read
       {"rtc",
        bits("10011 000000000001 000000000001 000000000001 000000000001 000000000001 "
@@ -211,10 +272,10 @@ TEST(CCITTFaxStream, EdgeCases) {
        k0c8, bytes({0xff}), ""},
       // only two EOLs: the four missing ones are reported
       {"short rtc", bits("10011 000000000001 000000000001 1111"), k0c8, bytes({0xff}),
-       "Error (5): Bad RTC code in CCITTFax stream\n"
-       "Error (5): Bad RTC code in CCITTFax stream\n"
-       "Error (5): Bad RTC code in CCITTFax stream\n"
-       "Error (5): Bad RTC code in CCITTFax stream\n"},
+       "Error (4): Bad RTC code in CCITTFax stream\n"
+       "Error (4): Bad RTC code in CCITTFax stream\n"
+       "Error (4): Bad RTC code in CCITTFax stream\n"
+       "Error (4): Bad RTC code in CCITTFax stream\n"},
       // fill zeros before an EOL (T.4 allows any number)
       {"fill before eol", bits("10011 0000000000000000000 000000000001 10011"), k0c8,
        bytes({0xff, 0xff}), ""},

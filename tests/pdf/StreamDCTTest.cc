@@ -357,6 +357,30 @@ TEST(DCTStream, DataErrors) {
   }
 }
 
+// Inline image data is followed by the rest of the content stream: the
+// decoder must not read past the end-of-image marker, nor past the data
+// when the marker is missing.
+TEST(DCTStream, DoesNotReadPastTheImage) {
+  for (const char *name : {"dct/gray.jpg", "dct/ycc420.jpg", "dct/restart.jpg", "dct/cmyk.jpg"}) {
+    SCOPED_TRACE(name);
+    std::string jpeg = readFixture(name);
+    ASSERT_GT(jpeg.size(), 2u);
+    size_t size = decodeDCT(jpeg).size();
+    for (GBool withEOI : {gTrue, gFalse}) {
+      std::string data = withEOI ? jpeg : jpeg.substr(0, jpeg.size() - 2);
+      MemStream *mem = new MemStream(data + "\nEI Q\xff\xd9");
+      DCTStream dct(mem);
+      ErrorCapture cap;
+      dct.reset();
+      for (size_t i = 0; i < size; ++i)
+        ASSERT_NE(dct.getChar(), EOF);
+      EXPECT_EQ(mem->pos, data.size());
+      EXPECT_EQ(cap.text(),
+                withEOI ? "" : "Error (" + std::to_string(data.size()) + "): Bad DCT trailer\n");
+    }
+  }
+}
+
 // The restart markers of restart.jpg must come as RST0, RST1, ... in turn.
 TEST(DCTStream, WrongRestartMarkerEndsData) {
   std::string jpeg = readFixture("dct/restart.jpg");

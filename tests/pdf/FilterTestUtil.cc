@@ -2,6 +2,7 @@
 #include "FilterTestUtil.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include "Error.h"
 #include "gmem.h"
@@ -78,4 +79,67 @@ std::string sampleText(size_t n) {
   }
   s.resize(n);
   return s;
+}
+
+void CodeWriter::put(int code, int width) {
+  acc = (acc << width) | (unsigned)code;
+  bits += width;
+  while (bits >= 8) {
+    bits -= 8;
+    out += (char)((acc >> bits) & 0xff);
+  }
+  acc &= (1u << bits) - 1;
+}
+std::string CodeWriter::finish() {
+  if (bits > 0) out += (char)((acc << (8 - bits)) & 0xff);
+  bits = 0;
+  acc = 0;
+  return out;
+}
+
+std::string lzwEncode(const std::string &data, const LzwOpts &o) {
+  CodeWriter w;
+  std::map<std::pair<int, int>, int> dict;
+  int nextFree = 258;
+  int m = 0; // codes written since the last clear
+  // The reader's width for the next code follows its own next table entry,
+  // one behind ours.
+  auto width = [&]() {
+    int v = (m == 0 ? 258 : 257 + m) + o.early;
+    return v >= 2048 ? 12 : v >= 1024 ? 11 : v >= 512 ? 10 : 9;
+  };
+  auto clear = [&]() {
+    w.put(256, width());
+    dict.clear();
+    nextFree = 258;
+    m = 0;
+  };
+  auto emit = [&](int code) {
+    w.put(code, width());
+    ++m;
+  };
+  if (o.startClear) clear();
+  int cur = -1;
+  for (unsigned char c : data) {
+    if (cur < 0) {
+      cur = c;
+      continue;
+    }
+    auto it = dict.find({cur, c});
+    if (it != dict.end()) {
+      cur = it->second;
+      continue;
+    }
+    emit(cur);
+    if (nextFree < 4096) dict[{cur, c}] = nextFree++;
+    cur = c;
+    // Clear at the last moment the reader's widths allow.
+    if (!o.neverClear && nextFree + o.early == 4096)
+      clear();
+    else if (o.clearEvery && m >= o.clearEvery)
+      clear();
+  }
+  if (cur >= 0) emit(cur);
+  if (o.endCode) w.put(257, width());
+  return w.finish();
 }

@@ -25,6 +25,28 @@ void dictSetInt(Object *dict, const char *key, int val);
 // (taken over). The caller deletes the returned top.
 Stream *filterChain(MemFile &in, const char *filter, Object *parms = nullptr);
 
+// Codes packed most significant bit first, as PDF LZW stores them.
+class CodeWriter {
+public:
+  void put(int code, int width);
+  std::string finish();
+
+private:
+  unsigned acc = 0;
+  int bits = 0;
+  std::string out;
+};
+
+// A PDF LZW encoder, written from the format's rules.
+struct LzwOpts {
+  int early = 1;           // EarlyChange
+  bool startClear = true;  // a clear code first
+  bool endCode = true;     // the end-of-data code last
+  int clearEvery = 0;      // also clear after this many codes (0: only when full)
+  bool neverClear = false; // when full, go on with 12-bit codes and no new entries
+};
+std::string lzwEncode(const std::string &data, const LzwOpts &o = LzwOpts());
+
 // Bytes from a fixed-seed generator: `alphabet` distinct values (256: any).
 std::string randomBytes(size_t n, unsigned seed, int alphabet = 256);
 // Repetitive text with some variety, like a content stream.

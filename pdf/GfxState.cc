@@ -512,6 +512,7 @@ GBool GfxColorSpace::readPalette(Object *obj) {
 }
 
 Guchar *GfxColorSpace::getLookupVal(int i) {
+  if (!lookup) return nullptr;
   if (i < 0) i = 0;
   if (i > indexHigh) i = indexHigh;
   return lookup[i];

@@ -104,7 +104,7 @@ public:
   GBool isIndexed() { return indexed; }
   GBool isSeparation() { return sepFunc != nullptr; }
   int getIndexHigh() { return indexHigh; }
-  // Row i of the palette, with i clamped to 0..indexHigh.
+  // Row i of the palette, with i clamped to 0..indexHigh; null when not indexed.
   Guchar *getLookupVal(int i);
   LabParams *getLabParams() { return &labParams; }
 

@@ -414,6 +414,7 @@ TEST(GfxColorSpaceTest, FamiliesAndTheirConversions) {
     EXPECT_EQ(c.comps, cs.getNumColorComps()) << c.what;
     EXPECT_EQ(c.comps, cs.getNumPixelComps()) << c.what;
     EXPECT_FALSE(cs.isIndexed());
+    EXPECT_EQ(nullptr, cs.getLookupVal(0));
     double x[4] = {c.x[0], c.x[1], c.x[2], c.x[3]};
     GfxColor color;
     cs.getColor(x, &color);

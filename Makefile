@@ -2,6 +2,7 @@
 BUILD ?= build
 JOBS ?= 4
 PDF ?= samples/sample.pdf
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all build run test asan clean
 all: build

@@ -374,8 +374,7 @@ TEST(Type1CFontFile, TruncatedAndGarbageProgramsStayInsideTheBuffer) {
   auto parseCopy = [](const Bytes &p) {
     // Exact-size heap copy, so the sanitizer sees any read past the end.
     unsigned char *buf = new unsigned char[p.size() ? p.size() : 1];
-    if (!p.empty())
-      memcpy(buf, p.data(), p.size());
+    if (!p.empty()) memcpy(buf, p.data(), p.size());
     Type1CFontFile f((const char *)buf, (int)p.size());
     delete[] buf;
     EXPECT_NE(f.getEncoding(gFalse), nullptr); // always an encoding

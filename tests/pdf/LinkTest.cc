@@ -99,23 +99,22 @@ TEST(LinkDest, BadArraysReportAndFail) {
     const char *text;
     GBool pageIsRef;
     const char *msg;
-  } cases[] = {
-      {"[3 0 R /FitR 10 20 30]", gTrue, "Bad annotation destination position"},
-      {"[3 0 R /XYZ 1 2]", gTrue, "Bad annotation destination position"},
-      {"[3 0 R /FitH]", gTrue, "Bad annotation destination position"},
-      {"[3 0 R /FitH (x)]", gTrue, "Bad annotation destination position"},
-      {"[3 0 R /FitV null]", gTrue, "Bad annotation destination position"},
-      {"[3 0 R /XYZ 1 /a 2]", gTrue, "Bad annotation destination position"},
-      {"[3 /Fit]", gTrue, "Bad annotation destination"},
-      {"[3 0 R /Fit]", gFalse, "Bad annotation destination"},
-      {"[1.5 /Fit]", gFalse, "Bad annotation destination"},
-      {"[2147483647 /Fit]", gFalse, "Bad annotation destination"},
-      {"[]", gTrue, "Bad annotation destination"},
-      {"[]", gFalse, "Bad annotation destination"},
-      {"[3 0 R]", gTrue, "Unknown annotation destination type"},
-      {"[3 0 R /Fitt]", gTrue, "Unknown annotation destination type"},
-      {"[3 0 R (Fit)]", gTrue, "Unknown annotation destination type"},
-      {"[0 5]", gFalse, "Unknown annotation destination type"}};
+  } cases[] = {{"[3 0 R /FitR 10 20 30]", gTrue, "Bad annotation destination position"},
+               {"[3 0 R /XYZ 1 2]", gTrue, "Bad annotation destination position"},
+               {"[3 0 R /FitH]", gTrue, "Bad annotation destination position"},
+               {"[3 0 R /FitH (x)]", gTrue, "Bad annotation destination position"},
+               {"[3 0 R /FitV null]", gTrue, "Bad annotation destination position"},
+               {"[3 0 R /XYZ 1 /a 2]", gTrue, "Bad annotation destination position"},
+               {"[3 /Fit]", gTrue, "Bad annotation destination"},
+               {"[3 0 R /Fit]", gFalse, "Bad annotation destination"},
+               {"[1.5 /Fit]", gFalse, "Bad annotation destination"},
+               {"[2147483647 /Fit]", gFalse, "Bad annotation destination"},
+               {"[]", gTrue, "Bad annotation destination"},
+               {"[]", gFalse, "Bad annotation destination"},
+               {"[3 0 R]", gTrue, "Unknown annotation destination type"},
+               {"[3 0 R /Fitt]", gTrue, "Unknown annotation destination type"},
+               {"[3 0 R (Fit)]", gTrue, "Unknown annotation destination type"},
+               {"[0 5]", gFalse, "Unknown annotation destination type"}};
   for (auto &c : cases) {
     ErrorLog log;
     Parsed p(c.text);

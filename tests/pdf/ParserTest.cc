@@ -104,10 +104,7 @@ TEST(Parser, StreamObject) {
   ASSERT_NE(dict, nullptr);
   EXPECT_EQ(dict->getLength(), 1);
   obj.streamReset();
-  std::string data;
-  int c;
-  while ((c = obj.streamGetChar()) != EOF)
-    data += (char)c;
+  std::string data = streamBytes(obj.getStream());
   EXPECT_EQ(data, "abcde");
   // the lookahead stands after endstream, even though the data was read in between
   Object next;
@@ -163,10 +160,7 @@ TEST(Parser, StreamPastEndOfFileYieldsItsBytes) {
   Object obj;
   ASSERT_TRUE(parser.getObj(&obj)->isStream());
   obj.streamReset();
-  std::string data;
-  int c;
-  while ((c = obj.streamGetChar()) != EOF)
-    data += (char)c;
+  std::string data = streamBytes(obj.getStream());
   EXPECT_EQ(data, "abc");
   obj.free();
   EXPECT_EQ(log.messages(), Strs({"Missing 'endstream'"}));
@@ -258,13 +252,6 @@ std::string crypt(const Guchar *key, int num, int gen, const std::string &s) {
   return out;
 }
 
-std::string pattern(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i)
-    s += (char)(i * 7 + i / 256);
-  return s;
-}
-
 std::string hex(const std::string &s) {
   static const char digits[] = "0123456789abcdef";
   std::string out = "<";
@@ -323,10 +310,7 @@ TEST(Parser, StreamDataIsDecryptedAsItIsRead) {
   k.free();
   for (int pass = 0; pass < 2; ++pass) {
     obj.streamReset();
-    std::string got;
-    int c;
-    while ((c = obj.streamGetChar()) != EOF)
-      got += (char)c;
+    std::string got = streamBytes(obj.getStream());
     EXPECT_EQ(got, plain) << "pass " << pass;
   }
   obj.free();
@@ -348,10 +332,7 @@ TEST(Parser, IndirectLengthIsResolvedThroughTheTable) {
     Object obj;
     ASSERT_TRUE(table.fetch(strm, 0, &obj)->isStream());
     obj.streamReset();
-    std::string got;
-    int c;
-    while ((c = obj.streamGetChar()) != EOF)
-      got += (char)c;
+    std::string got = streamBytes(obj.getStream());
     EXPECT_EQ(got, "abcdefg");
     obj.free();
     // a reference to the integer resolves through the table as well

@@ -11,21 +11,6 @@ namespace {
 
 typedef std::vector<std::string> Strs;
 
-std::string readAll(Stream *str) {
-  std::string out;
-  int c;
-  while ((c = str->getChar()) != EOF)
-    out += (char)c;
-  return out;
-}
-
-std::string pattern(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i)
-    s += (char)(i * 7 + i / 256);
-  return s;
-}
-
 // A dictionary object parsed from text.
 void parseDict(const std::string &text, Object *obj) {
   MemFile file(text);
@@ -54,7 +39,7 @@ TEST(FileStream, Windows) {
     FileStream *str = file.stream(c.start, c.length);
     str->reset();
     EXPECT_EQ(str->getPos(), c.start);
-    EXPECT_EQ(readAll(str), c.want) << c.start << "+" << c.length;
+    EXPECT_EQ(streamBytes(str), c.want) << c.start << "+" << c.length;
     EXPECT_EQ(str->getChar(), EOF);
     EXPECT_EQ(str->lookChar(), EOF);
     EXPECT_EQ(str->getStart(), c.start);
@@ -77,7 +62,7 @@ TEST(FileStream, LookCharDoesNotConsumeAndPositionsAdvance) {
   EXPECT_EQ(str->getPos(), 3);
   // a second reset starts the data again
   str->reset();
-  EXPECT_EQ(readAll(str), "abc");
+  EXPECT_EQ(streamBytes(str), "abc");
   delete str;
 }
 
@@ -111,9 +96,9 @@ TEST(FileStream, InterleavedWindowsEachDeliverTheirOwnBytes) {
     if ((c = b->getChar()) != EOF) gotB += (char)c;
   }
   delete a;
-  gotB += readAll(b);
+  gotB += streamBytes(b);
   delete b;
-  gotWhole += readAll(whole);
+  gotWhole += streamBytes(whole);
   EXPECT_EQ(gotA, data.substr(1000, 1500));
   EXPECT_EQ(gotB, data.substr(3000));
   EXPECT_EQ(gotWhole, data);
@@ -130,7 +115,7 @@ TEST(FileStream, SetPos) {
   EXPECT_EQ(str->getChar(), (unsigned char)data[0]);
   str->setPos(-10);
   EXPECT_EQ(str->getPos(), 590);
-  EXPECT_EQ(readAll(str), data.substr(590));
+  EXPECT_EQ(streamBytes(str), data.substr(590));
   str->setPos(300);
   EXPECT_EQ(str->getPos(), 300);
   EXPECT_EQ(str->getChar(), (unsigned char)data[300]);
@@ -144,7 +129,7 @@ TEST(FileStream, MoveStart) {
   EXPECT_EQ(str->getStart(), 4);
   str->reset();
   EXPECT_EQ(str->getPos(), 4);
-  EXPECT_EQ(readAll(str), "%PDF-1.3");
+  EXPECT_EQ(streamBytes(str), "%PDF-1.3");
   delete str;
 }
 
@@ -232,7 +217,7 @@ TEST(EmbedStream, ReadsThroughWithoutOwning) {
   embed->setPos(0);
   delete embed;
   // the outer stream lives on where the embedded reader left it
-  EXPECT_EQ(readAll(outer), "ter data");
+  EXPECT_EQ(streamBytes(outer), "ter data");
   delete outer;
   EXPECT_EQ(log.messages(), Strs({"Internal: called makeSubStream() on EmbedStream",
                                   "Internal: called getStart() on EmbedStream",
@@ -377,9 +362,7 @@ std::string decode(const std::string &dictEntries, const std::string &data, Strs
   std::string out;
   if (parser.getObj(&obj)->isStream()) {
     obj.streamReset();
-    int c;
-    while ((c = obj.streamGetChar()) != EOF)
-      out += (char)c;
+    out = streamBytes(obj.getStream());
   }
   obj.free();
   if (errors) *errors = log.messages();

@@ -86,6 +86,23 @@ private:
   GBool savedQuiet;
 };
 
+// Everything a reset stream still delivers.
+inline std::string streamBytes(Stream *str) {
+  std::string out;
+  int c;
+  while ((c = str->getChar()) != EOF)
+    out += (char)c;
+  return out;
+}
+
+// n bytes of every value, in an order without short repeats.
+inline std::string pattern(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i)
+    s += (char)(i * 7 + i / 256);
+  return s;
+}
+
 // A compact printable form: "int 12", "real 4.5", "str (a\x00b)", "name Type",
 // "cmd [", "bool 1", "null", "ref 1 0", "[int 1 int 2]", "<<A int 1>>".
 inline std::string describe(Object *obj) {

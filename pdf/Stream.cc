@@ -21,7 +21,7 @@ int Stream::getRawChar() {
 }
 
 char *Stream::getLine(char *buf, int size) {
-  if (lookChar() == EOF) return nullptr;
+  if (size < 1 || lookChar() == EOF) return nullptr;
   int i = 0;
   while (i < size - 1) {
     int c = getChar();

@@ -255,6 +255,33 @@ TEST(GfxStateTest, SaveRestoreReturnsFirstStateWithItsPath) {
   delete st;
 }
 
+TEST(GfxStateTest, CopyOwnsItsColourSpacesDashAndPath) {
+  GfxState *st = new GfxState(72, 0, 0, 612, 792, 0, gTrue);
+  Object obj = mkArr({mkName("Indexed"), mkName("RGB"), mkInt(0), mkStr("\x10\x20\x30")});
+  st->setFillColorSpace(new GfxColorSpace(&obj));
+  obj.free();
+  double *dash = (double *)gmalloc(sizeof(double));
+  dash[0] = 7;
+  st->setLineDash(dash, 1, 0);
+  st->moveTo(1, 2);
+  st->lineTo(3, 4);
+  st->setFont(nullptr, 9);
+  GfxState *cp = st->copy();
+  delete st; // the copy must not share anything it frees
+  EXPECT_FALSE(cp->hasSaves());
+  EXPECT_TRUE(cp->getFillColorSpace()->isIndexed());
+  EXPECT_EQ(0x20, cp->getFillColorSpace()->getLookupVal(0)[1]);
+  double *d;
+  int n;
+  double start;
+  cp->getLineDash(&d, &n, &start);
+  ASSERT_EQ(1, n);
+  EXPECT_EQ(7, d[0]);
+  EXPECT_EQ(3, cp->getPath()->getLastX());
+  EXPECT_EQ(9, cp->getFontSize());
+  delete cp;
+}
+
 TEST(GfxStateTest, DeepSaveStackIsDeletedWithoutRecursion) {
   GfxState *st = new GfxState(72, 0, 0, 612, 792, 0, gTrue);
   for (int i = 0; i < 200000; ++i)

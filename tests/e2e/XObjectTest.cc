@@ -1,0 +1,283 @@
+// Forms, form-field widgets and images through the real program: text inside
+// forms and widget appearances comes out where it is drawn, form resources
+// are scoped to the form, image data (inline or not) is skipped without
+// disturbing the text around it, and self-drawing forms stop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+#include "PdfWriter.h"
+#include "TestUtil.h"
+
+namespace {
+
+const std::string pageEnd = "\n\f\n\n";
+const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+// A one-page document: `res` is the inside of the page's resource dictionary
+// (after the F1 font), `pageExtra` more page entries. `build` adds the
+// objects the page refers to and returns the resource and page texts.
+struct OnePage {
+  PdfWriter w;
+  int font;
+  OnePage() { font = w.add(helvetica); }
+  std::string fontRef() { return std::to_string(font) + " 0 R"; }
+  int form(const std::string &dict, const std::string &content) {
+    return w.addStream("/Type /XObject /Subtype /Form " + dict, content);
+  }
+  std::string build(const std::string &content, const std::string &res,
+                    const std::string &pageExtra = "") {
+    int catalog = w.reserve();
+    int pages = w.reserve();
+    int contents = w.addStream("", content);
+    int page = w.add("<< /Type /Page /Parent " + std::to_string(pages) +
+                     " 0 R /Resources << /Font << /F1 " + fontRef() + " >> " + res +
+                     " >> /Contents " + std::to_string(contents) + " 0 R " + pageExtra + " >>");
+    w.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) +
+                     " 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
+    w.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    w.setRoot(catalog);
+    return w.build();
+  }
+};
+
+std::string ref(int n) { return std::to_string(n) + " 0 R"; }
+
+RunResult convert(const std::string &pdf, std::string *text) {
+  TempDir dir;
+  std::string in = dir.write("in.pdf", pdf);
+  RunResult r = runQuarlow({in, dir.file("out.txt")});
+  EXPECT_FALSE(r.signaled) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  *text = readWholeFile(dir.file("out.txt"));
+  return r;
+}
+
+const std::string showA = "BT /F1 12 Tf 72 700 Td (A) Tj ET ";
+
+TEST(XObject, FormTextComesOutWhereItIsDrawn) {
+  OnePage p;
+  int fm = p.form("/FormType 1 /BBox [0 0 612 792] /Matrix [1 0 0 1 200 0]",
+                  "BT /F1 12 Tf 72 700 Td (Form) Tj ET");
+  std::string text;
+  RunResult r = convert(
+      p.build("BT /F1 12 Tf 72 700 Td (Page) Tj ET /Fm1 Do", "/XObject << /Fm1 " + ref(fm) + " >>"),
+      &text);
+  EXPECT_EQ(text, "Page    Form\n" + pageEnd);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(XObject, NestedFormsAndScopedFonts) {
+  OnePage p;
+  int courier = p.w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  // Fm2 uses the page's F1 from inside two forms; Fm1 brings its own F2.
+  int fm2 = p.form("/FormType 1 /BBox [0 0 612 792] /Matrix [1 0 0 1 100 0]",
+                   "BT /F1 12 Tf 72 700 Td (C) Tj ET");
+  int fm1 = p.form("/FormType 1 /BBox [0 0 612 792] /Matrix [1 0 0 1 100 0] /Resources << "
+                   "/Font << /F2 " +
+                       ref(courier) + " >> /XObject << /Fm2 " + ref(fm2) + " >> >>",
+                   "BT /F2 12 Tf 72 700 Td (B) Tj ET /Fm2 Do");
+  std::string text;
+  RunResult r = convert(
+      p.build(showA + "/Fm1 Do /F2 12 Tf /Fm2 Do", "/XObject << /Fm1 " + ref(fm1) + " >>"), &text);
+  EXPECT_EQ(text, "A    B    C\n" + pageEnd);
+  // After the form neither its font nor its forms are known.
+  EXPECT_NE(r.err.find("unknown font tag 'F2'"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("XObject 'Fm2' is unknown"), std::string::npos) << r.err;
+}
+
+TEST(XObject, FormDictionaryProblems) {
+  struct Case {
+    std::string dict;
+    std::string text, message;
+  } cases[] = {
+      {"/BBox [0 0 612 792] /Matrix [1 0 0 1 100 0]", "A    B", "Unknown form type"},
+      {"/FormType 2 /BBox [0 0 612 792] /Matrix [1 0 0 1 100 0]", "A    B", "Unknown form type"},
+      {"/FormType 1 /BBox [0 0 612 792]", "A", "Bad form matrix"},
+      {"/FormType 1 /Matrix [1 0 0 1 100 0]", "A", "Bad form bounding box"},
+      {"/FormType 1 /BBox 5 /Matrix [1 0 0 1 100 0]", "A", "Bad form bounding box"},
+      // Short or non-numeric arrays read as 0 where they fall short.
+      {"/FormType 1 /BBox [0 0] /Matrix [1 0 0 1]", "AB", ""},
+      {"/FormType 1 /BBox [] /Matrix [1 /x 0 1 (y) 0]", "AB", ""},
+  };
+  for (const Case &c : cases) {
+    OnePage p;
+    int fm = p.form(c.dict, "BT /F1 12 Tf 80 700 Td (B) Tj ET");
+    std::string text;
+    RunResult r = convert(p.build(showA + "/Fm1 Do", "/XObject << /Fm1 " + ref(fm) + " >>"), &text);
+    EXPECT_EQ(text, c.text + "\n" + pageEnd) << c.dict;
+    if (c.message.empty()) {
+      EXPECT_EQ(r.err, "") << c.dict;
+    } else {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << c.dict << ": " << r.err;
+    }
+  }
+}
+
+TEST(XObject, WrongXObjects) {
+  OnePage p;
+  int notStream = p.w.add("<< /Subtype /Form >>");
+  int odd = p.w.addStream("/Subtype /PS", "");
+  int none = p.w.addStream("", "");
+  std::string text;
+  RunResult r = convert(
+      p.build(showA + "/X1 Do /X2 Do /X3 Do /X4 Do", "/XObject << /X1 " + ref(notStream) + " /X2 " +
+                                                         ref(odd) + " /X3 " + ref(none) + " >>"),
+      &text);
+  EXPECT_EQ(text, "A\n" + pageEnd);
+  for (const char *m : {"XObject 'X1' is wrong type", "Unknown XObject subtype 'PS'",
+                        "XObject subtype is missing or wrong type", "XObject 'X4' is unknown"}) {
+    EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
+  }
+}
+
+TEST(XObject, SelfDrawingFormsStop) {
+  // Each level moves 14 points down and shows one word; the nesting limit
+  // ends the recursion with a message.
+  for (int pair = 0; pair < 2; ++pair) {
+    OnePage p;
+    int fa = p.w.reserve();
+    int fb = pair ? p.w.reserve() : fa;
+    std::string dict = "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 612 792] "
+                       "/Matrix [1 0 0 1 0 -14] /Resources << /XObject << /Fx " +
+                       ref(fb) + " >> >>";
+    p.w.setStream(fa, dict, "BT /F1 12 Tf 72 700 Td (Loop) Tj ET /Fx Do");
+    if (pair) {
+      std::string dictB = "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 612 792] "
+                          "/Matrix [1 0 0 1 0 -14] /Resources << /XObject << /Fx " +
+                          ref(fa) + " >> >>";
+      p.w.setStream(fb, dictB, "BT /F1 12 Tf 72 700 Td (Loop) Tj ET /Fx Do");
+    }
+    std::string text;
+    RunResult r = convert(
+        p.build("/Fx Do BT /F1 12 Tf 72 50 Td (End) Tj ET", "/XObject << /Fx " + ref(fa) + " >>"),
+        &text);
+    size_t loops = 0;
+    for (size_t at = text.find("Loop"); at != std::string::npos; at = text.find("Loop", at + 1))
+      ++loops;
+    EXPECT_EQ(loops, 32u) << pair;
+    EXPECT_NE(text.find("End\n"), std::string::npos) << pair;
+    EXPECT_NE(r.err.find("nested more than 32 deep"), std::string::npos) << r.err;
+  }
+}
+
+TEST(XObject, WidgetAppearances) {
+  OnePage p;
+  int ap1 = p.w.addStream("/BBox [0 0 100 20] /Resources << /Font << /F1 " + p.fontRef() + " >> >>",
+                          "BT /F1 12 Tf 2 5 Td (Field) Tj ET");
+  // The stream's own Matrix is not used for widgets.
+  int ap2 = p.w.addStream("/BBox [0 0 100 20] /Matrix [1 0 0 1 500 500]",
+                          "BT /F1 12 Tf 0 0 Td (Second) Tj ET");
+  int notStream = p.w.add("<< /BBox [0 0 1 1] >>");
+  int ap3 = p.w.addStream("/BBox [0 0 100 20]", "BT /F1 12 Tf 0 0 Td (Hidden) Tj ET");
+  int noBBox = p.w.addStream("", "BT /F1 12 Tf 0 0 Td (NoBox) Tj ET");
+  std::string annots = "/Annots [ << /Type /Annot /Subtype /Link /Rect [0 0 10 10] >> "
+                       "<< /Type /Annot /Subtype /Widget /Rect [300 600 400 620] /AP << /N " +
+                       ref(ap1) +
+                       " >> >> "
+                       "<< /Type /Annot /Subtype /Widget /Rect [400 520 300 500] /AP << /N " +
+                       ref(ap2) +
+                       " >> >> "
+                       "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /AP << /N " +
+                       ref(notStream) +
+                       " >> >> "
+                       "<< /Type /Annot /Subtype /Widget /Rect [72 400 90 420] /AP << /N << /On " +
+                       ref(ap3) +
+                       " >> >> >> "
+                       "<< /Type /Annot /Subtype /Widget /Rect [72 300 90 320] /AP << /N " +
+                       ref(noBBox) +
+                       " >> >> "
+                       "<< /Type /Annot /Subtype /Widget /Rect [72 /x 1 2] /AP << /N " +
+                       ref(ap2) + " >> >> ]";
+  std::string text;
+  RunResult r = convert(p.build("BT /F1 12 Tf 72 700 Td (Page) Tj ET", "", annots), &text);
+  // Field at (302, 605); Second at (400, 520); the widget with a bad Rect
+  // element draws Second at (72, 0).
+  std::vector<std::string> order = {"Page", "Field", "Second", "Second"};
+  size_t pos = 0;
+  for (const std::string &w : order) {
+    size_t at = text.find(w, pos);
+    ASSERT_NE(at, std::string::npos) << w << "\n" << text;
+    pos = at + w.size();
+  }
+  EXPECT_EQ(text.find("Hidden"), std::string::npos);
+  EXPECT_EQ(text.find("NoBox"), std::string::npos);
+  EXPECT_NE(r.err.find("Bad form bounding box"), std::string::npos) << r.err;
+  // Field's line: five blank lines below Page, at column 10 (after the
+  // Second that the last widget draws at x 72).
+  EXPECT_EQ(text.substr(0, 25), "Page\n\n\n\n\n\n          Field");
+}
+
+TEST(XObject, ImageXObjectsAreSkipped) {
+  OnePage p;
+  int img = p.w.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 "
+                          "/BitsPerComponent 8 /ColorSpace /DeviceGray",
+                          std::string("\0\xff\x45\x49", 4));
+  int bad = p.w.addStream("/Subtype /Image /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                          "abcd");
+  int mask = p.w.addStream("/Subtype /Image /Width 9 /Height 3 /ImageMask true "
+                           "/BitsPerComponent 1 /Decode [1 0]",
+                           "123456");
+  std::string text;
+  RunResult r = convert(
+      p.build(showA + "/Im1 Do /Im2 Do /Im3 Do BT /F1 12 Tf 80 700 Td (B) Tj ET",
+              "/XObject << /Im1 " + ref(img) + " /Im2 " + ref(bad) + " /Im3 " + ref(mask) + " >>"),
+      &text);
+  EXPECT_EQ(text, "AB\n" + pageEnd);
+  EXPECT_NE(r.err.find("Bad image parameters"), std::string::npos) << r.err;
+}
+
+TEST(XObject, InlineImagesAreSkipped) {
+  struct Case {
+    std::string image;
+    const char *message;
+  } cases[] = {
+      // Binary data holding EI, Q, ET and a string opener: the device reads
+      // exactly W x H bytes, then the rest up to EI is skipped.
+      {"BI /W 4 /H 2 /BPC 8 /CS /G ID " + std::string("EI Q ET(\xff\0", 9).substr(0, 8) + "\nEI",
+       nullptr},
+      {"BI /Width 3 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB ID EI EI EI EI", nullptr},
+      {"BI /W 2 /H 2 /BPC 8 /CS /G /F /AHx ID 45492051>\nEI", nullptr},
+      {"BI /W 9 /H 3 /IM true ID 12EI34\nEI", nullptr},
+      // Without W: nothing drawn, the data still skipped up to EI.
+      {"BI /H 2 /BPC 8 /CS /G ID abcd\nEI", "Bad image parameters"},
+      {"BI /W 2 /H 2 /BPC 8 /CS /Nope ID abcd\nEI", "Bad image parameters"},
+      {"BI /W 2 /H 2 /BPC 8 /IM true ID abcd\nEI", "Bad image parameters"},
+      {"BI 5 /W /W 2 /H 2 /BPC 8 /CS /G ID abcd\nEI",
+       "Inline image dictionary key must be a name object"},
+  };
+  for (const Case &c : cases) {
+    OnePage p;
+    std::string text;
+    RunResult r =
+        convert(p.build(showA + c.image + " BT /F1 12 Tf 80 700 Td (B) Tj ET", ""), &text);
+    EXPECT_EQ(text, "AB\n" + pageEnd) << c.image;
+    if (c.message) {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << c.image << ": " << r.err;
+    } else {
+      EXPECT_EQ(r.err, "") << c.image;
+    }
+  }
+}
+
+TEST(XObject, StrayOperators) {
+  OnePage p;
+  std::string text;
+  RunResult r = convert(
+      p.build(showA + "ID EI 1 2 d0 1 2 3 4 5 6 d1 BX foo EX foo /Tag BMC /Tag << >> BDC EMC "
+                      "/P MP /P /Q DP BT /F1 12 Tf 80 700 Td (B) Tj ET",
+              ""),
+      &text);
+  EXPECT_EQ(text, "AB\n" + pageEnd);
+  for (const char *m : {"Internal: got 'ID' operator", "Internal: got 'EI' operator",
+                        "Encountered 'd0' operator in content stream",
+                        "Encountered 'd1' operator in content stream"}) {
+    EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
+  }
+  // Only the foo outside BX/EX is reported.
+  size_t first = r.err.find("Unknown operator 'foo'");
+  ASSERT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Unknown operator 'foo'", first + 1), std::string::npos) << r.err;
+}
+
+} // namespace

@@ -238,7 +238,7 @@ TEST(XObject, InlineImagesAreSkipped) {
        nullptr},
       {"BI /Width 3 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB ID EI EI EI EI", nullptr},
       {"BI /W 2 /H 2 /BPC 8 /CS /G /F /AHx ID 45492051>\nEI", nullptr},
-      {"BI /W 9 /H 3 /IM true ID 12EI34\nEI", nullptr},
+      {"BI /W 9 /H 3 /IM true /BPC 1 ID 12EI34\nEI", nullptr},
       // Without W: nothing drawn, the data still skipped up to EI.
       {"BI /H 2 /BPC 8 /CS /G ID abcd\nEI", "Bad image parameters"},
       {"BI /W 2 /H 2 /BPC 8 /CS /Nope ID abcd\nEI", "Bad image parameters"},

@@ -5,7 +5,10 @@
 #include <cstring>
 #include "Error.h"
 #include "GString.h"
+#include "PDFDoc.h"
 #include "Params.h"
+#include "TextOutputDev.h"
+#include "Object.h"
 #include "gmem.h"
 #include "gtypes.h"
 #include "parseargs.h"
@@ -76,15 +79,36 @@ int main(int argc, char *argv[]) {
   errorInit();
   initParams(".tamselrc");
 
-  // The conversion proper: open the document (exitBadInput when it is not
-  // ok), derive the output name, clamp the page range, pick the character
-  // set from -ascii7/-latin2/-latin5 and display the pages into the text
-  // device (exitBadOutput when it cannot create its file).
+  xref = nullptr;
+
+  GString *password = userPassword[0] ? new GString(userPassword) : nullptr;
+  PDFDoc *doc = new PDFDoc(fileName, password);
+  delete password;
+
   int status = exitOk;
-  GString *textFileName = argc == 3 ? new GString(argv[2]) : makeOutputName(fileName);
-  (void)clampPageRange; // used once the document layer is wired in
-  delete textFileName;
-  delete fileName;
+  if (!doc->isOk()) {
+    // The document has said why; no output file is created.
+    status = exitBadInput;
+  } else {
+    // From the name as typed: the document owns fileName and may have
+    // opened the file under a case variant of it.
+    GString typedName(argv[1]);
+    GString *textFileName = argc == 3 ? new GString(argv[2]) : makeOutputName(&typedName);
+    clampPageRange(doc->getNumPages());
+    TextOutputCharSet charSet = useASCII7   ? textOutASCII7
+                                : useLatin2 ? textOutLatin2
+                                : useLatin5 ? textOutLatin5
+                                            : textOutLatin1;
+    TextOutputDev *textOut = new TextOutputDev(textFileName->getCString(), charSet, rawOrder);
+    if (textOut->isOk()) {
+      doc->displayPages(textOut, firstPage, lastPage, 72, 0, gFalse);
+    } else {
+      status = exitBadOutput;
+    }
+    delete textOut;
+    delete textFileName;
+  }
+  delete doc;
 
   freeParams();
   return status;

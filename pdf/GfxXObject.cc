@@ -1,43 +1,272 @@
-// The interpreter's handlers for what a page draws besides paths and text:
-// named XObjects, inline images, form-field appearances, and the operators
-// that are accepted without effect (Type 3 metrics, compatibility sections,
-// marked content). Their operands come from the main loop in Gfx.cc.
-#include "Error.h"
-#include "Object.h"
-#include "Dict.h"
-#include "Stream.h"
-#include "Parser.h"
-#include "GfxState.h"
-#include "OutputDev.h"
+// Content operators for what a page draws besides paths and text: named
+// XObjects (images and forms), inline images, form-field appearances, and the
+// operators that are accepted without effect (Type 3 metrics, compatibility
+// sections, marked content). Forms run their own content through this same
+// interpreter with their resources pushed in front of the page's.
 #include "Gfx.h"
 
+#include "Array.h"
+#include "Dict.h"
+#include "Error.h"
+#include "GfxFont.h"
+#include "GfxState.h"
+#include "Object.h"
+#include "OutputDev.h"
+#include "Parser.h"
+#include "Stream.h"
+#include "gmem.h"
+
+// Element i of an array read as a number; missing or non-numeric elements
+// read as 0.
+static double arrayNum(Object *arr, int i) {
+  double x = 0;
+  if (i < arr->arrayGetLength()) {
+    Object obj;
+    if (arr->arrayGet(i, &obj)->isNum()) {
+      x = obj.getNum();
+    }
+    obj.free();
+  }
+  return x;
+}
+
+// An image key under its full name, or its inline-image abbreviation.
+static Object *lookupImageKey(Dict *dict, const char *key, const char *abbrev, Object *obj) {
+  if (dict->lookup(key, obj)->isNull()) {
+    obj->free();
+    dict->lookup(abbrev, obj);
+  }
+  return obj;
+}
+
 //------------------------------------------------------------------------
-// XObjects and forms
+// XObjects
 //------------------------------------------------------------------------
 
-// XObjects are not drawn yet: images carry no text, and forms are skipped.
-void Gfx::opXObject(Object[], int) {}
+void Gfx::opXObject(Object args[], int /*numArgs*/) {
+  Object obj1, obj2;
 
-void Gfx::doImage(Stream *, GBool) {}
+  if (!lookupXObject(args[0].getName(), &obj1)) {
+    return;
+  }
+  if (!obj1.isStream()) {
+    error(getPos(), "XObject '%s' is wrong type", args[0].getName());
+    obj1.free();
+    return;
+  }
+  obj1.streamGetDict()->lookup("Subtype", &obj2);
+  if (obj2.isName("Image")) {
+    doImage(obj1.getStream(), gFalse);
+  } else if (obj2.isName("Form")) {
+    doForm(&obj1);
+  } else if (obj2.isName()) {
+    error(getPos(), "Unknown XObject subtype '%s'", obj2.getName());
+  } else {
+    error(getPos(), "XObject subtype is missing or wrong type");
+  }
+  obj2.free();
+  obj1.free();
+}
 
-void Gfx::doForm(Object *) {}
+// Draws an image XObject or inline image; a missing or ill-typed parameter
+// draws nothing (an inline image's data is still skipped by the caller).
+void Gfx::doImage(Stream *str, GBool inlineImg) {
+  Dict *dict = str->getDict();
+  Object obj1, obj2;
+  GBool ok = dict != nullptr;
+  int width = 0, height = 0, bits = 0;
+  GBool mask = gFalse;
 
-void Gfx::doWidgetForm(Object *, double, double) {}
+  if (ok) {
+    ok = lookupImageKey(dict, "Width", "W", &obj1)->isInt();
+    width = ok ? obj1.getInt() : 0;
+    obj1.free();
+  }
+  if (ok) {
+    ok = lookupImageKey(dict, "Height", "H", &obj1)->isInt();
+    height = ok ? obj1.getInt() : 0;
+    obj1.free();
+  }
+  if (ok) {
+    lookupImageKey(dict, "ImageMask", "IM", &obj1);
+    if (obj1.isBool()) {
+      mask = obj1.getBool();
+    } else if (!obj1.isNull()) {
+      ok = gFalse;
+    }
+    obj1.free();
+  }
+  if (ok) {
+    ok = lookupImageKey(dict, "BitsPerComponent", "BPC", &obj1)->isInt();
+    bits = ok ? obj1.getInt() : 0;
+    obj1.free();
+  }
 
-void Gfx::doForm1(Object *, Dict *, Object *, Object *) {}
+  if (ok && mask) {
+    GBool invert = gFalse;
+    ok = bits == 1;
+    if (ok) {
+      lookupImageKey(dict, "Decode", "D", &obj1);
+      if (obj1.isArray()) {
+        if (obj1.arrayGetLength() > 0) {
+          invert = obj1.arrayGet(0, &obj2)->isInt() && obj2.getInt() == 1;
+          obj2.free();
+        }
+      } else if (!obj1.isNull()) {
+        ok = gFalse;
+      }
+      obj1.free();
+    }
+    if (ok) {
+      out->drawImageMask(state, str, width, height, invert, inlineImg);
+    }
+  } else if (ok) {
+    lookupImageKey(dict, "ColorSpace", "CS", &obj1);
+    if (obj1.isName()) {
+      lookupColorSpace(obj1.getName(), &obj2);
+      if (!obj2.isNull()) {
+        obj1.free();
+        obj1 = obj2;
+      } else {
+        obj2.free();
+      }
+    }
+    GfxColorSpace *colorSpace = new GfxColorSpace(&obj1);
+    obj1.free();
+    if (!colorSpace->isOk()) {
+      delete colorSpace;
+      ok = gFalse;
+    } else {
+      lookupImageKey(dict, "Decode", "D", &obj1);
+      GfxImageColorMap *colorMap = new GfxImageColorMap(bits, &obj1, colorSpace);
+      obj1.free();
+      if (colorMap->isOk()) {
+        out->drawImage(state, str, width, height, colorMap, inlineImg);
+      } else {
+        ok = gFalse;
+      }
+      delete colorMap;
+    }
+  }
+
+  if (!ok) {
+    error(getPos(), "Bad image parameters");
+  }
+}
+
+void Gfx::doForm(Object *str) {
+  Dict *dict = str->streamGetDict();
+  Object matrix, bbox, obj1;
+
+  if (!(dict->lookup("FormType", &obj1)->isInt() && obj1.getInt() == 1)) {
+    error(getPos(), "Unknown form type");
+  }
+  obj1.free();
+  if (!dict->lookup("Matrix", &matrix)->isArray()) {
+    matrix.free();
+    error(getPos(), "Bad form matrix");
+    return;
+  }
+  if (!dict->lookup("BBox", &bbox)->isArray()) {
+    bbox.free();
+    matrix.free();
+    error(getPos(), "Bad form bounding box");
+    return;
+  }
+  doForm1(str, dict, &matrix, &bbox);
+  bbox.free();
+  matrix.free();
+}
+
+void Gfx::doWidgetForm(Object *str, double x, double y) {
+  Dict *dict = str->streamGetDict();
+  Object matrix, bbox, obj1;
+
+  if (!dict->lookup("BBox", &bbox)->isArray()) {
+    bbox.free();
+    error(getPos(), "Bad form bounding box");
+    return;
+  }
+  const double m[6] = {1, 0, 0, 1, x, y};
+  matrix.initArray();
+  for (int i = 0; i < 6; ++i) {
+    obj1.initReal(m[i]);
+    matrix.arrayAdd(&obj1);
+  }
+  doForm1(str, dict, &matrix, &bbox);
+  bbox.free();
+  matrix.free();
+}
+
+void Gfx::doForm1(Object *str, Dict *resDict, Object *matrix, Object *bbox) {
+  // A form that draws itself, directly or through others, stops here
+  // (widget appearances count too) instead of recursing until the stack runs
+  // out.
+  if (formDepth >= maxFormDepth) {
+    error(getPos(), "Forms nested more than %d deep; form not drawn", maxFormDepth);
+    return;
+  }
+  ++formDepth;
+
+  // The form's resources hide the enclosing ones while it runs.
+  res = new GfxResources(res);
+  Object obj1;
+  if (resDict->lookup("Resources", &obj1)->isDict()) {
+    initResources(res, obj1.getDict());
+  }
+  obj1.free();
+
+  out->saveState(state);
+  state = state->save();
+  Parser *oldParser = parser;
+
+  double m[6];
+  for (int i = 0; i < 6; ++i) {
+    m[i] = arrayNum(matrix, i);
+  }
+  state->concatCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
+  out->updateCTM(state, m[0], m[1], m[2], m[3], m[4], m[5]);
+
+  double b[4];
+  for (int i = 0; i < 4; ++i) {
+    b[i] = arrayNum(bbox, i);
+  }
+  state->moveTo(b[0], b[1]);
+  state->lineTo(b[2], b[1]);
+  state->lineTo(b[2], b[3]);
+  state->lineTo(b[0], b[3]);
+  state->closePath();
+  out->clip(state);
+  state->clearPath();
+
+  display(str);
+
+  parser = oldParser;
+  state = state->restore();
+  out->restoreState(state);
+
+  GfxResources *next = res->next;
+  delete res;
+  res = next;
+  --formDepth;
+}
 
 //------------------------------------------------------------------------
 // inline images
 //------------------------------------------------------------------------
 
-void Gfx::opBeginImage(Object[], int) {
+void Gfx::opBeginImage(Object /*args*/[], int /*numArgs*/) {
   Stream *str = buildImageStream();
-  if (!str) return;
+  if (!str) {
+    return;
+  }
   doImage(str, gTrue);
 
-  // Skip whatever the device left of the data, up to the EI marker.
-  BaseStream *base = str->getBaseStream();
-  int c1 = base->getChar(), c2 = base->getChar();
+  // Skip what the device left of the data, up to and including EI; read
+  // below any filters so that encoded data is skipped byte by byte.
+  Stream *base = str->getBaseStream();
+  int c1 = base->getChar();
+  int c2 = base->getChar();
   while (!(c1 == 'E' && c2 == 'I') && c2 != EOF) {
     c1 = c2;
     c2 = base->getChar();
@@ -54,14 +283,17 @@ Stream *Gfx::buildImageStream() {
     if (!obj.isName()) {
       error(getPos(), "Inline image dictionary key must be a name object");
       obj.free();
-      parser->getObj(&obj); // its would-be value
-      if (obj.isEOF()) break;
+      // Skip the would-be value too, but never the data marker or the end.
+      parser->getObj(&obj);
+      if (obj.isCmd("ID") || obj.isEOF()) {
+        break;
+      }
       obj.free();
     } else {
       char *key = copyString(obj.getName());
       obj.free();
       parser->getObj(&obj);
-      if (obj.isEOF() || obj.isError()) {
+      if (obj.isEOF() || obj.isError() || obj.isCmd("ID")) {
         gfree(key);
         break;
       }
@@ -69,42 +301,53 @@ Stream *Gfx::buildImageStream() {
     }
     parser->getObj(&obj);
   }
-  if (obj.isEOF()) error(getPos(), "End of file in inline image");
+  if (obj.isEOF()) {
+    error(getPos(), "End of file in inline image");
+  }
   obj.free();
 
-  Stream *base = parser->getStream();
-  if (!base) {
+  Stream *cur = parser->getStream();
+  if (!cur) {
+    // The content ended: there is no data to draw or skip.
     dict.free();
     return nullptr;
   }
-  Stream *str = new EmbedStream(base, &dict);
+  Stream *str = new EmbedStream(cur, &dict);
   return str->addFilters(&dict);
 }
 
-void Gfx::opImageData(Object[], int) { error(getPos(), "Internal: got 'ID' operator"); }
+void Gfx::opImageData(Object /*args*/[], int /*numArgs*/) {
+  error(getPos(), "Internal: got 'ID' operator");
+}
 
-void Gfx::opEndImage(Object[], int) { error(getPos(), "Internal: got 'EI' operator"); }
+void Gfx::opEndImage(Object /*args*/[], int /*numArgs*/) {
+  error(getPos(), "Internal: got 'EI' operator");
+}
 
 //------------------------------------------------------------------------
-// operators accepted without effect
+// operators without effect
 //------------------------------------------------------------------------
 
-void Gfx::opSetCharWidth(Object[], int) {
+// Type 3 glyph procedures are never run, so these only appear where they do
+// not belong.
+void Gfx::opSetCharWidth(Object /*args*/[], int /*numArgs*/) {
   error(getPos(), "Encountered 'd0' operator in content stream");
 }
 
-void Gfx::opSetCacheDevice(Object[], int) {
+void Gfx::opSetCacheDevice(Object /*args*/[], int /*numArgs*/) {
   error(getPos(), "Encountered 'd1' operator in content stream");
 }
 
-void Gfx::opBeginIgnoreUndef(Object[], int) { ++ignoreUndef; }
+void Gfx::opBeginIgnoreUndef(Object /*args*/[], int /*numArgs*/) { ++ignoreUndef; }
 
-void Gfx::opEndIgnoreUndef(Object[], int) {
-  if (ignoreUndef > 0) --ignoreUndef;
+void Gfx::opEndIgnoreUndef(Object /*args*/[], int /*numArgs*/) {
+  if (ignoreUndef > 0) {
+    --ignoreUndef;
+  }
 }
 
-void Gfx::opBeginMarkedContent(Object[], int) {}
+void Gfx::opBeginMarkedContent(Object /*args*/[], int /*numArgs*/) {}
 
-void Gfx::opEndMarkedContent(Object[], int) {}
+void Gfx::opEndMarkedContent(Object /*args*/[], int /*numArgs*/) {}
 
-void Gfx::opMarkPoint(Object[], int) {}
+void Gfx::opMarkPoint(Object /*args*/[], int /*numArgs*/) {}

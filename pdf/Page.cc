@@ -7,6 +7,7 @@
 #include "Dict.h"
 #include "Array.h"
 #include "OutputDev.h"
+#include "FormWidget.h"
 #include "Gfx.h"
 #include "Link.h"
 
@@ -124,6 +125,12 @@ void Page::display(OutputDev *out, int dpi, int rotate, Links *links, Catalog *c
       out->drawLink(links->getLink(i), catalog);
     out->dump();
   }
+
+  // Form fields show their values through their widgets' appearances.
+  FormWidgets *widgets = new FormWidgets(annots.fetch(&obj));
+  obj.free();
+  for (int i = 0; i < widgets->getNumWidgets(); ++i) widgets->getWidget(i)->draw(gfx);
+  delete widgets;
 
   delete gfx;
 }

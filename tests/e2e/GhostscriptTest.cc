@@ -47,10 +47,13 @@ const Fixture cases[] = {
     {"enscript-pages-plain.pdf", "enscript-pages.txt", "enscript-pages"},
     {"enscript-pages-a85.pdf", "enscript-pages.txt", "enscript-pages"},
     {"groff-memo.pdf", "groff-memo.ms", "groff-memo"},
+    // Drawn right column first, bottom line up: the two orders differ.
+    {"two-columns.pdf", nullptr, "two-columns"},
 };
 
 TEST(Ghostscript, EveryWordInOrder) {
   for (const Fixture &f : cases) {
+    if (!f.source) continue;
     std::vector<std::string> words = sourceWords(fixtures + f.source);
     ASSERT_GT(words.size(), 20u) << f.source;
     for (const char *mode : {"", "-raw"}) {

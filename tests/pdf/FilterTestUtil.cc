@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <unistd.h>
 #include "Error.h"
+#include "TestUtil.h"
 #include "gmem.h"
 
 std::string readAll(Stream *str, size_t limit) {
@@ -142,4 +144,99 @@ std::string lzwEncode(const std::string &data, const LzwOpts &o) {
   if (cur >= 0) emit(cur);
   if (o.endCode) w.put(257, width());
   return w.finish();
+}
+
+std::string toZFile(const std::string &in, int early) {
+  size_t pos = 0;
+  int inputBuf = 0, inputBits = 0, inCodeBits = 9;
+  auto getCode = [&]() -> int {
+    while (inputBits < inCodeBits) {
+      if (pos >= in.size()) return EOF;
+      inputBuf = (inputBuf << 8) | (unsigned char)in[pos++];
+      inputBits += 8;
+    }
+    int code = (inputBuf >> (inputBits - inCodeBits)) & ((1 << inCodeBits) - 1);
+    inputBits -= inCodeBits;
+    inputBuf &= (1 << inputBits) - 1;
+    return code;
+  };
+  std::string out("\x1f\x9d\x8c", 3);
+  int outCodeBits = 9, nextCode = 258;
+  bool first = true, clear = false, eof = false;
+  int group[8] = {0};
+  while (!eof) {
+    int n;
+    for (n = 0; n < 8; ++n) {
+      int code;
+      if (nextCode + early > 4097) {
+        code = 256;
+      } else {
+        do {
+          code = getCode();
+          if (code == EOF) {
+            eof = true;
+            code = 0;
+          }
+        } while (first && code == 256);
+      }
+      int outCode = code;
+      if (code == 256)
+        clear = true;
+      else if (code == 257)
+        eof = true;
+      else if (code > 257)
+        outCode = code - 1;
+      group[n] = outCode;
+      if (first)
+        first = false;
+      else
+        ++nextCode;
+      if (nextCode + early == 512)
+        inCodeBits = 10;
+      else if (nextCode + early == 1024)
+        inCodeBits = 11;
+      else if (nextCode + early == 2048)
+        inCodeBits = 12;
+      if (eof) break;
+      if (clear) {
+        n = 8;
+        break;
+      }
+    }
+    unsigned acc = 0;
+    int bits = 0;
+    for (int i = 0; i < n; ++i) {
+      acc |= (unsigned)group[i] << bits;
+      bits += outCodeBits;
+      while (bits >= 8) {
+        out += (char)(acc & 0xff);
+        acc >>= 8;
+        bits -= 8;
+      }
+    }
+    if (bits > 0) out += (char)(acc & 0xff);
+    if (nextCode - 1 == 512 || nextCode - 1 == 1024 || nextCode - 1 == 2048 || nextCode - 1 == 4096)
+      outCodeBits = inCodeBits;
+    if (clear) {
+      inCodeBits = outCodeBits = 9;
+      first = true;
+      nextCode = 258;
+      clear = false;
+    }
+  }
+  return out;
+}
+
+const char *gzipPath() {
+  static const char *paths[] = {"/usr/bin/gzip", "/bin/gzip"};
+  for (const char *p : paths)
+    if (access(p, X_OK) == 0) return p;
+  return nullptr;
+}
+
+std::string viaCompress(const std::string &in, int early) {
+  RunOptions opts;
+  opts.input = toZFile(in, early);
+  RunResult r = runProgram(gzipPath(), {"-d", "-c", "-q"}, opts);
+  return r.out;
 }

@@ -47,6 +47,13 @@ struct LzwOpts {
 };
 std::string lzwEncode(const std::string &data, const LzwOpts &o = LzwOpts());
 
+// The compress-format route for LZW data: the codes rewritten as a .Z file
+// (by the rules of that rewriting, independently of the decoder), and that
+// file expanded by the system's gzip, which gzipPath() finds (null if none).
+std::string toZFile(const std::string &in, int early);
+const char *gzipPath();
+std::string viaCompress(const std::string &in, int early);
+
 // Bytes from a fixed-seed generator: `alphabet` distinct values (256: any).
 std::string randomBytes(size_t n, unsigned seed, int alphabet = 256);
 // Repetitive text with some variety, like a content stream.

@@ -223,6 +223,10 @@ TEST(ImageStream, RejectsRowParameters) {
   }
   ImageStream wide(s, 4, 1, 16);
   EXPECT_FALSE(wide.isOk());
+  ImageStream huge(s, ImageStream::maxLineVals + 1, 1, 8);
+  EXPECT_FALSE(huge.isOk());
+  ImageStream largest(s, ImageStream::maxLineVals / 4, 4, 8);
+  EXPECT_TRUE(largest.isOk());
   delete s;
 }
 

@@ -12,12 +12,15 @@ shift 2
 build="$here/build"
 targets=$(sed -n 's/^quarlow_fuzz_target(\([a-z0-9_]*\).*/\1/p' "$here/CMakeLists.txt")
 
-cmake -S "$top" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARLOW_FUZZ=ON -DQUARLOW_TESTS=OFF >/dev/null
 if [ "$target" = all ]; then list=$targets; else list=$target; fi
-for t in $list; do
-  cmake --build "$build" -j "$(nproc)" --target "fuzz_$t" >/dev/null
-done
+# FUZZ_NO_BUILD=1 runs what is built, so that several targets can run at once.
+if [ -z "${FUZZ_NO_BUILD:-}" ]; then
+  cmake -S "$top" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARLOW_FUZZ=ON -DQUARLOW_TESTS=OFF >/dev/null
+  for t in $list; do
+    cmake --build "$build" -j "$(nproc)" --target "fuzz_$t" >/dev/null
+  done
+fi
 
 shared="$top/../shared/corpus"
 status=0

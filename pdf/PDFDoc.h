@@ -35,7 +35,8 @@ public:
   BaseStream *getBaseStream() { return str; }
   XRef *getXRef() { return xref; }
 
-  int getNumPages() { return catalog->getNumPages(); }
+  // 0 for a document that did not open.
+  int getNumPages() { return catalog ? catalog->getNumPages() : 0; }
   double getPageWidth(int page) { return catalog->getPage(page)->getWidth(); }
   double getPageHeight(int page) { return catalog->getPage(page)->getHeight(); }
   int getPageRotate(int page) { return catalog->getPage(page)->getRotate(); }

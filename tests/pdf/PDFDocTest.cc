@@ -46,6 +46,7 @@ TEST(PDFDoc, OpensUnderLowerOrUpperCaseName) {
       EXPECT_EQ(errs.count("Couldn't open file '" + path + "'"), 1) << errs.text();
       EXPECT_EQ(doc->getCatalog(), nullptr);
       EXPECT_EQ(doc->getBaseStream(), nullptr);
+      EXPECT_EQ(doc->getNumPages(), 0);
     }
     delete doc;
   }

@@ -40,6 +40,52 @@ static const int litLookupBits = 10;
 static const int distLookupBits = 8;
 static const int codeLenLookupBits = 7; // code-length codes are at most 7 bits
 
+// The bit buffer: input bytes enter above the bits held, one at a time and
+// only when a read needs them. These work on a member buffer or on a copy
+// in locals alike.
+static inline GBool needBits(Stream *in, Guint &cb, int &cs, int n) {
+  while (cs < n) {
+    int c = in->getChar();
+    if (c == EOF) return gFalse;
+    cb |= (Guint)c << cs;
+    cs += 8;
+  }
+  return gTrue;
+}
+
+// The next n bits, first bit lowest, or EOF.
+static inline int takeBits(Stream *in, Guint &cb, int &cs, int n) {
+  if (!needBits(in, cb, cs, n)) return EOF;
+  int v = (int)(cb & ((1u << n) - 1));
+  cb >>= n;
+  cs -= n;
+  return v;
+}
+
+// Returned by lookupCode for a code longer than the lookup (or none).
+static const int longCode = -2;
+
+// The next symbol through the lookup, EOF at the end of the input, or
+// longCode when only the walk over longer codes can tell.
+static inline int lookupCode(FlateHuffmanTab *tab, Stream *in, Guint &cb, int &cs) {
+  const Gushort *lookup = tab->lookup;
+  int lookupBits = tab->lookupBits;
+  Guint mask = (1u << lookupBits) - 1;
+  for (;;) {
+    int e = lookup[cb & mask];
+    int len = e & 15;
+    // The bits above cs are zero; a code no longer than the bits held is
+    // found all the same, and none shorter can match the real bits.
+    if (len && len <= cs) {
+      cb >>= len;
+      cs -= len;
+      return e >> 4;
+    }
+    if (cs >= lookupBits) return longCode;
+    if (!needBits(in, cb, cs, cs + 1)) return EOF;
+  }
+}
+
 FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, int bits)
     : FilterStream(strA), pred(nullptr) {
   if (predictor != 1) {
@@ -162,44 +208,15 @@ void FlateStream::inflateCodes() {
   GBool failed = gFalse;
 
   auto decode = [&](FlateHuffmanTab *tab) -> int {
-    const Gushort *lookup = tab->lookup;
-    int lookupBits = tab->lookupBits;
-    Guint mask = (1u << lookupBits) - 1;
-    for (;;) {
-      int e = lookup[cb & mask];
-      int len = e & 15;
-      // The bits above cs are zero; a code no longer than the bits held is
-      // found all the same, and none shorter can match the real bits.
-      if (len && len <= cs) {
-        cb >>= len;
-        cs -= len;
-        return e >> 4;
-      }
-      if (cs >= lookupBits) {
-        codeBuf = cb;
-        codeSize = cs;
-        int sym = getLongHuffmanCodeWord(tab);
-        cb = codeBuf;
-        cs = codeSize;
-        return sym;
-      }
-      int c = in->getChar();
-      if (c == EOF) return EOF;
-      cb |= (Guint)c << cs;
-      cs += 8;
+    int sym = lookupCode(tab, in, cb, cs);
+    if (sym == longCode) {
+      codeBuf = cb;
+      codeSize = cs;
+      sym = getLongHuffmanCodeWord(tab);
+      cb = codeBuf;
+      cs = codeSize;
     }
-  };
-  auto getBits = [&](int n) -> int {
-    while (cs < n) {
-      int c = in->getChar();
-      if (c == EOF) return EOF;
-      cb |= (Guint)c << cs;
-      cs += 8;
-    }
-    int v = (int)(cb & ((1u << n) - 1));
-    cb >>= n;
-    cs -= n;
-    return v;
+    return sym;
   };
 
   while (rem <= flateWindow - maxMatch) {
@@ -221,7 +238,7 @@ void FlateStream::inflateCodes() {
     const FlateDecode &ld = lengthDecode[code - 257];
     int len = ld.first;
     if (ld.bits > 0) {
-      int extra = getBits(ld.bits);
+      int extra = takeBits(in, cb, cs, ld.bits);
       if (extra == EOF) {
         failed = gTrue;
         break;
@@ -236,7 +253,7 @@ void FlateStream::inflateCodes() {
     const FlateDecode &dd = distDecode[code];
     int dist = dd.first;
     if (dd.bits > 0) {
-      int extra = getBits(dd.bits);
+      int extra = takeBits(in, cb, cs, dd.bits);
       if (extra == EOF) {
         failed = gTrue;
         break;
@@ -462,36 +479,16 @@ void FlateStream::compHuffmanCodes(FlateHuffmanTab *tab, int n) {
 
 // The next symbol, or EOF at the end of the input or on a code that matches
 // nothing (badCode then holds it).
-inline int FlateStream::getHuffmanCodeWord(FlateHuffmanTab *tab) {
-  Guint mask = (1u << tab->lookupBits) - 1;
-  for (;;) {
-    int e = tab->lookup[codeBuf & mask];
-    int len = e & 15;
-    // The bits above codeSize are zero; a code no longer than the bits held
-    // is found all the same, and none shorter can match the real bits.
-    if (len && len <= codeSize) {
-      codeBuf >>= len;
-      codeSize -= len;
-      return e >> 4;
-    }
-    if (codeSize >= tab->lookupBits) return getLongHuffmanCodeWord(tab);
-    int c = str->getChar();
-    if (c == EOF) return EOF;
-    codeBuf |= (Guint)c << codeSize;
-    codeSize += 8;
-  }
+int FlateStream::getHuffmanCodeWord(FlateHuffmanTab *tab) {
+  int sym = lookupCode(tab, str, codeBuf, codeSize);
+  return sym == longCode ? getLongHuffmanCodeWord(tab) : sym;
 }
 
 // Codes longer than the lookup: walk the lengths above it one bit at a time.
 int FlateStream::getLongHuffmanCodeWord(FlateHuffmanTab *tab) {
   int code = 0;
   for (int n = 1; n <= maxCodeLen; ++n) {
-    if (codeSize < n) {
-      int c = str->getChar();
-      if (c == EOF) return EOF;
-      codeBuf |= (Guint)c << codeSize;
-      codeSize += 8;
-    }
+    if (!needBits(str, codeBuf, codeSize, n)) return EOF;
     code = (code << 1) | ((codeBuf >> (n - 1)) & 1);
     if (n <= tab->lookupBits) continue;
     int s = tab->start[n], e = tab->start[n + 1];
@@ -507,16 +504,4 @@ int FlateStream::getLongHuffmanCodeWord(FlateHuffmanTab *tab) {
   return EOF;
 }
 
-// The next `bits` bits, first bit lowest, or EOF.
-int FlateStream::getCodeWord(int bits) {
-  while (codeSize < bits) {
-    int c = str->getChar();
-    if (c == EOF) return EOF;
-    codeBuf |= (Guint)c << codeSize;
-    codeSize += 8;
-  }
-  int code = (int)(codeBuf & ((1u << bits) - 1));
-  codeBuf >>= bits;
-  codeSize -= bits;
-  return code;
-}
+int FlateStream::getCodeWord(int bits) { return takeBits(str, codeBuf, codeSize, bits); }

@@ -7,6 +7,10 @@
 #include <unistd.h>
 #include "Error.h"
 #include "TestUtil.h"
+
+#ifdef QUARLOW_HAVE_ZLIB
+#include <zlib.h>
+#endif
 #include "gmem.h"
 
 std::string readAll(Stream *str, size_t limit) {
@@ -240,3 +244,38 @@ std::string viaCompress(const std::string &in, int early) {
   RunResult r = runProgram(gzipPath(), {"-d", "-c", "-q"}, opts);
   return r.out;
 }
+
+#ifdef QUARLOW_HAVE_ZLIB
+std::string zcompress(const std::string &data, int level, int strategy) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy), Z_OK);
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = (Bytef *)data.data();
+  z.avail_in = (uInt)data.size();
+  z.next_out = (Bytef *)&out[0];
+  z.avail_out = (uInt)out.size();
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::string zinflate(const std::string &data, bool *ok) {
+  z_stream z{};
+  inflateInit(&z);
+  std::string out;
+  char chunk[65536];
+  z.next_in = (Bytef *)data.data();
+  z.avail_in = (uInt)data.size();
+  int r;
+  do {
+    z.next_out = (Bytef *)chunk;
+    z.avail_out = sizeof(chunk);
+    r = inflate(&z, Z_NO_FLUSH);
+    out.append(chunk, sizeof(chunk) - z.avail_out);
+  } while (r == Z_OK && (z.avail_out == 0 || z.avail_in > 0));
+  if (ok) *ok = r == Z_STREAM_END;
+  inflateEnd(&z);
+  return out;
+}
+#endif

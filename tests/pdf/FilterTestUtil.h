@@ -54,6 +54,14 @@ std::string toZFile(const std::string &in, int early);
 const char *gzipPath();
 std::string viaCompress(const std::string &in, int early);
 
+#ifdef QUARLOW_HAVE_ZLIB
+// zlib as an independent compressor and decompressor. zinflate returns what
+// zlib decodes, however far it gets; *ok tells whether it reached the end of
+// the data without complaint.
+std::string zcompress(const std::string &data, int level, int strategy = 0);
+std::string zinflate(const std::string &data, bool *ok = nullptr);
+#endif
+
 // Bytes from a fixed-seed generator: `alphabet` distinct values (256: any).
 std::string randomBytes(size_t n, unsigned seed, int alphabet = 256);
 // Repetitive text with some variety, like a content stream.

@@ -9,10 +9,6 @@
 #include "PdfWriter.h"
 #include "XRef.h"
 
-#ifdef QUARLOW_HAVE_ZLIB
-#include <zlib.h>
-#endif
-
 namespace {
 
 std::string a85(const std::string &data) {
@@ -38,11 +34,7 @@ std::string runLength(const std::string &data) {
 // Real compressed data where zlib is at hand, stored blocks otherwise.
 std::string deflate(const std::string &data) {
 #ifdef QUARLOW_HAVE_ZLIB
-  uLongf size = compressBound(data.size());
-  std::string out(size, '\0');
-  compress2((Bytef *)&out[0], &size, (const Bytef *)data.data(), data.size(), 9);
-  out.resize(size);
-  return out;
+  return zcompress(data, 9);
 #else
   return zlibStore(data);
 #endif

@@ -13,10 +13,6 @@
 #include "PDFDoc.h"
 #include "XRef.h"
 
-#ifdef QUARLOW_HAVE_ZLIB
-#include <zlib.h>
-#endif
-
 namespace {
 
 std::vector<std::string> corpusFiles() {
@@ -39,28 +35,6 @@ std::vector<std::string> corpusFiles() {
   closedir(top);
   return files;
 }
-
-#ifdef QUARLOW_HAVE_ZLIB
-// zlib's bytes, and whether it reached the end of the data without complaint.
-std::string zinflate(const std::string &data, bool *ok) {
-  z_stream z{};
-  inflateInit(&z);
-  std::string out;
-  char chunk[65536];
-  z.next_in = (Bytef *)data.data();
-  z.avail_in = (uInt)data.size();
-  int r;
-  do {
-    z.next_out = (Bytef *)chunk;
-    z.avail_out = sizeof(chunk);
-    r = inflate(&z, Z_NO_FLUSH);
-    out.append(chunk, sizeof(chunk) - z.avail_out);
-  } while (r == Z_OK && (z.avail_out == 0 || z.avail_in > 0));
-  *ok = r == Z_STREAM_END;
-  inflateEnd(&z);
-  return out;
-}
-#endif
 
 std::string drain(Stream *s) {
   std::string out;

@@ -363,41 +363,6 @@ private:
   Decoded result;
 };
 
-#ifdef QUARLOW_HAVE_ZLIB
-std::string zcompress(const std::string &data, int level, int strategy = Z_DEFAULT_STRATEGY) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy), Z_OK);
-  std::string out(deflateBound(&z, data.size()), '\0');
-  z.next_in = (Bytef *)data.data();
-  z.avail_in = (uInt)data.size();
-  z.next_out = (Bytef *)&out[0];
-  z.avail_out = (uInt)out.size();
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-// What zlib itself decodes from possibly truncated data.
-std::string zinflate(const std::string &data) {
-  z_stream z{};
-  EXPECT_EQ(inflateInit(&z), Z_OK);
-  std::string out;
-  char chunk[16384];
-  z.next_in = (Bytef *)data.data();
-  z.avail_in = (uInt)data.size();
-  int r;
-  do {
-    z.next_out = (Bytef *)chunk;
-    z.avail_out = sizeof(chunk);
-    r = inflate(&z, Z_NO_FLUSH);
-    out.append(chunk, sizeof(chunk) - z.avail_out);
-  } while (r == Z_OK && z.avail_out == 0);
-  inflateEnd(&z);
-  return out;
-}
-#endif
-
 //------------------------------------------------------------------------
 // Real zlib data
 //------------------------------------------------------------------------

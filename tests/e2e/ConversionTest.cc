@@ -14,6 +14,7 @@
 namespace {
 
 const std::string pageEnd = "\n\f\n\n";
+const std::string helveticaFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
 
 // A font of fixed 1000-unit glyphs: at size 10 every glyph is 10 points wide
 // and its string is 13 points high, which makes positions easy to plan.
@@ -224,6 +225,20 @@ TEST(Conversion, CharacterSets) {
       label += o + " ";
     EXPECT_EQ(convert(pdf, c.opts), c.text + "\n" + pageEnd) << label;
   }
+}
+
+TEST(Conversion, Type0TextIsOneSpacePerByte) {
+  // No character collection is carried, so every byte shows as a space; the
+  // column of B after it counts those bytes (6 bytes + 4).
+  std::string type0 =
+      "<< /Type /Font /Subtype /Type0 /BaseFont /Ming /Encoding /Identity-H "
+      "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ming "
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (CNS1) /Supplement 0 >> >>] >>";
+  std::string pdf = fontPdf({"BT /F2 12 Tf 72 700 Td <004100420043> Tj ET "
+                             "BT /F1 12 Tf 300 700 Td (B) Tj ET"},
+                            {{"F1", helveticaFont}, {"F2", type0}});
+  RunResult r;
+  EXPECT_EQ(convert(pdf, {}, &r), std::string(10, ' ') + "B\n" + pageEnd);
 }
 
 std::string threePages() {

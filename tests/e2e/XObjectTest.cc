@@ -245,6 +245,11 @@ TEST(XObject, InlineImagesAreSkipped) {
       {"BI /W 2 /H 2 /BPC 8 /IM true ID abcd\nEI", "Bad image parameters"},
       {"BI 5 /W /W 2 /H 2 /BPC 8 /CS /G ID abcd\nEI",
        "Inline image dictionary key must be a name object"},
+      // The data marker ends the dictionary even where a value was due, so
+      // the data is never read as content.
+      {"BI /W 2 /H 2 /BPC 8 /CS /G 5 ID (\xff\x01\x02\nEI",
+       "Inline image dictionary key must be a name object"},
+      {"BI /H 2 /BPC 8 /CS /G /W ID (\xff\x01\x02\nEI", "Bad image parameters"},
   };
   for (const Case &c : cases) {
     OnePage p;

@@ -213,51 +213,46 @@ void TextPage::beginString(GfxState *state, GString * /*s*/, GBool hexCodes) {
   curStr = new TextString(state, hexCodes);
 }
 
-void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) {
+// Device origin and advance of a glyph (without the character spacing, so
+// that letter-spaced text stays one string); closes the open string and
+// opens a new one when the glyph starts right of a gap.
+GBool TextPage::placeChar(GfxState *state, double x, double y, double dx, double dy, double *x1,
+                          double *y1, double *w1, double *h1) {
   if (!curStr) {
-    return;
+    return gFalse;
   }
   double *textMat = state->getTextMat();
   double *ctm = state->getCTM();
   double charSpace = state->getCharSpace();
   dx -= charSpace * textMat[0];
   dy -= charSpace * textMat[1];
-  double x1 = ctm[0] * x + ctm[2] * y + ctm[4];
-  double y1 = ctm[1] * x + ctm[3] * y + ctm[5];
-  double w1 = ctm[0] * dx + ctm[2] * dy;
-  double h1 = ctm[1] * dx + ctm[3] * dy;
+  *x1 = ctm[0] * x + ctm[2] * y + ctm[4];
+  *y1 = ctm[1] * x + ctm[3] * y + ctm[5];
+  *w1 = ctm[0] * dx + ctm[2] * dy;
+  *h1 = ctm[1] * dx + ctm[3] * dy;
   int n = curStr->text->getLength();
   if (n > 0 &&
-      (x1 - curStr->xRight[n - 1] > 0.1 * (curStr->yMax - curStr->yMin) || n >= maxStringLen)) {
+      (*x1 - curStr->xRight[n - 1] > 0.1 * (curStr->yMax - curStr->yMin) || n >= maxStringLen)) {
     GBool hexCodes = curStr->hexCodes;
     endString();
     beginString(state, nullptr, hexCodes);
   }
-  curStr->addChar(state, x1, y1, w1, h1, c, charSet);
+  return gTrue;
+}
+
+void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) {
+  double x1, y1, w1, h1;
+  if (placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
+    curStr->addChar(state, x1, y1, w1, h1, c, charSet);
+  }
 }
 
 void TextPage::addChar16(GfxState *state, double x, double y, double dx, double dy, int c,
                          GfxFontCharSet16 charSet16) {
-  if (!curStr) {
-    return;
+  double x1, y1, w1, h1;
+  if (placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
+    curStr->addChar16(state, x1, y1, w1, h1, c, charSet16);
   }
-  double *textMat = state->getTextMat();
-  double *ctm = state->getCTM();
-  double charSpace = state->getCharSpace();
-  dx -= charSpace * textMat[0];
-  dy -= charSpace * textMat[1];
-  double x1 = ctm[0] * x + ctm[2] * y + ctm[4];
-  double y1 = ctm[1] * x + ctm[3] * y + ctm[5];
-  double w1 = ctm[0] * dx + ctm[2] * dy;
-  double h1 = ctm[1] * dx + ctm[3] * dy;
-  int n = curStr->text->getLength();
-  if (n > 0 &&
-      (x1 - curStr->xRight[n - 1] > 0.1 * (curStr->yMax - curStr->yMin) || n >= maxStringLen)) {
-    GBool hexCodes = curStr->hexCodes;
-    endString();
-    beginString(state, nullptr, hexCodes);
-  }
-  curStr->addChar16(state, x1, y1, w1, h1, c, charSet16);
 }
 
 // Whether a new string s goes before the filed string p in reading order.

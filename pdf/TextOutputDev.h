@@ -89,6 +89,8 @@ public:
   TextString *getStrings() { return yxStrings; }
 
 private:
+  GBool placeChar(GfxState *state, double x, double y, double dx, double dy, double *x1, double *y1,
+                  double *w1, double *h1);
   void sortByX(std::vector<TextString *> &strs);
   void assignColumns(std::vector<TextString *> &strs);
 

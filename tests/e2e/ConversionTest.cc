@@ -31,23 +31,10 @@ std::string monoFont(const std::string &extra = "") {
 std::string fontPdf(const std::vector<std::string> &contents,
                     const std::vector<std::pair<std::string, std::string>> &fonts) {
   PdfWriter w;
-  int catalog = w.reserve();
-  int pages = w.reserve();
   std::string fontRes;
   for (const auto &f : fonts)
     fontRes += " /" + f.first + " " + std::to_string(w.add(f.second)) + " 0 R";
-  std::string kids;
-  for (const std::string &c : contents) {
-    int content = w.addStream("", c);
-    int page =
-        w.add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /Resources << /Font <<" +
-              fontRes + " >> >> /Contents " + std::to_string(content) + " 0 R >>");
-    kids += std::to_string(page) + " 0 R ";
-  }
-  w.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) +
-                   " /MediaBox [0 0 612 792] >>");
-  w.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
-  w.setRoot(catalog);
+  addDocument(w, contents, "<< /Font <<" + fontRes + " >> >>");
   return w.build();
 }
 

@@ -14,9 +14,9 @@ namespace {
 const std::string pageEnd = "\n\f\n\n";
 const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
 
-// A one-page document: `res` is the inside of the page's resource dictionary
-// (after the F1 font), `pageExtra` more page entries. `build` adds the
-// objects the page refers to and returns the resource and page texts.
+// A one-page document with F1 Helvetica: forms and other objects are added to
+// `w` first; build() then writes the page, `res` going into its resources
+// after the font and `pageExtra` into the page dictionary.
 struct OnePage {
   PdfWriter w;
   int font;
@@ -27,16 +27,7 @@ struct OnePage {
   }
   std::string build(const std::string &content, const std::string &res,
                     const std::string &pageExtra = "") {
-    int catalog = w.reserve();
-    int pages = w.reserve();
-    int contents = w.addStream("", content);
-    int page = w.add("<< /Type /Page /Parent " + std::to_string(pages) +
-                     " 0 R /Resources << /Font << /F1 " + fontRef() + " >> " + res +
-                     " >> /Contents " + std::to_string(contents) + " 0 R " + pageExtra + " >>");
-    w.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) +
-                     " 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
-    w.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
-    w.setRoot(catalog);
+    addDocument(w, {content}, "<< /Font << /F1 " + fontRef() + " >> " + res + " >>", pageExtra);
     return w.build();
   }
 };

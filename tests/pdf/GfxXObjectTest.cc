@@ -97,16 +97,9 @@ void runPage(PDFDoc *doc, RecordingDev *dev, GBool widgets = gFalse) {
 // page.
 std::string onePage(PdfWriter &w, const std::string &content, const std::string &res,
                     const std::string &extra = "") {
-  int catalog = w.reserve(), pages = w.reserve();
   int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  int c = w.addStream("", content);
-  int page = w.add("<< /Type /Page /Parent " + std::to_string(pages) +
-                   " 0 R /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> " + res +
-                   " >> /Contents " + std::to_string(c) + " 0 R " + extra + " >>");
-  w.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) +
-                   " 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
-  w.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
-  w.setRoot(catalog);
+  addDocument(w, {content}, "<< /Font << /F1 " + std::to_string(font) + " 0 R >> " + res + " >>",
+              extra);
   return w.build();
 }
 

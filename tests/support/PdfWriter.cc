@@ -208,19 +208,18 @@ bool PdfWriter::writeTo(const std::string &path) {
   return fclose(f) == 0 && ok;
 }
 
-SimpleDoc addSimpleDocument(PdfWriter &w, const std::vector<std::string> &contents,
-                            const std::string &pageExtra, const std::string &catalogExtra) {
+SimpleDoc addDocument(PdfWriter &w, const std::vector<std::string> &contents,
+                      const std::string &resources, const std::string &pageExtra,
+                      const std::string &catalogExtra) {
   SimpleDoc d;
   d.catalog = w.reserve();
   d.pages = w.reserve();
-  d.font = w.add("<< /Type /Font /Subtype /Type1 /Name /F1 /BaseFont /Helvetica >>");
   std::string kids;
   for (const std::string &c : contents) {
     int page = w.reserve();
     int content = w.addStream("", c);
-    std::string body = "<< /Type /Page /Parent " + std::to_string(d.pages) +
-                       " 0 R /Resources << /Font << /F1 " + std::to_string(d.font) +
-                       " 0 R >> >> /Contents " + std::to_string(content) + " 0 R";
+    std::string body = "<< /Type /Page /Parent " + std::to_string(d.pages) + " 0 R /Resources " +
+                       resources + " /Contents " + std::to_string(content) + " 0 R";
     if (!pageExtra.empty()) body += " " + pageExtra;
     w.set(page, body + " >>");
     d.pageObjs.push_back(page);
@@ -234,6 +233,15 @@ SimpleDoc addSimpleDocument(PdfWriter &w, const std::vector<std::string> &conten
   if (!catalogExtra.empty()) cat += " " + catalogExtra;
   w.set(d.catalog, cat + " >>");
   w.setRoot(d.catalog);
+  return d;
+}
+
+SimpleDoc addSimpleDocument(PdfWriter &w, const std::vector<std::string> &contents,
+                            const std::string &pageExtra, const std::string &catalogExtra) {
+  int font = w.add("<< /Type /Font /Subtype /Type1 /Name /F1 /BaseFont /Helvetica >>");
+  SimpleDoc d = addDocument(w, contents, "<< /Font << /F1 " + std::to_string(font) + " 0 R >> >>",
+                            pageExtra, catalogExtra);
+  d.font = font;
   return d;
 }
 

@@ -128,6 +128,12 @@ struct SimpleDoc {
 SimpleDoc addSimpleDocument(PdfWriter &w, const std::vector<std::string> &contents,
                             const std::string &pageExtra = "",
                             const std::string &catalogExtra = "");
+// The same with any resources: every page gets the resource dictionary whose
+// text is `resources` ("<< /Font << /F1 4 0 R >> /XObject << ... >> >>"); the
+// returned font is 0.
+SimpleDoc addDocument(PdfWriter &w, const std::vector<std::string> &contents,
+                      const std::string &resources, const std::string &pageExtra = "",
+                      const std::string &catalogExtra = "");
 // The file bytes of such a document.
 std::string simplePdf(const std::vector<std::string> &contents);
 

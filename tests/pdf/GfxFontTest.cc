@@ -592,3 +592,23 @@ TEST(GfxFont, ExternalFontFileProblems) {
   EXPECT_TRUE(errs2.messages().empty());
   EXPECT_STREQ(g->getCharName(65), "A");
 }
+
+TEST(GfxFont, InstalledUrwType1FontSuppliesItsEncoding) {
+  // A real Type 1 program with its own encoding array, from fonts-urw-base35.
+  // The package names it .t1, an extension the search does not try, so it
+  // is copied into a font directory under a name that is found.
+  const std::string installed = "/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.t1";
+  if (!fileExists(installed)) GTEST_SKIP() << "fonts-urw-base35 not installed";
+  TempDir fonts;
+  fonts.write("StandardSymbolsPS.pfa", readWholeFile(installed));
+  FontPathSetting fp({fonts.path()});
+  FontFromText f("<< /Subtype /Type1 /BaseFont /StandardSymbolsPS >>");
+  ASSERT_NE(f->getExtFontFile(), nullptr);
+  EXPECT_STREQ(f->getEmbeddedFontName(), "StandardSymbolsPS");
+  const struct {
+    int code;
+    const char *name;
+  } cases[] = {{97, "alpha"}, {112, "pi"}, {65, "Alpha"}, {32, "space"}, {1, "(null)"}};
+  for (auto &c : cases)
+    EXPECT_EQ(nameOrNull(f->getCharName(c.code)), c.name) << c.code;
+}

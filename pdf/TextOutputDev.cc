@@ -170,18 +170,20 @@ void TextString::appendBytes(const char *p, int m, double x, double dx) {
   xMax = x + dx;
 }
 
+// The encoding that names the glyphs of the state's font, or null.
+static FontEncoding *glyphEncoding(GfxState *state) {
+  GfxFont *font = state->getFont();
+  return font && !font->is16Bit() ? font->getEncoding() : nullptr;
+}
+
+static const char *glyphName(FontEncoding *enc, Guchar c) {
+  return enc && c < enc->getSize() ? enc->getCharName(c) : nullptr;
+}
+
 void TextString::addChar(GfxState *state, double x, double /*y*/, double dx, double /*dy*/,
                          Guchar c, TextOutputCharSet charSet) {
-  const char *name = nullptr;
-  GfxFont *font = state->getFont();
-  if (font && !font->is16Bit()) {
-    FontEncoding *enc = font->getEncoding();
-    if (enc && c < enc->getSize()) {
-      name = enc->getCharName(c);
-    }
-  }
   char buf[maxGlyphBytes];
-  int m = mapGlyph(name, hexCodes, charSet, buf);
+  int m = mapGlyph(glyphName(glyphEncoding(state), c), hexCodes, charSet, buf);
   appendBytes(buf, m, x, dx);
 }
 
@@ -195,6 +197,7 @@ void TextString::addChar16(GfxState * /*state*/, double x, double /*y*/, double 
 //------------------------------------------------------------------------
 
 TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
+  dropGlyphCache();
   charSet = charSetA;
   rawOrder = rawOrderA;
   curStr = nullptr;
@@ -240,11 +243,33 @@ GBool TextPage::placeChar(GfxState *state, double x, double y, double dx, double
   return gTrue;
 }
 
+// The bytes of each code of the current font are worked out once: fonts do
+// not change, and any other font becomes current through updateFont (which
+// drops the cache) or as a font that was alive all along.
 void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) {
   double x1, y1, w1, h1;
-  if (placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
-    curStr->addChar(state, x1, y1, w1, h1, c, charSet);
+  if (!placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
+    return;
   }
+  FontEncoding *enc = glyphEncoding(state);
+  if (enc != cacheEnc || curStr->hexCodes != cacheHexCodes) {
+    dropGlyphCache();
+    cacheEnc = enc;
+    cacheHexCodes = curStr->hexCodes;
+  }
+  GlyphBytes &g = glyphCache[c];
+  if (g.len == 0) {
+    g.len = (signed char)TextString::mapGlyph(glyphName(enc, c), cacheHexCodes, charSet, g.bytes);
+  }
+  curStr->appendBytes(g.bytes, g.len, x1, w1);
+}
+
+void TextPage::dropGlyphCache() {
+  for (GlyphBytes &g : glyphCache) {
+    g.len = 0;
+  }
+  cacheEnc = nullptr;
+  cacheHexCodes = gFalse;
 }
 
 void TextPage::addChar16(GfxState *state, double x, double y, double dx, double dy, int c,
@@ -575,6 +600,7 @@ void TextPage::dump(FILE *f) {
 }
 
 void TextPage::clear() {
+  dropGlyphCache();
   delete curStr;
   curStr = nullptr;
   while (yxStrings) {
@@ -633,6 +659,7 @@ void TextOutputDev::endPage() {
 }
 
 void TextOutputDev::updateFont(GfxState *state) {
+  text->dropGlyphCache();
   hexCodes = gFalse;
   GfxFont *font = state->getFont();
   if (!font || font->is16Bit()) {

@@ -10,6 +10,7 @@
 #include "GfxFont.h"
 #include "OutputDev.h"
 
+class FontEncoding;
 class GfxState;
 class GString;
 
@@ -88,6 +89,10 @@ public:
   // The filed strings in reading order (for callers that walk the page).
   TextString *getStrings() { return yxStrings; }
 
+  // Forgets the bytes worked out for the current font's codes; called when
+  // the font changes.
+  void dropGlyphCache();
+
 private:
   GBool placeChar(GfxState *state, double x, double y, double dx, double dy, double *x1, double *y1,
                   double *w1, double *h1);
@@ -101,6 +106,15 @@ private:
   TextString *xyStrings;
   TextString *yxCur1, *yxCur2;
   int nest;
+
+  // Output bytes per code of the font last used (len 0: not worked out yet).
+  struct GlyphBytes {
+    signed char len;
+    char bytes[TextString::maxGlyphBytes];
+  };
+  FontEncoding *cacheEnc;
+  GBool cacheHexCodes;
+  GlyphBytes glyphCache[256];
 };
 
 class TextOutputDev : public OutputDev {

@@ -273,6 +273,21 @@ TEST(XRef, ReconstructionIgnoresAbsurdObjectNumbers) {
   EXPECT_LE(doc->getXRef()->getNumObjects(), 256);
 }
 
+TEST(XRef, TableEntryBeyondObjectLimitIsDamage) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  std::vector<int> vals = addValues(w, 2);
+  w.beginUpdate();
+  w.set(9000000, "<< /V 9 >>"); // beyond the 2^23 - 1 objects a file may have
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk()) << errs.text();
+  EXPECT_EQ(errs.count(reconstructMsg), 1);
+  EXPECT_LE(doc->getXRef()->getNumObjects(), 256);
+  EXPECT_EQ(valueOf(doc, 9000000), -1);
+  EXPECT_EQ(valueOf(doc, vals[1]), 2);
+}
+
 TEST(XRef, TrailerWithoutRootMeansNoTable) {
   PdfWriter w;
   addSimpleDocument(w, {"BT ET"});

@@ -182,6 +182,20 @@ TEST(Conversion, NumericGlyphNames) {
   EXPECT_EQ(convert(pdf), "  A  \n" + pageEnd);
 }
 
+TEST(Conversion, FontChangesWithinAPage) {
+  // The same codes through three fonts in turn, one reading G41-style names
+  // as hexadecimal codes, all on one line.
+  std::string f1 = namedFont({"eacute", "G42"});
+  std::string f2 = namedFont({"Scaron", "G42"});
+  std::string f3 = namedFont({"ccedilla", "G42", "C0F"});
+  std::string page = "BT /F1 10 Tf 72 692 Td (AB) Tj /F2 10 Tf (AB) Tj /F3 10 Tf (AB) Tj "
+                     "/F1 10 Tf (AB) Tj ET";
+  std::string pdf = fontPdf({page}, {{"F1", f1}, {"F2", f2}, {"F3", f3}});
+  EXPECT_EQ(convert(pdf), "\xE9*S*\xE7"
+                          "B\xE9*\n" +
+                              pageEnd);
+}
+
 TEST(Conversion, CharacterSets) {
   std::vector<std::string> names = {
       "Aacute",     "AE",        "fi",    "trademark", "eacute",   "ellipsis", "endash",

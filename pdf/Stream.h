@@ -601,6 +601,7 @@ private:
   GBool readRow2D(int *endPos);
   GBool readRow1D(int *endPos);
   void endRow();
+  void skipEmptyRuns();
   void addChange(int pos, int *endPos);
   int readRun(GBool white);
   GBool skipEOL();

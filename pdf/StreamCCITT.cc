@@ -103,11 +103,7 @@ int CCITTFaxStream::lookChar() {
     if (!(a0 & 1)) c |= (1 << n) - 1;
     bits -= n;
     outputBits -= n;
-    // move on to the next run of nonzero length, or to the row's end
-    while (outputBits == 0 && codingLine[a0] < columns) {
-      ++a0;
-      if (codingLine[a0] < columns) outputBits = codingLine[a0 + 1] - codingLine[a0];
-    }
+    skipEmptyRuns();
   }
   c <<= bits;
   if (black) c ^= 0xff;
@@ -131,12 +127,17 @@ GBool CCITTFaxStream::decodeRow() {
 
   a0 = 0;
   outputBits = codingLine[1] - codingLine[0];
+  skipEmptyRuns();
+  ++row;
+  return gTrue;
+}
+
+// Moves the output on to the next run of nonzero length, or to the row's end.
+void CCITTFaxStream::skipEmptyRuns() {
   while (outputBits == 0 && codingLine[a0] < columns) {
     ++a0;
     if (codingLine[a0] < columns) outputBits = codingLine[a0 + 1] - codingLine[a0];
   }
-  ++row;
-  return gTrue;
 }
 
 // Records the start of the next run. Positions never go back or past the

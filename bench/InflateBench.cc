@@ -75,15 +75,18 @@ void BM_QuarlowInflate(benchmark::State &state) {
   for (auto _ : state) {
     Object dict;
     dict.initNull();
-    FlateStream str(new FileStream(s.f, 0, (int)s.packed.size(), &dict), 1, 1, 1, 8);
-    str.reset();
+    // Through the base class, as the lexer calls it.
+    Stream *str = new FlateStream(new FileStream(s.f, 0, (int)s.packed.size(), &dict), 1, 1, 1, 8);
+    benchmark::DoNotOptimize(str);
+    str->reset();
     size_t n = 0;
     unsigned sum = 0;
     int c;
-    while ((c = str.getChar()) != EOF) {
+    while ((c = str->getChar()) != EOF) {
       sum += (unsigned)c;
       ++n;
     }
+    delete str;
     benchmark::DoNotOptimize(sum);
     if (n != s.plain.size()) state.SkipWithError("decoded size differs");
     total += n;

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 #include "Dict.h"
+#include "DocTestUtil.h"
+#include "PDFDoc.h"
+#include "PdfWriter.h"
 #include "GString.h"
 #include "GfxFont.h"
 #include "Object.h"
@@ -460,6 +463,31 @@ TEST_F(TextPageFontTest, GetText) {
   EXPECT_EQ(get(100, 0, 150, 150), "lo Wo");
   EXPECT_EQ(get(0, 150, 612, 792), "hello again");
   EXPECT_EQ(get(0, 300, 612, 792), "");
+}
+
+TEST(TextOutputDev, CollectsWithoutAFileAndFindsText) {
+  TestDoc doc(simplePdf({"BT /F1 10 Tf 72 700 Td (Hello world) Tj ET"}));
+  ASSERT_TRUE(doc->isOk());
+  TextOutputDev dev(nullptr, textOutLatin1, gFalse);
+  ASSERT_TRUE(dev.isOk());
+  doc->displayPage(&dev, 1, 72, 0, gFalse);
+  double xMin, yMin, xMax, yMax;
+  ASSERT_TRUE(dev.findText("WORLD", gTrue, gTrue, &xMin, &yMin, &xMax, &yMax));
+  // Helvetica at 10: "Hello " is 25.56 points wide, "world" 23.89.
+  EXPECT_NEAR(xMin, 97.56, 1e-9);
+  EXPECT_NEAR(xMax, 121.45, 1e-9);
+  EXPECT_NEAR(yMin, 82.5, 1e-9);
+  EXPECT_NEAR(yMax, 95.5, 1e-9);
+  GString *t = dev.getTextPage()->getText(0, 0, 612, 792);
+  EXPECT_STREQ(t->getCString(), "Hello world");
+  delete t;
+}
+
+TEST(TextOutputDev, UncreatableFileIsReported) {
+  ErrorCapture errors;
+  TextOutputDev dev("/nonexistent-dir/x.txt", textOutLatin1, gFalse);
+  EXPECT_FALSE(dev.isOk());
+  EXPECT_EQ(errors.count("Couldn't open text file '/nonexistent-dir/x.txt'"), 1);
 }
 
 } // namespace

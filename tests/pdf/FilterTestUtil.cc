@@ -111,7 +111,8 @@ std::string lzwEncode(const std::string &data, const LzwOpts &o) {
   // The reader's width for the next code follows its own next table entry,
   // one behind ours.
   auto width = [&]() {
-    int v = (m == 0 ? 258 : 257 + m) + o.early;
+    if (m == 0) return 9; // the reader widens only after a code
+    int v = 257 + m + o.early;
     return v >= 2048 ? 12 : v >= 1024 ? 11 : v >= 512 ? 10 : 9;
   };
   auto clear = [&]() {
@@ -140,7 +141,7 @@ std::string lzwEncode(const std::string &data, const LzwOpts &o) {
     if (nextFree < 4096) dict[{cur, c}] = nextFree++;
     cur = c;
     // Clear at the last moment the reader's widths allow.
-    if (!o.neverClear && nextFree + o.early == 4096)
+    if (!o.neverClear && (nextFree + o.early == 4096 || nextFree == 4096))
       clear();
     else if (o.clearEvery && m >= o.clearEvery)
       clear();

@@ -101,6 +101,19 @@ TEST(LZWStream, BadCodeEndsTheData) {
   EXPECT_EQ(decodeLZW(codes({{65, 9}, {258, 9}, {257, 9}})), "AAA");
 }
 
+TEST(LZWStream, EarlyChangeAtTheLimits) {
+  // The extremes still honoured: the reader widens when its next entry plus
+  // EarlyChange reaches 512, 1024, 2048.
+  std::string data = randomBytes(60000, 9, 4);
+  for (int early : {-1, 2, 254}) {
+    LzwOpts o;
+    o.early = early;
+    std::string enc = lzwEncode(data, o);
+    EXPECT_TRUE(decodeLZW(enc, early) == data) << early;
+    EXPECT_TRUE(decodeLZW(enc, 1) != data) << early;
+  }
+}
+
 TEST(LZWStream, OutOfRangeEarlyChangeReadsAsOne) {
   std::string data = sampleText(5000);
   std::string enc = lzwEncode(data);

@@ -39,7 +39,9 @@ const Gushort *defCharWidths[12] = {
 
 namespace {
 
-GfxFontType fontTypeOf(Object *subtype, GBool *known) {
+// The kind a Subtype names; "Type1C" counts only where the caller allows it
+// (a compact program's stream names its format so, a font dictionary does not).
+GfxFontType fontTypeOf(Object *subtype, GBool allowType1C, GBool *known) {
   static const struct {
     const char *name;
     GfxFontType type;
@@ -49,6 +51,7 @@ GfxFontType fontTypeOf(Object *subtype, GBool *known) {
                {"TrueType", fontTrueType},
                {"Type0", fontType0}};
   for (auto &t : types) {
+    if (t.type == fontType1C && !allowType1C) continue;
     if (subtype->isName(t.name)) {
       *known = gTrue;
       return t.type;
@@ -144,7 +147,7 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
   }
 
   GBool known;
-  type = fontTypeOf(fontDict->lookup("Subtype", &obj1), &known);
+  type = fontTypeOf(fontDict->lookup("Subtype", &obj1), gFalse, &known);
   obj1.free();
   is16 = gFalse;
   flags = fontSerif;
@@ -174,7 +177,7 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
         embFontID = obj2.getRef();
         if (obj2.fetch(&obj3)->isStream()) {
           obj3.streamGetDict()->lookup("Subtype", &obj4);
-          GfxFontType t = fontTypeOf(&obj4, &known);
+          GfxFontType t = fontTypeOf(&obj4, gTrue, &known);
           if (known) type = t;
           obj4.free();
         }

@@ -215,6 +215,25 @@ TEST(GfxFont, DefaultWidthTablesChosenByFlags) {
   EXPECT_EQ(b->getName(), nullptr);
 }
 
+TEST(GfxFont, KindFromSubtype) {
+  // "Type1C" names a compact program's stream, not a font dictionary: there
+  // it is an unknown kind.
+  const struct {
+    const char *subtype;
+    GfxFontType type;
+  } cases[] = {
+      {"/Subtype /Type1", fontType1},        {"/Subtype /Type3", fontType3},
+      {"/Subtype /TrueType", fontTrueType},  {"/Subtype /Type0", fontType0},
+      {"/Subtype /Type1C", fontUnknownType}, {"/Subtype /MMType1", fontUnknownType},
+      {"/Subtype (Type1)", fontUnknownType}, {"", fontUnknownType},
+  };
+  for (auto &c : cases) {
+    ErrorLog errs;
+    FontFromText f(std::string("<< ") + c.subtype + " /BaseFont /Foo >>");
+    EXPECT_EQ(f->getType(), c.type) << c.subtype;
+  }
+}
+
 TEST(GfxFont, TrueTypeRenaming) {
   const struct {
     const char *base, *subtype, *name;

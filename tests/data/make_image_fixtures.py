@@ -11,6 +11,9 @@ tests/data/dct/ (source: src.ppm, a synthetic 37x23 RGB picture; big.ppm, 70x40)
   ycc444.jpg    cjpeg -sample 1x1 -quality 90 src.ppm         ref ycc444.ppm: djpeg -pnm
   ycc420.jpg    cjpeg -sample 2x2,1x1,1x1 -quality 90 src.ppm ref ycc420.ppm: djpeg -nosmooth -pnm
                 (-nosmooth: chroma replicated, not interpolated, as the decoder under test does)
+  ycc422.jpg    cjpeg -sample 2x1,1x1,1x1 -quality 90 src.ppm ref ycc422.ppm: djpeg -nosmooth -pnm
+  mixed.jpg     cjpeg -sample 1x2,2x1,1x1 -quality 90 src.ppm  ref mixed.ppm: djpeg -nosmooth -pnm
+                (each component sampled differently: Y 1x2, Cb 2x1, Cr 1x1)
   restart.jpg   cjpeg -sample 1x1 -restart 1B -quality 85 big.ppm  ref restart.ppm: djpeg -pnm
                 (one restart marker after every MCU: 45 MCUs, RST0-RST7 wrap five times)
   rgb.jpg       cjpeg -rgb -quality 95 src.ppm  (Adobe marker, transform 0, ids R G B)
@@ -73,6 +76,10 @@ def make_dct():
     run(["djpeg", "-pnm", p("ycc444.jpg")], p("ycc444.ppm"))
     run(["cjpeg", "-sample", "2x2,1x1,1x1", "-quality", "90", src], p("ycc420.jpg"))
     run(["djpeg", "-nosmooth", "-pnm", p("ycc420.jpg")], p("ycc420.ppm"))
+    run(["cjpeg", "-sample", "2x1,1x1,1x1", "-quality", "90", src], p("ycc422.jpg"))
+    run(["djpeg", "-nosmooth", "-pnm", p("ycc422.jpg")], p("ycc422.ppm"))
+    run(["cjpeg", "-sample", "1x2,2x1,1x1", "-quality", "90", src], p("mixed.jpg"))
+    run(["djpeg", "-nosmooth", "-pnm", p("mixed.jpg")], p("mixed.ppm"))
     run(["cjpeg", "-sample", "1x1", "-restart", "1B", "-quality", "85", big], p("restart.jpg"))
     run(["djpeg", "-pnm", p("restart.jpg")], p("restart.ppm"))
     run(["cjpeg", "-rgb", "-quality", "95", src], p("rgb.jpg"))

@@ -134,7 +134,8 @@ TEST(DCTStream, MatchesReferenceDecoder) {
     int comps;
   } cases[] = {
       {"dct/gray.jpg", "dct/gray.pgm", 1},     {"dct/ycc444.jpg", "dct/ycc444.ppm", 3},
-      {"dct/ycc420.jpg", "dct/ycc420.ppm", 3}, {"dct/restart.jpg", "dct/restart.ppm", 3},
+      {"dct/ycc420.jpg", "dct/ycc420.ppm", 3}, {"dct/ycc422.jpg", "dct/ycc422.ppm", 3},
+      {"dct/mixed.jpg", "dct/mixed.ppm", 3},   {"dct/restart.jpg", "dct/restart.ppm", 3},
       {"dct/rgb.jpg", "dct/rgb.ppm", 3},
   };
   for (auto &c : cases) {

@@ -5,10 +5,12 @@
 
 GBool errQuiet = gFalse;
 FILE *errFile = stderr;
+int errCount = 0;
 
 void errorInit() { errFile = errQuiet ? nullptr : stderr; }
 
 void error(int pos, const char *msg, ...) {
+  ++errCount;
   if (errQuiet || !errFile) return;
   if (pos >= 0)
     fprintf(errFile, "Error (%d): ", pos);

@@ -8,6 +8,9 @@
 
 extern GBool errQuiet;
 extern FILE *errFile;
+// Diagnostics issued so far, counted under -q as well: lets a cache tell a
+// clean result from one that came with messages.
+extern int errCount;
 
 void errorInit();
 void error(int pos, const char *msg, ...)

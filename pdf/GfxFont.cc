@@ -364,8 +364,80 @@ Object *GfxFont::getCharProc(int code, Object *proc) {
   return proc->initNull();
 }
 
-FontFile *GfxFont::readFontProgram() {
+namespace {
+
+// Programs kept per document; a document with more embedded fonts reads the
+// rest once per page, as without the cache.
+const int maxCachedFontPrograms = 256;
+
+// Fonts are built anew for every page, but pages that share an embedded
+// font read and parse its program once. Only programs read without a
+// diagnostic are kept, so a later page prints just what the first did.
+class FontProgramCache {
+public:
+  ~FontProgramCache() { clear(); }
+
+  FontFile *find(XRef *doc, Ref id, GfxFontType type) {
+    if (doc != owner) return nullptr;
+    for (int i = 0; i < numEntries; ++i) {
+      const Entry &e = entries[i];
+      if (e.id.num == id.num && e.id.gen == id.gen && e.type == type) return e.file;
+    }
+    return nullptr;
+  }
+
+  // Takes fontFile over when it returns true.
+  GBool add(XRef *doc, Ref id, GfxFontType type, FontFile *fontFile) {
+    if (!doc) return gFalse;
+    if (doc != owner) {
+      clear();
+      owner = doc;
+    }
+    if (numEntries == maxCachedFontPrograms) return gFalse;
+    entries[numEntries++] = {id, type, fontFile};
+    return gTrue;
+  }
+
+  void forget(XRef *doc) {
+    if (doc == owner) clear();
+  }
+
+private:
+  void clear() {
+    for (int i = 0; i < numEntries; ++i)
+      delete entries[i].file;
+    numEntries = 0;
+    owner = nullptr;
+  }
+
+  struct Entry {
+    Ref id;
+    GfxFontType type;
+    FontFile *file;
+  };
+  XRef *owner = nullptr;
+  Entry entries[maxCachedFontPrograms];
+  int numEntries = 0;
+};
+
+FontProgramCache fontProgramCache;
+
+} // namespace
+
+void forgetFontPrograms(XRef *doc) { fontProgramCache.forget(doc); }
+
+FontFile *GfxFont::readFontProgram(GBool *shared) {
+  *shared = gFalse;
   if (type != fontType1 && type != fontType1C) return nullptr;
+  // External files are read afresh: they may change between documents.
+  GBool cacheable = !extFontFile && embFontID.num >= 0;
+  if (cacheable) {
+    if (FontFile *fontFile = fontProgramCache.find(xref, embFontID, type)) {
+      *shared = gTrue;
+      return fontFile;
+    }
+  }
+  int errCountBefore = errCount;
   char *buf = nullptr;
   int len = 0;
   if (extFontFile) {
@@ -380,6 +452,9 @@ FontFile *GfxFont::readFontProgram() {
   else
     fontFile = new Type1CFontFile(buf, len);
   gfree(buf);
+  if (cacheable && errCount == errCountBefore &&
+      fontProgramCache.add(xref, embFontID, type, fontFile))
+    *shared = gTrue;
   return fontFile;
 }
 
@@ -400,13 +475,20 @@ void GfxFont::getEncAndWidths(Dict *fontDict, BuiltinFont *builtinFont, int miss
     encoding = standardEncoding.copy();
   obj2.free();
 
-  if (FontFile *fontFile = readFontProgram()) {
+  GBool shared;
+  if (FontFile *fontFile = readFontProgram(&shared)) {
     if (fontFile->getName()) {
       delete embFontName;
       embFontName = new GString(fontFile->getName());
     }
-    if (!encoding) encoding = fontFile->getEncoding(gTrue);
-    delete fontFile;
+    if (!encoding) {
+      if (!shared) {
+        encoding = fontFile->getEncoding(gTrue);
+      } else if (FontEncoding *progEnc = fontFile->getEncoding(gFalse)) {
+        encoding = progEnc->copy();
+      }
+    }
+    if (!shared) delete fontFile;
   }
 
   if (!encoding) {

@@ -13,6 +13,7 @@
 class Dict;
 class FontEncoding;
 class FontFile;
+class XRef;
 
 enum GfxFontType { fontUnknownType, fontType1, fontType1C, fontType3, fontTrueType, fontType0 };
 
@@ -138,7 +139,9 @@ public:
 
 private:
   void getEncAndWidths(Dict *fontDict, BuiltinFont *builtinFont, int missingWidth);
-  FontFile *readFontProgram();
+  // shared: the reader belongs to the document's cache and must not be
+  // deleted or robbed of its encoding.
+  FontFile *readFontProgram(GBool *shared);
   void makeWidths(Dict *fontDict, FontEncoding *builtinEncoding, const Gushort *builtinWidths,
                   int missingWidth);
   void getType0EncAndWidths(Dict *fontDict);
@@ -187,5 +190,8 @@ private:
 // Font files larger than this are not read: no font program comes near it,
 // and it bounds what a damaged or hostile file can make us allocate.
 const int maxFontFileSize = 16 * 1024 * 1024;
+
+// Drops the font programs kept for doc; its table calls this as it goes.
+void forgetFontPrograms(XRef *doc);
 
 #endif

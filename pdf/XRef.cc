@@ -13,6 +13,7 @@
 #include "Lexer.h"
 #include "Parser.h"
 #include "Decrypt.h"
+#include "GfxFont.h"
 
 // The tail of the file searched for startxref.
 static const int xrefSearchSize = 1024;
@@ -113,6 +114,7 @@ XRef::XRef(BaseStream *strA, GString *userPassword) {
 XRef::~XRef() {
   gfree(entries);
   trailerDict.free();
+  forgetFontPrograms(this);
   // A pointer to a deleted table must not stay current.
   if (xref == this) xref = NULL;
 }

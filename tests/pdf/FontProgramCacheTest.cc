@@ -1,0 +1,161 @@
+// Pages that share an embedded font read its program once: each page's fonts
+// must still come out as if the program had been read for that page alone.
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+
+#include "Error.h"
+#include "GfxFont.h"
+#include "Object.h"
+#include "PDFDoc.h"
+#include "PdfWriter.h"
+#include "SyntaxTestUtil.h"
+#include "TestUtil.h"
+
+namespace {
+
+std::string ref(int num) { return std::to_string(num) + " 0 R"; }
+
+// A Type 1 cleartext header naming the font and giving codes 65-67 names.
+std::string type1Program(const std::string &fontName, const char *a, const char *b) {
+  return "%!PS-AdobeFont-1.0: " + fontName + " 001.000\n/FontName /" + fontName +
+         " def\n/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+         "dup 65 /" +
+         a + " put\ndup 66 /" + b + " put\nreadonly def\ncurrentfile eexec\n\xd9\xd6\x6f\x63\n";
+}
+
+// A document whose one page has the Font resources fontRes; w holds the rest.
+std::string writeDoc(PdfWriter &w, TempDir &dir, const std::string &fontRes,
+                     const std::string &name) {
+  int content = w.addStream("", "BT /F1 12 Tf 72 700 Td (AB) Tj ET");
+  int pages = w.reserve();
+  int page = w.add("<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 612 792] /Contents " +
+                   ref(content) + " /Resources << /Font " + fontRes + " >> >>");
+  w.set(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+  w.setRoot(w.add("<< /Type /Catalog /Pages " + ref(pages) + " >>"));
+  std::string path = dir.file(name);
+  EXPECT_TRUE(w.writeTo(path));
+  return path;
+}
+
+// Fonts built the way each page builds them: a fresh GfxFontDict per call.
+class Doc {
+public:
+  explicit Doc(const std::string &path) {
+    doc = new PDFDoc(new GString(path.c_str()), nullptr);
+    EXPECT_TRUE(doc->isOk()) << path;
+    Object cat, pages, kids, page, res;
+    doc->getXRef()->getCatalog(&cat);
+    if (cat.dictLookup("Pages", &pages)->isDict() && pages.dictLookup("Kids", &kids)->isArray() &&
+        kids.arrayGet(0, &page)->isDict() && page.dictLookup("Resources", &res)->isDict())
+      res.dictLookup("Font", &fontRes);
+    res.free();
+    page.free();
+    kids.free();
+    pages.free();
+    cat.free();
+    EXPECT_TRUE(fontRes.isDict());
+  }
+  ~Doc() {
+    fontRes.free();
+    delete doc;
+    xref = nullptr;
+  }
+  GfxFontDict *fonts() { return new GfxFontDict(fontRes.getDict()); }
+
+private:
+  PDFDoc *doc;
+  Object fontRes;
+};
+
+std::string names(GfxFont *f) {
+  std::string s;
+  for (int c = 'A'; c <= 'C'; ++c) {
+    const char *n = f ? f->getCharName(c) : nullptr;
+    s += std::string(n ? n : "-") + " ";
+  }
+  return s;
+}
+
+} // namespace
+
+// Two fonts over one program, one of them with Differences: neither the
+// changes of one nor the deletion of the first page's fonts reach the other.
+TEST(FontProgramCache, SharedProgramGivesEveryPageItsOwnEncoding) {
+  TempDir dir;
+  PdfWriter w;
+  int file = w.addFlateStream("", type1Program("Shared-Font", "H", "i"));
+  int desc = w.add("<< /Type /FontDescriptor /FontFile " + ref(file) + " >>");
+  int plain =
+      w.add("<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor " + ref(desc) + " >>");
+  int diff = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Y /FontDescriptor " + ref(desc) +
+                   " /Encoding << /Differences [66 /Z 67 /Q] >> >>");
+  std::string path =
+      writeDoc(w, dir, "<< /F1 " + ref(diff) + " /F2 " + ref(plain) + " >>", "shared.pdf");
+  ErrorLog errs;
+  Doc d(path);
+  for (int pass = 0; pass < 3; ++pass) {
+    GfxFontDict *fonts = d.fonts();
+    EXPECT_EQ(names(fonts->lookup("F1")), "H Z Q ") << pass;
+    EXPECT_EQ(names(fonts->lookup("F2")), "H i - ") << pass;
+    EXPECT_EQ(fonts->lookup("F2")->getCharCode("i"), 66) << pass;
+    EXPECT_EQ(fonts->lookup("F1")->getCharCode("i"), -1) << pass;
+    EXPECT_STREQ(fonts->lookup("F2")->getEmbeddedFontName(), "Shared-Font") << pass;
+    delete fonts;
+  }
+  EXPECT_EQ(errs.messages(), std::vector<std::string>{});
+}
+
+// A program that came with a diagnostic is read again, so every page
+// reports it as the first did.
+TEST(FontProgramCache, ProgramWithDiagnosticsIsReadForEveryPage) {
+  TempDir dir;
+  PdfWriter w;
+  // The whole program in a stored block, then a block of the reserved type.
+  std::string prog = type1Program("Bad-Font", "H", "i");
+  std::string packed = "\x78\x01";
+  packed += '\0';
+  packed += (char)(prog.size() & 0xff);
+  packed += (char)(prog.size() >> 8);
+  packed += (char)(~prog.size() & 0xff);
+  packed += (char)((~prog.size() >> 8) & 0xff);
+  packed += prog + "\x07";
+  int file = w.addStream("/Filter /FlateDecode", packed);
+  int desc = w.add("<< /Type /FontDescriptor /FontFile " + ref(file) + " >>");
+  int font =
+      w.add("<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor " + ref(desc) + " >>");
+  std::string path = writeDoc(w, dir, "<< /F1 " + ref(font) + " >>", "cut.pdf");
+  ErrorLog errs;
+  Doc d(path);
+  delete d.fonts();
+  std::vector<std::string> once = errs.messages();
+  ASSERT_FALSE(once.empty());
+  GfxFontDict *fonts = d.fonts();
+  EXPECT_EQ(names(fonts->lookup("F1")), "H i - ");
+  delete fonts;
+  std::vector<std::string> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(errs.messages(), twice);
+}
+
+// Documents opened one after the other reuse object numbers (and maybe the
+// table's address): the second must read its own program.
+TEST(FontProgramCache, NextDocumentReadsItsOwnPrograms) {
+  TempDir dir;
+  std::string paths[2];
+  const char *glyphs[2][2] = {{"H", "i"}, {"K", "o"}};
+  for (int i = 0; i < 2; ++i) {
+    PdfWriter w;
+    int file = w.addFlateStream("", type1Program("Doc-Font", glyphs[i][0], glyphs[i][1]));
+    int desc = w.add("<< /Type /FontDescriptor /FontFile " + ref(file) + " >>");
+    int font =
+        w.add("<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor " + ref(desc) + " >>");
+    paths[i] = writeDoc(w, dir, "<< /F1 " + ref(font) + " >>", "doc" + std::to_string(i) + ".pdf");
+  }
+  for (int i = 0; i < 2; ++i) {
+    Doc d(paths[i]);
+    GfxFontDict *fonts = d.fonts();
+    EXPECT_EQ(names(fonts->lookup("F1")), std::string(glyphs[i][0]) + " " + glyphs[i][1] + " - ");
+    delete fonts;
+  }
+}

@@ -216,8 +216,14 @@ void Gfx::doForm1(Object *str, Dict *resDict, Object *matrix, Object *bbox) {
   }
   obj1.free();
 
+  // The form runs on a state stack of its own, over a copy of the current
+  // state: its Q operators cannot reach the states below, and whatever it
+  // leaves saved goes when it ends. Otherwise a state below could keep a font
+  // of the form's resources, which are freed with the form.
   out->saveState(state);
-  state = state->save();
+  GfxState *outerState = state;
+  int outerSaveDepth = saveDepth, outerLostSaves = lostSaves;
+  state = outerState->copy();
   Parser *oldParser = parser;
 
   double m[6];
@@ -242,8 +248,17 @@ void Gfx::doForm1(Object *str, Dict *resDict, Object *matrix, Object *bbox) {
   display(str);
 
   parser = oldParser;
-  state = state->restore();
+  while (state->hasSaves()) {
+    state = state->restore();
+    out->restoreState(state);
+  }
+  delete state;
+  state = outerState;
+  saveDepth = outerSaveDepth;
+  lostSaves = outerLostSaves;
   out->restoreState(state);
+  // The device may have heard of a font of the form's last.
+  fontChanged = gTrue;
 
   GfxResources *next = res->next;
   delete res;

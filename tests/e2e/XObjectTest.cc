@@ -105,6 +105,30 @@ TEST(XObject, FormDictionaryProblems) {
   }
 }
 
+TEST(XObject, UnbalancedSavesInsideFormsStayInside) {
+  // Forms that restore more than they save, or save without restoring, while
+  // selecting a font of their own: after the form the page's own state (and
+  // font) is back, and the form's font, freed with the form, is never used.
+  const char *contents[] = {"Q /F2 12 Tf", "q /F2 12 Tf q", "Q Q q /F2 12 Tf",
+                            "/F2 12 Tf q 5 0 0 5 0 0 cm"};
+  for (const char *content : contents) {
+    OnePage p;
+    int courier = p.w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    int fm =
+        p.form("/FormType 1 /BBox [0 0 612 792] /Matrix [1 0 0 1 0 0] /Resources << /Font << /F2 " +
+                   ref(courier) + " >> >>",
+               content);
+    std::string text;
+    RunResult r = convert(p.build("BT /F1 12 Tf ET q BT 72 700 Td (A) Tj /Fm1 Do (B) Tj ET Q "
+                                  "BT 72 600 Td (C) Tj ET",
+                                  "/XObject << /Fm1 " + ref(fm) + " >>"),
+                          &text);
+    // B follows A in Helvetica at size 12 on the same line.
+    EXPECT_EQ(text.substr(0, 3), "AB\n") << content;
+    EXPECT_NE(text.find("C\n"), std::string::npos) << content << "\n" << text;
+  }
+}
+
 TEST(XObject, WrongXObjects) {
   OnePage p;
   int notStream = p.w.add("<< /Subtype /Form >>");

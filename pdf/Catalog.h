@@ -20,6 +20,8 @@ public:
   // Builds everything from the catalog object, which the caller keeps.
   Catalog(Object *catDict);
   ~Catalog();
+  Catalog(const Catalog &) = delete;
+  Catalog &operator=(const Catalog &) = delete;
 
   GBool isOk() { return ok; }
   int getNumPages() { return numPages; }

@@ -26,6 +26,8 @@ public:
   // Reads the document from str, which it then owns.
   PDFDoc(BaseStream *str, GString *userPassword);
   ~PDFDoc();
+  PDFDoc(const PDFDoc &) = delete;
+  PDFDoc &operator=(const PDFDoc &) = delete;
 
   // The file opened and its table and catalog were read.
   GBool isOk() { return ok; }

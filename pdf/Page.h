@@ -17,6 +17,8 @@ public:
   // The attributes of node dict, whose parent has attrs (null at the root).
   PageAttrs(PageAttrs *attrs, Dict *dict);
   ~PageAttrs();
+  PageAttrs(const PageAttrs &) = delete;
+  PageAttrs &operator=(const PageAttrs &) = delete;
 
   // The page box: the crop box when it is significant, else the media box.
   double getX1() { return limitToCropBox ? cropX1 : x1; }
@@ -47,6 +49,8 @@ public:
   // Takes ownership of attrs.
   Page(int num, Dict *pageDict, PageAttrs *attrs);
   ~Page();
+  Page(const Page &) = delete;
+  Page &operator=(const Page &) = delete;
 
   GBool isOk() { return ok; }
   int getNum() { return num; }

@@ -22,6 +22,8 @@ public:
   // Builds the table over the whole-file stream; userPassword may be null.
   XRef(BaseStream *str, GString *userPassword);
   ~XRef();
+  XRef(const XRef &) = delete;
+  XRef &operator=(const XRef &) = delete;
 
   GBool isOk() { return ok; }
   GBool isEncrypted() { return encrypted; }

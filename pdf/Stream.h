@@ -135,7 +135,7 @@ protected:
 //------------------------------------------------------------------------
 
 // Bytes per refill of a file stream's buffer.
-const int fileStreamBufSize = 256;
+const int fileStreamBufSize = 4096;
 
 class FileStream : public BaseStream {
 public:

@@ -300,6 +300,23 @@ TEST(XRef, TrailerWithoutRootMeansNoTable) {
   EXPECT_EQ(errs.count("Couldn't read xref table"), 1);
 }
 
+TEST(XRef, ReconstructionStartsFromAnEmptyTable) {
+  // The table's own trailer has Size but no Root: it is rebuilt by scanning,
+  // sized by the objects found, and a trailer in the body supplies the root.
+  PdfWriter w;
+  SimpleDoc d = addSimpleDocument(w, {"BT ET"});
+  w.setRoot(0);
+  w.setSize(1000);
+  w.setRaw(9,
+           "9 0 obj\nnull\nendobj\ntrailer\n<< /Root " + std::to_string(d.catalog) + " 0 R >>\n");
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk()) << errs.text();
+  EXPECT_EQ(errs.count(reconstructMsg), 1);
+  EXPECT_EQ(doc->getXRef()->getNumObjects(), 256);
+  EXPECT_EQ(doc->getNumPages(), 1);
+}
+
 TEST(XRef, ReconstructionFindsTrailerWrittenWithoutSpace) {
   PdfWriter w;
   SimpleDoc d = addSimpleDocument(w, {"BT ET"});

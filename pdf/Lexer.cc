@@ -2,6 +2,8 @@
 // keywords and commands, with comments and white space between them.
 #include "Lexer.h"
 
+#include <string>
+
 #include <climits>
 #include "Error.h"
 
@@ -91,6 +93,14 @@ int Lexer::getChar() {
 
 int Lexer::lookChar() { return curStr.isNone() ? EOF : curStr.streamLookChar(); }
 
+// The string token of the bytes collected so far in big and the n bytes
+// still in buf.
+static GString *makeString(std::string &big, const char *buf, int n) {
+  if (big.empty()) return new GString(buf, n);
+  big.append(buf, n);
+  return new GString(big.data(), (int)big.size());
+}
+
 Object *Lexer::getObj(Object *obj) {
   int c;
 
@@ -170,7 +180,9 @@ Object *Lexer::getObj(Object *obj) {
 
   // literal string
   case '(': {
-    GString *s = nullptr;
+    // Long strings collect in an amortised buffer: growing the GString by
+    // 128-byte chunks would copy the whole string every other chunk.
+    std::string big;
     int n = 0;
     int numParen = 1;
     GBool done = gFalse;
@@ -242,17 +254,12 @@ Object *Lexer::getObj(Object *obj) {
         break;
       }
       if (n == tokBufSize) {
-        if (!s) s = new GString();
-        s->append(tokBuf, n);
+        big.append(tokBuf, n);
         n = 0;
       }
       tokBuf[n++] = (char)c;
     }
-    if (s)
-      s->append(tokBuf, n);
-    else
-      s = new GString(tokBuf, n);
-    obj->initString(s);
+    obj->initString(makeString(big, tokBuf, n));
     break;
   }
 
@@ -300,7 +307,7 @@ Object *Lexer::getObj(Object *obj) {
       getChar();
       obj->initCmd("<<");
     } else {
-      GString *s = nullptr;
+      std::string big;
       int n = 0;
       int hi = -1; // pending high nibble
       while (1) {
@@ -321,15 +328,13 @@ Object *Lexer::getObj(Object *obj) {
           continue;
         }
         if (n == tokBufSize) {
-          if (!s) s = new GString();
-          s->append(tokBuf, n);
+          big.append(tokBuf, n);
           n = 0;
         }
         tokBuf[n++] = (char)((hi << 4) + x);
         hi = -1;
       }
-      if (!s) s = new GString();
-      s->append(tokBuf, n);
+      GString *s = makeString(big, tokBuf, n);
       if (hi >= 0) s->append((char)(hi << 4));
       obj->initString(s);
     }

@@ -93,7 +93,8 @@ TEST(Lexer, LiteralStrings) {
 }
 
 TEST(Lexer, LongStringsCrossTheTokenBuffer) {
-  for (int len : {127, 128, 129, 256, 1000}) {
+  // The 8 MB case once took minutes: the string was regrown in 128-byte steps.
+  for (int len : {127, 128, 129, 256, 1000, 1 << 23}) {
     std::string body;
     for (int i = 0; i < len; ++i)
       body += (char)('a' + i % 26);

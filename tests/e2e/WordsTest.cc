@@ -125,7 +125,10 @@ TEST(Words, RotatedTextMatricesKeepTheirWords) {
 }
 
 TEST(Words, AccentedLettersThroughEachEncodingAndCharacterSet) {
-  // Lines: WinAnsi (two), WinAnsi punctuation, MacRoman (two), Differences.
+  // Lines: WinAnsi (two), WinAnsi punctuation, MacRoman (two), Differences
+  // with Latin-1 letters, Differences with Central European letters (Latin-2
+  // spells two of their names differently, as zdot and odblacute, so these
+  // two are spaces there too).
   const std::string l1 = "Caf\xE9 na\xEFve \xC6r\xF8sk\xF8"
                          "bing \xC5ngstr\xF6m";
   const std::string l2 = "M\xFCller Stra\xDF"
@@ -142,12 +145,15 @@ TEST(Words, AccentedLettersThroughEachEncodingAndCharacterSet) {
         l1, l2,
         "K\xE4se Caf\xE9 \xD8l gar\xE7on \xE5r ma\xF1"
         "ana Gr\xFC\xDF \xDC"
-        "ber"}},
+        "ber",
+        "L\xF3"
+        "d  Dvo \xE1k Skoda  \xF3lw v z Gy r"}},
       // Letters without an ASCII form lose their accents; the rest are spaces.
       {"-ascii7",
        {"Cafe naive AEroskobing Angstrom", "Muller Stra e facade senor deja oeuvre",
         "\"quoted\" it's 1-2 wait-no...    ", "Cafe naive AEroskobing Angstrom",
-        "Muller Stra e facade senor deja oeuvre", "Kase Cafe Ol garcon ar manana Gru  Uber"}},
+        "Muller Stra e facade senor deja oeuvre", "Kase Cafe Ol garcon ar manana Gru  Uber",
+        "Lod  Dvo ak Skoda  olw v z Gy r"}},
       // Latin-2 writes the space glyph as 0xA0 and has no i-dieresis, AE,
       // o-slash, A-ring, n-tilde, a-grave, oe, germandbls or the two signs.
       {"-latin2",
@@ -166,7 +172,10 @@ TEST(Words, AccentedLettersThroughEachEncodingAndCharacterSet) {
         "d\xE9j \xA0 uvre",
         "K\xE4se\xA0"
         "Caf\xE9\xA0 l\xA0gar\xE7on\xA0 r\xA0ma ana\xA0Gr\xFC \xA0\xDC"
-        "ber"}},
+        "ber",
+        "\xA3\xF3"
+        "d\xBC\xA0"
+        "Dvo\xF8\xE1k\xA0\xA9koda\xA0 \xF3\xB3w\xA0v\xF9z\xA0Gy r"}},
       // Latin-5 is Latin-1 with 0xA0 for the space glyph and no germandbls.
       {"-latin5",
        {"Caf\xE9\xA0na\xEFve\xA0\xC6r\xF8sk\xF8"
@@ -187,7 +196,10 @@ TEST(Words, AccentedLettersThroughEachEncodingAndCharacterSet) {
         "K\xE4se\xA0"
         "Caf\xE9\xA0\xD8l\xA0gar\xE7on\xA0\xE5r\xA0ma\xF1"
         "ana\xA0Gr\xFC \xA0\xDC"
-        "ber"}},
+        "ber",
+        "L\xF3"
+        "d \xA0"
+        "Dvo \xE1k\xA0Skoda\xA0 \xF3lw\xA0v z\xA0Gy r"}},
   };
   for (auto &c : cases) {
     std::vector<std::string> opts;

@@ -58,6 +58,14 @@ DIFFERENCES = (("\u00e4", 0x24, "adieresis"), ("\u00e9", 0x26, "eacute"), ("\u00
                ("\u00df", 0x90, "germandbls"), ("\u00dc", 0x9D, "Udieresis"))
 
 
+# Central European letters that WinAnsiEncoding lacks, under their standard
+# glyph names (the Latin-2 output set spells two of them differently).
+LATIN2_DIFFERENCES = (("\u0141", 0x80, "Lslash"), ("\u017a", 0x81, "zacute"),
+                      ("\u0159", 0x82, "rcaron"), ("\u017c", 0x83, "zdotaccent"),
+                      ("\u0142", 0x84, "lslash"), ("\u016f", 0x85, "uring"),
+                      ("\u0151", 0x86, "ohungarumlaut"))
+
+
 def pdf_string(codes):
     return "(" + "".join(chr(b) if 32 <= b < 127 and chr(b) not in "()\\" else "\\%03o" % b
                          for b in codes) + ")"
@@ -90,6 +98,18 @@ def latin():
     codes = {ch: code for ch, code, _ in DIFFERENCES}
     text = "K\u00e4se Caf\u00e9 \u00d8l gar\u00e7on \u00e5r ma\u00f1ana Gr\u00fc\u00df \u00dcber"
     data = [codes.get(ch, ord(ch)) for ch in text]
+    c._code.append("BT %s 12 Tf 1 0 0 1 72 %d Tm %s Tj ET" % (tag, y, pdf_string(data)))
+    y -= 20
+    enc2 = pdfmetrics.Encoding("QuarlowLatin2", "WinAnsiEncoding")
+    for _, code, glyph in LATIN2_DIFFERENCES:
+        enc2[code] = glyph
+    pdfmetrics.registerEncoding(enc2)
+    pdfmetrics.registerFont(pdfmetrics.Font("Courier-Latin2", "Courier", "QuarlowLatin2"))
+    c.setFont("Courier-Latin2", 12)
+    tag = c._doc.getInternalFontName("Courier-Latin2")
+    codes = {ch: code for ch, code, _ in LATIN2_DIFFERENCES}
+    text = "\u0141\u00f3d\u017a Dvo\u0159\u00e1k \u0160koda \u017c\u00f3\u0142w v\u016fz Gy\u0151r"
+    data = [codes[ch] if ch in codes else ord(ch.encode("cp1252")) for ch in text]
     c._code.append("BT %s 12 Tf 1 0 0 1 72 %d Tm %s Tj ET" % (tag, y, pdf_string(data)))
     c.showPage()
     c.save()

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,6 +110,41 @@ TEST(TextCharSet, NamesInEachSet) {
   };
   for (const CharSetCase &c : cases) {
     EXPECT_EQ(mapName(c.name, c.cs), c.bytes) << (c.name ? c.name : "(null)") << " in set " << c.cs;
+  }
+}
+
+// Every name of the character-set data file maps as the file says: to the
+// highest code it stands under, written as a byte or as the extra's text. So
+// the compiled tables agree with tools/charsets.txt.
+TEST(TextCharSet, CompiledTablesMatchTheDataFile) {
+  std::ifstream in(std::string(QUARLOW_SOURCE_DIR) + "/tools/charsets.txt");
+  ASSERT_TRUE(in.good());
+  const std::map<std::string, TextOutputCharSet> sets = {
+      {"ascii7", A}, {"latin1", L1}, {"latin2", L2}, {"latin5", L5}};
+  // set -> name -> expected bytes (later, higher codes replace earlier ones)
+  std::map<std::string, std::map<std::string, std::string>> expect;
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> f;
+    std::stringstream ls(line);
+    for (std::string field; std::getline(ls, field, '\t');)
+      f.push_back(field);
+    ASSERT_GE(f.size(), 3u) << line;
+    ++lines;
+    if (f[0] == "oldstyle") {
+      for (const auto &set : sets)
+        expect[set.first][f[2]] = mapName(f[3].c_str(), set.second);
+    } else {
+      expect[f[0]][f[2]] = f.size() == 4 ? f[3] : std::string(1, (char)std::stoi(f[1]));
+    }
+  }
+  EXPECT_GT(lines, 800);
+  for (const auto &set : expect) {
+    for (const auto &name : set.second) {
+      EXPECT_EQ(mapName(name.first.c_str(), sets.at(set.first)), name.second)
+          << set.first << " " << name.first;
+    }
   }
 }
 

@@ -245,4 +245,20 @@ TEST(GfxXObject, InlineImageParameters) {
   }
 }
 
+TEST(GfxXObject, ImageColourSpacesFromTheResources) {
+  PdfWriter w;
+  int img =
+      w.addStream("/Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /Cs2", "ab");
+  TestDoc doc(onePage(w, "BI /W 1 /H 1 /BPC 8 /CS /Cs1 ID wxyz EI /Im1 Do",
+                      "/ColorSpace << /Cs1 /DeviceCMYK /Cs2 [/Indexed /DeviceRGB 1 <000000FFFFFF>] "
+                      ">> /XObject << /Im1 " +
+                          std::to_string(img) + " 0 R >>"));
+  ASSERT_TRUE(doc->isOk());
+  RecordingDev dev;
+  runPage(doc.get(), &dev);
+  std::vector<std::string> expect = {"drawImage 1x1 comps 4 bits 8 inline 1",
+                                     "drawImage 2x1 comps 1 bits 8 inline 0"};
+  EXPECT_EQ(only(dev.log, {"drawImage"}), expect);
+}
+
 } // namespace

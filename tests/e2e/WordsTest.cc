@@ -220,6 +220,10 @@ TEST(Words, KerningAndSpacingDoNotSplitWords) {
       // A kern of 0.12 em stays inside the word, 0.14 em (more than a tenth
       // of the string height) splits it.
       "wholeword sp lit",
+      // The device leaves character spacing out of each glyph's extent, so
+      // 1.4 points stay inside the word and 1.5 (past 0.1 of the string
+      // height of 14.3) part every letter.
+      "close  a p a r t",
   };
   EXPECT_EQ(textLines(convertWords("kerning.pdf")), expected);
   EXPECT_EQ(textLines(convertWords("kerning.pdf", {"-raw"})), expected);

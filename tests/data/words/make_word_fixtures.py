@@ -134,6 +134,9 @@ def kerning():
         # Either side of the split distance (0.13 em): 0.12 em keeps the
         # word, 0.14 em splits it and a space is put in the gap.
         "[(whole) -120 (word) ( ) (sp) -140 (lit)] TJ",
+        # Character spacing opens the same gap after every glyph: past the
+        # split distance the letters come apart.
+        "1.4 Tc (close) Tj 1.5 Tc ( apart) Tj 0 Tc",
     ]
     for i, op in enumerate(ops):
         c._code.append("BT /F1 11 Tf 1 0 0 1 72 %d Tm %s ET" % (700 - 20 * i, op))

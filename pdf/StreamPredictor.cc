@@ -42,8 +42,10 @@ void StreamPredictor::reset() {
 GBool StreamPredictor::getNextLine() {
   if (!ok) return gFalse;
 
+  // Every PNG-predicted row starts with a tag byte naming its algorithm,
+  // whichever of 10-15 the parameters give (the number only says "PNG").
   int algo = predictor;
-  if (predictor == 15) {
+  if (predictor >= 10) {
     int tag = str->getRawChar();
     if (tag == EOF) return gFalse;
     algo = tag + 10;
@@ -58,7 +60,7 @@ GBool StreamPredictor::getNextLine() {
   for (int i = pixBytes; i < rowBytes; ++i) {
     int c = str->getRawChar();
     if (c == EOF) {
-      if (i == pixBytes && predictor != 15) return gFalse;
+      if (i == pixBytes && predictor < 10) return gFalse;
       break;
     }
     int left = predLine[i - pixBytes];

@@ -57,7 +57,7 @@ std::string fetchStream(PDFDoc *doc, int num) {
 
 TEST(StreamChain, FilterArraysThroughADocument) {
   std::string text = sampleText(30000);
-  std::string rows("\x01\x02\x03\x04\x01\x01\x01\x01", 8);
+  std::string rows("\x02\x01\x02\x03\x04\x02\x01\x01\x01\x01", 10);
   std::string rowsDecoded("\x01\x02\x03\x04\x02\x03\x04\x05", 8);
   LzwOpts early0;
   early0.early = 0;

@@ -730,8 +730,8 @@ TEST(FlateStream, AgreesWithBitwiseDecoderOnRandomTables) {
 //------------------------------------------------------------------------
 
 TEST(FlateStream, PredictorThroughAddFilters) {
-  // PNG Up on every row (Predictor 12 rows carry no tag byte).
-  std::string raw("\x01\x02\x03\x04\x01\x01\x01\x01\xff\x00\x00\x00", 12);
+  // PNG Up on every row, each row with its tag byte.
+  std::string raw("\x02\x01\x02\x03\x04\x02\x01\x01\x01\x01\x02\xff\x00\x00\x00", 15);
   std::string expect("\x01\x02\x03\x04\x02\x03\x04\x05\x01\x03\x04\x05", 12);
   std::vector<std::string> encodings = {zlibStore(raw)};
 #ifdef QUARLOW_HAVE_ZLIB

@@ -40,19 +40,21 @@ struct PredCase {
 
 TEST(StreamPredictor, RowAlgorithms) {
   PredCase cases[] = {
-      {"up", 12, 3, 1, 8, bytes({1, 1, 1, 1, 1, 1}), bytes({1, 1, 1, 2, 2, 2})},
+      // Every PNG row carries its tag, whatever the Predictor number says.
+      {"up", 12, 3, 1, 8, bytes({2, 1, 1, 1, 2, 1, 1, 1}), bytes({1, 1, 1, 2, 2, 2})},
+      {"tag wins over the number", 12, 3, 1, 8, bytes({1, 5, 5, 5}), bytes({5, 10, 15})},
       {"tagged sub", 15, 3, 1, 8, bytes({1, 5, 5, 5}), bytes({5, 10, 15})},
       {"unknown tag copies", 15, 3, 1, 8, bytes({9, 5, 6, 7}), bytes({5, 6, 7})},
       {"tagged mix", 15, 2, 1, 8, bytes({0, 10, 20, 2, 1, 1, 3, 4, 4}),
        bytes({10, 20, 11, 21, 9, 19})},
-      {"none", 10, 2, 1, 8, bytes({7, 8, 9, 10}), bytes({7, 8, 9, 10})},
-      {"sub wraps", 11, 3, 1, 8, bytes({200, 100, 1}), bytes({200, 44, 45})},
+      {"none", 10, 2, 1, 8, bytes({0, 7, 8, 0, 9, 10}), bytes({7, 8, 9, 10})},
+      {"sub wraps", 11, 3, 1, 8, bytes({1, 200, 100, 1}), bytes({200, 44, 45})},
       // Average of left and up, halved before adding: 10, 5+20, 5+4, 17+1.
-      {"average", 13, 2, 1, 8, bytes({10, 20, 4, 1}), bytes({10, 25, 9, 18})},
+      {"average", 13, 2, 1, 8, bytes({3, 10, 20, 3, 4, 1}), bytes({10, 25, 9, 18})},
       // Paeth: left 10, up 20, up-left 10 picks up: 20 + 3.
       {"paeth", 15, 2, 1, 8, bytes({0, 10, 20, 4, 0, 3}), bytes({10, 20, 10, 23})},
       // Three-byte pixels: Sub adds the byte three positions back.
-      {"sub rgb", 11, 2, 3, 8, bytes({1, 2, 3, 1, 1, 1}), bytes({1, 2, 3, 2, 3, 4})},
+      {"sub rgb", 11, 2, 3, 8, bytes({1, 1, 2, 3, 1, 1, 1}), bytes({1, 2, 3, 2, 3, 4})},
       {"other predictor passes rows", 3, 2, 1, 8, bytes({4, 5, 6}), bytes({4, 5, 6, 5})},
   };
   for (const PredCase &c : cases)
@@ -63,8 +65,11 @@ TEST(StreamPredictor, RowAlgorithms) {
 TEST(StreamPredictor, PaethPicksEachNeighbour) {
   // Random rows against a direct computation of the PNG rule.
   std::string raw = randomBytes(4 * 6, 3);
-  std::string got = predict(raw, 14, 3, 2, 8);
   int cols = 6, pix = 2;
+  std::string tagged;
+  for (int r = 0; r < 4; ++r)
+    tagged += '\x04' + raw.substr(r * cols, cols);
+  std::string got = predict(tagged, 14, 3, 2, 8);
   std::string expect(raw.size(), '\0');
   for (int r = 0; r < 4; ++r) {
     for (int i = 0; i < cols; ++i) {
@@ -107,10 +112,11 @@ TEST(StreamPredictor, TIFFDifferencing) {
 
 TEST(StreamPredictor, RowsAndPixelSizes) {
   // Colors 1, 4 bits, Columns 5: rows of 3 bytes.
-  EXPECT_EQ(hex(predict(bytes({1, 2, 3, 1, 1, 1}), 12, 5, 1, 4)), hex(bytes({1, 2, 3, 2, 3, 4})));
+  EXPECT_EQ(hex(predict(bytes({2, 1, 2, 3, 2, 1, 1, 1}), 12, 5, 1, 4)),
+            hex(bytes({1, 2, 3, 2, 3, 4})));
   // Colors 3, 8 bits: Sub reaches three bytes back; the cut row keeps the
   // zero row above in its tail.
-  EXPECT_EQ(hex(predict(bytes({9, 9, 9, 1}), 11, 2, 3, 8)), hex(bytes({9, 9, 9, 10, 0, 0})));
+  EXPECT_EQ(hex(predict(bytes({1, 9, 9, 9, 1}), 11, 2, 3, 8)), hex(bytes({9, 9, 9, 10, 0, 0})));
 }
 
 TEST(StreamPredictor, EndOfInput) {
@@ -118,7 +124,7 @@ TEST(StreamPredictor, EndOfInput) {
   EXPECT_EQ(predict("", 12, 3, 1, 8), "");
   EXPECT_EQ(predict("", 15, 3, 1, 8), "");
   // A row cut short keeps the row above in its tail.
-  EXPECT_EQ(hex(predict(bytes({1, 2, 3, 4, 5, 6, 1}), 12, 3, 1, 8)),
+  EXPECT_EQ(hex(predict(bytes({2, 1, 2, 3, 2, 4, 5, 6, 2, 1}), 12, 3, 1, 8)),
             hex(bytes({1, 2, 3, 5, 7, 9, 6, 7, 9})));
   // The next row attempt fails at a missing tag.
   EXPECT_EQ(hex(predict(bytes({0, 1, 2}), 15, 2, 1, 8)), hex(bytes({1, 2})));

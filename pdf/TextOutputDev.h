@@ -27,6 +27,8 @@ public:
   // Starts at the state's current point; the extent comes from the font size.
   TextString(GfxState *state, GBool hexCodes);
   ~TextString();
+  TextString(const TextString &) = delete;
+  TextString &operator=(const TextString &) = delete;
 
   // One glyph, origin and advance in device space.
   void addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c,
@@ -71,6 +73,8 @@ class TextPage {
 public:
   TextPage(TextOutputCharSet charSet, GBool rawOrder);
   ~TextPage();
+  TextPage(const TextPage &) = delete;
+  TextPage &operator=(const TextPage &) = delete;
 
   void beginString(GfxState *state, GString *s, GBool hexCodes);
   void addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c);
@@ -114,7 +118,7 @@ private:
   };
   FontEncoding *cacheEnc;
   GBool cacheHexCodes;
-  GlyphBytes glyphCache[256];
+  GlyphBytes glyphCache[256] = {};
 };
 
 class TextOutputDev : public OutputDev {
@@ -122,6 +126,8 @@ public:
   // A null name collects text without writing it; "-" writes to standard output.
   TextOutputDev(const char *fileName, TextOutputCharSet charSet, GBool rawOrder);
   ~TextOutputDev() override;
+  TextOutputDev(const TextOutputDev &) = delete;
+  TextOutputDev &operator=(const TextOutputDev &) = delete;
 
   GBool upsideDown() override { return gTrue; }
   GBool useDrawChar() override { return gTrue; }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "DocTestUtil.h"    // ErrorCapture
+#include "FilterTestUtil.h" // readAll
 #include "Error.h"
 #include "Stream.h"
 
@@ -33,43 +35,6 @@ public:
   int resets;
 };
 
-// Everything error() writes while this object lives.
-class ErrorCapture {
-public:
-  ErrorCapture() : saved(errFile), savedQuiet(errQuiet), file(tmpfile()) {
-    errFile = file;
-    errQuiet = gFalse;
-  }
-  ~ErrorCapture() {
-    errFile = saved;
-    errQuiet = savedQuiet;
-    fclose(file);
-  }
-  std::string text() {
-    fflush(file);
-    std::string s;
-    rewind(file);
-    int c;
-    while ((c = fgetc(file)) != EOF)
-      s += (char)c;
-    return s;
-  }
-
-private:
-  FILE *saved;
-  GBool savedQuiet;
-  FILE *file;
-};
-
-// Reads up to `limit` bytes from a reset stream, stopping at EOF.
-inline std::string readAll(Stream *str, size_t limit = 1 << 24) {
-  std::string out;
-  str->reset();
-  int c;
-  while (out.size() < limit && (c = str->getChar()) != EOF)
-    out += (char)c;
-  return out;
-}
 
 inline std::string fixturePath(const std::string &name) {
   return std::string(QUARLOW_SOURCE_DIR) + "/tests/data/" + name;

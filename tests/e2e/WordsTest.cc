@@ -246,6 +246,30 @@ TEST(Words, TinySizesKeepEveryWord) {
   EXPECT_EQ(textLines(convertWords("small.pdf", {"-raw"})), src);
 }
 
+TEST(Words, LandscapeTwoColumnPages) {
+  std::vector<std::string> src = sourceLines("enscript-landscape.txt");
+  ASSERT_EQ(src.size(), 140u);
+  EXPECT_EQ(textLines(convertWords("enscript-landscape.pdf", {"-raw"})), src);
+
+  // Reading order: each row holds a line of the left column, 4 or more
+  // spaces, and the line of the right column; per page the left column's
+  // lines come first in the source, then the right column's.
+  std::string out = convertWords("enscript-landscape.pdf");
+  std::vector<std::string> got;
+  size_t page = 0;
+  for (size_t end; (end = out.find('\f', page)) != std::string::npos; page = end + 1) {
+    std::vector<std::string> leftCol, rightCol;
+    for (const std::string &l : textLines(out.substr(page, end - page))) {
+      size_t gap = l.find("    ");
+      leftCol.push_back(l.substr(0, gap));
+      if (gap != std::string::npos) rightCol.push_back(l.substr(l.find_first_not_of(' ', gap)));
+    }
+    got.insert(got.end(), leftCol.begin(), leftCol.end());
+    got.insert(got.end(), rightCol.begin(), rightCol.end());
+  }
+  EXPECT_EQ(got, src) << out;
+}
+
 // The source words of the ms file with requests and groff escapes (\u \d
 // \sN) removed, in Latin-1.
 std::vector<std::string> msWords(const std::string &name) {

@@ -5,10 +5,8 @@
 // interpreter with their resources pushed in front of the page's.
 #include "Gfx.h"
 
-#include "Array.h"
 #include "Dict.h"
 #include "Error.h"
-#include "GfxFont.h"
 #include "GfxState.h"
 #include "Object.h"
 #include "OutputDev.h"

@@ -228,6 +228,19 @@ GBool FileStream::fillBuf() {
   return gTrue;
 }
 
+int FileStream::getBlock(Guchar *dst, int size) {
+  int n = 0;
+  while (n < size) {
+    if (bufPtr >= bufEnd && !fillBuf()) break;
+    int m = (int)(bufEnd - bufPtr);
+    if (m > size - n) m = size - n;
+    memcpy(dst + n, bufPtr, m);
+    bufPtr += m;
+    n += m;
+  }
+  return n;
+}
+
 void FileStream::setPos(int pos) {
   if (pos >= 0) {
     fseek(f, pos, SEEK_SET);

@@ -154,6 +154,10 @@ public:
   int getStart() override { return start; }
   void moveStart(int delta) override;
 
+  // Up to size next bytes into dst, as many getChar calls would give them;
+  // fewer only at the end of the window.
+  int getBlock(Guchar *dst, int size);
+
 private:
   GBool fillBuf();
 
@@ -512,29 +516,41 @@ struct FlateDecode {
 const int flateWindow = 32768;
 const int flateMask = flateWindow - 1;
 
+// Input bytes a Flate decoder reads ahead from a file window in one go.
+const int flateInBufSize = 4096;
+
 class FlateStream : public FilterStream {
 public:
   FlateStream(Stream *strA, int predictor, int columns, int colors, int bits);
   ~FlateStream() override;
 
+  // Bytes read ahead but not yet decoded do not count as read.
+  int getPos() override { return str->getPos() - (int)(input.end - input.ptr); }
+
+  // Cursor over the input read ahead; the decode loop works on a copy.
+  struct Input {
+    const Guchar *ptr;
+    const Guchar *end;
+    FlateStream *owner;
+    int getByte() { return ptr < end ? *ptr++ : refill(); }
+    // The next byte after reading more, or EOF.
+    int refill();
+  };
+
   StreamKind getKind() override { return strFlate; }
   void reset() override;
-  int getChar() override { return pred ? pred->getChar() : FlateStream::getRawChar(); }
+  // Bytes of the open run need no other test; with a predictor no run is open.
+  int getChar() override { return outPtr < outEnd ? *outPtr++ : getCharSlow(); }
   int lookChar() override;
-  int getRawChar() override {
-    while (remain == 0) {
-      if (endOfBlock && eof) return EOF;
-      readSome();
-    }
-    int c = buf[index];
-    index = (index + 1) & flateMask;
-    --remain;
-    return c;
-  }
+  int getRawChar() override { return outPtr < outEnd ? *outPtr++ : getRawCharSlow(); }
   GString *getPSFilter(const char *) override { return nullptr; }
   GBool isBinary(GBool last = gTrue) override;
 
 private:
+  int getCharSlow();
+  int getRawCharSlow();
+  void closeRun();
+  void openRun();
   void readSome();
   void inflateCodes();
   GBool startBlock();
@@ -547,12 +563,21 @@ private:
   void reportBadCode();
   void reportFailure();
 
-  StreamPredictor *pred;   // owned; null for predictor 1
+  StreamPredictor *pred; // owned; null for predictor 1
+  // Over a file window the input is read a block at a time; over any other
+  // stream a byte at a time, as its position moves with what it decoded.
+  FileStream *fileIn; // str when it is a file window, else null
+  Input input;
+  Guchar inBuf[flateInBufSize];
   Guchar buf[flateWindow]; // history and bytes not yet delivered
-  int index;               // next byte to deliver
-  int remain;              // decoded bytes from index on not yet delivered
-  Guint codeBuf;           // input bits not yet used, first bit lowest
-  int codeSize;            // valid bits in codeBuf
+  int index;               // next byte to deliver (while no run is open)
+  int remain;              // decoded bytes from index on not yet delivered (same)
+  // Open run: the next undelivered bytes up to the window's end, handed out
+  // by the inline readers; index and remain then count from outEnd on.
+  Guchar *outPtr;
+  Guchar *outEnd;
+  Guint codeBuf; // input bits not yet used, first bit lowest
+  int codeSize;  // valid bits in codeBuf
   FlateCode allCodes[288 + 30];
   FlateHuffmanTab litCodeTab;
   FlateHuffmanTab distCodeTab;

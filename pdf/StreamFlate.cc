@@ -1,5 +1,6 @@
-// Flate decoder: zlib-wrapped deflate data (RFC 1950, RFC 1951) pulled a byte
-// at a time from the stream below it, decoded into a 32 KB window that is
+// Flate decoder: zlib-wrapped deflate data (RFC 1950, RFC 1951) from the
+// stream below it (read ahead in blocks from a file window), decoded into a
+// 32 KB window that is
 // both the back-reference history and the buffer of bytes not yet read, and
 // optionally passed through a row predictor.
 //
@@ -43,9 +44,9 @@ static const int codeLenLookupBits = 7; // code-length codes are at most 7 bits
 // The bit buffer: input bytes enter above the bits held, one at a time and
 // only when a read needs them. These work on a member buffer or on a copy
 // in locals alike.
-static inline GBool needBits(Stream *in, Guint &cb, int &cs, int n) {
+static inline GBool needBits(FlateStream::Input &in, Guint &cb, int &cs, int n) {
   while (cs < n) {
-    int c = in->getChar();
+    int c = in.getByte();
     if (c == EOF) return gFalse;
     cb |= (Guint)c << cs;
     cs += 8;
@@ -54,7 +55,7 @@ static inline GBool needBits(Stream *in, Guint &cb, int &cs, int n) {
 }
 
 // The next n bits, first bit lowest, or EOF.
-static inline int takeBits(Stream *in, Guint &cb, int &cs, int n) {
+static inline int takeBits(FlateStream::Input &in, Guint &cb, int &cs, int n) {
   if (!needBits(in, cb, cs, n)) return EOF;
   int v = (int)(cb & ((1u << n) - 1));
   cb >>= n;
@@ -67,7 +68,7 @@ static const int longCode = -2;
 
 // The next symbol through the lookup, EOF at the end of the input, or
 // longCode when only the walk over longer codes can tell.
-static inline int lookupCode(FlateHuffmanTab *tab, Stream *in, Guint &cb, int &cs) {
+static inline int lookupCode(FlateHuffmanTab *tab, FlateStream::Input &in, Guint &cb, int &cs) {
   const Gushort *lookup = tab->lookup;
   int lookupBits = tab->lookupBits;
   Guint mask = (1u << lookupBits) - 1;
@@ -88,12 +89,16 @@ static inline int lookupCode(FlateHuffmanTab *tab, Stream *in, Guint &cb, int &c
 
 FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, int bits)
     : FilterStream(strA), pred(nullptr) {
+  fileIn = dynamic_cast<FileStream *>(strA);
+  input.ptr = input.end = inBuf;
+  input.owner = this;
   if (predictor != 1) {
     pred = new StreamPredictor(this, predictor, columns, colors, bits);
     if (!pred->isOk()) error(getPos(), "Bad predictor parameters in flate stream");
   }
   memset(buf, 0, sizeof(buf));
   index = remain = 0;
+  outPtr = outEnd = buf;
   codeBuf = 0;
   codeSize = 0;
   memset(allCodes, 0, sizeof(allCodes));
@@ -125,13 +130,15 @@ void FlateStream::reset() {
   if (pred) pred->reset();
   eof = endOfBlock = gTrue;
   remain = 0;
+  outPtr = outEnd = buf;
   failPending = gFalse;
   badCode = -1;
   // A distance reaching before the start of the data reads zeros on every pass.
   memset(buf, 0, sizeof(buf));
 
-  int cmf = str->getChar();
-  int flg = str->getChar();
+  input.ptr = input.end = inBuf;
+  int cmf = input.getByte();
+  int flg = input.getByte();
   if (cmf == EOF || flg == EOF) return;
   if ((cmf & 0x0f) != 0x08) {
     error(getPos(), "Unknown compression method in flate stream");
@@ -157,11 +164,50 @@ void FlateStream::reset() {
 
 int FlateStream::lookChar() {
   if (pred) return pred->lookChar();
+  if (outPtr < outEnd) return *outPtr;
+  closeRun();
   while (remain == 0) {
     if (endOfBlock && eof) return EOF;
     readSome();
   }
-  return buf[index];
+  openRun();
+  return *outPtr;
+}
+
+int FlateStream::getCharSlow() { return pred ? pred->getChar() : getRawCharSlow(); }
+
+// Decoding starts exactly when a byte is wanted and none is left, as it
+// would with a byte-at-a-time reader: input positions stay the same.
+int FlateStream::getRawCharSlow() {
+  closeRun();
+  while (remain == 0) {
+    if (endOfBlock && eof) return EOF;
+    readSome();
+  }
+  int c = buf[index];
+  index = (index + 1) & flateMask;
+  --remain;
+  if (!pred) openRun();
+  return c;
+}
+
+// Folds what is left of the run back into index and remain.
+void FlateStream::closeRun() {
+  int left = (int)(outEnd - outPtr);
+  if (left > 0) {
+    index = (int)(outPtr - buf);
+    remain += left;
+  }
+  outPtr = outEnd = buf;
+}
+
+void FlateStream::openRun() {
+  int n = flateWindow - index;
+  if (n > remain) n = remain;
+  outPtr = buf + index;
+  outEnd = outPtr + n;
+  index = (index + n) & flateMask;
+  remain -= n;
 }
 
 GBool FlateStream::isBinary(GBool) { return str->isBinary(gTrue); }
@@ -182,7 +228,7 @@ void FlateStream::readSome() {
   int n = blockLen < flateWindow ? blockLen : flateWindow;
   int i;
   for (i = 0; i < n; ++i) {
-    int c = str->getChar();
+    int c = input.getByte();
     if (c == EOF) {
       endOfBlock = eof = gTrue;
       break;
@@ -200,7 +246,7 @@ void FlateStream::readSome() {
 // otherwise force it through memory); the members are synced around the
 // rare calls that use them.
 void FlateStream::inflateCodes() {
-  Stream *in = str;
+  Input in = input;
   Guint cb = codeBuf;
   int cs = codeSize;
   int rem = remain;
@@ -212,9 +258,11 @@ void FlateStream::inflateCodes() {
     if (sym == longCode) {
       codeBuf = cb;
       codeSize = cs;
+      input = in;
       sym = getLongHuffmanCodeWord(tab);
       cb = codeBuf;
       cs = codeSize;
+      in = input;
     }
     return sym;
   };
@@ -277,6 +325,7 @@ void FlateStream::inflateCodes() {
 
   codeBuf = cb;
   codeSize = cs;
+  input = in;
   remain = rem;
   if (failed) {
     failPos = getPos();
@@ -312,7 +361,7 @@ GBool FlateStream::startBlock() {
     compressedBlock = gFalse;
     int b[4];
     for (int i = 0; i < 4; ++i) {
-      if ((b[i] = str->getChar()) == EOF) goto err;
+      if ((b[i] = input.getByte()) == EOF) goto err;
     }
     blockLen = b[0] | (b[1] << 8);
     int check = b[2] | (b[3] << 8);
@@ -480,7 +529,7 @@ void FlateStream::compHuffmanCodes(FlateHuffmanTab *tab, int n) {
 // The next symbol, or EOF at the end of the input or on a code that matches
 // nothing (badCode then holds it).
 int FlateStream::getHuffmanCodeWord(FlateHuffmanTab *tab) {
-  int sym = lookupCode(tab, str, codeBuf, codeSize);
+  int sym = lookupCode(tab, input, codeBuf, codeSize);
   return sym == longCode ? getLongHuffmanCodeWord(tab) : sym;
 }
 
@@ -488,7 +537,7 @@ int FlateStream::getHuffmanCodeWord(FlateHuffmanTab *tab) {
 int FlateStream::getLongHuffmanCodeWord(FlateHuffmanTab *tab) {
   int code = 0;
   for (int n = 1; n <= maxCodeLen; ++n) {
-    if (!needBits(str, codeBuf, codeSize, n)) return EOF;
+    if (!needBits(input, codeBuf, codeSize, n)) return EOF;
     code = (code << 1) | ((codeBuf >> (n - 1)) & 1);
     if (n <= tab->lookupBits) continue;
     int s = tab->start[n], e = tab->start[n + 1];
@@ -504,4 +553,13 @@ int FlateStream::getLongHuffmanCodeWord(FlateHuffmanTab *tab) {
   return EOF;
 }
 
-int FlateStream::getCodeWord(int bits) { return takeBits(str, codeBuf, codeSize, bits); }
+int FlateStream::getCodeWord(int bits) { return takeBits(input, codeBuf, codeSize, bits); }
+
+int FlateStream::Input::refill() {
+  FlateStream *s = owner;
+  if (!s->fileIn) return s->str->getChar();
+  int n = s->fileIn->getBlock(s->inBuf, flateInBufSize);
+  ptr = s->inBuf;
+  end = s->inBuf + n;
+  return n > 0 ? *ptr++ : EOF;
+}

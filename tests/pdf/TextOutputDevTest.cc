@@ -271,6 +271,21 @@ TEST_F(TextPageTest, CoalesceThresholds) {
   }
 }
 
+TEST_F(TextPageTest, CoalesceSameLineRuleOfEachOrder) {
+  // A large string right after a small one, reaching above and below it:
+  // one line in reading order; in raw order neither its top nor its bottom
+  // lies within the small one's extent.
+  for (GBool raw : {gFalse, gTrue}) {
+    TextPage page(textOutLatin1, raw);
+    state.setFont(nullptr, 10);
+    str(page, 0, 100, 2); // 90.5 to 103.5, ends at 20
+    state.setFont(nullptr, 30);
+    str(page, 25, 110, 2, 30); // 81.5 to 120.5
+    page.coalesce();
+    EXPECT_EQ(lengths(page), raw ? (std::vector<int>{2, 2}) : (std::vector<int>{5})) << raw;
+  }
+}
+
 TEST_F(TextPageTest, CoalesceAbsorbsSeveralNeighbours) {
   TextPage page(textOutLatin1, gFalse);
   str(page, 0, 100, 2);

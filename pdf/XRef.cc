@@ -5,7 +5,9 @@
 
 #include <climits>
 #include <cstring>
+#include <algorithm>
 #include <set>
+#include <vector>
 #include "gmem.h"
 #include "Error.h"
 #include "Object.h"
@@ -25,6 +27,12 @@ static const int maxObjNum = 8388607;
 // Nested fetches (an object whose stream Length is itself indirect, and so
 // on); a reference loop through Length would otherwise recurse without end.
 static const int maxFetchDepth = 32;
+// Sections followed through Prev; a longer chain is taken for damage and the
+// file is scanned instead (real files have a handful of updates).
+static const int maxXRefSections = 1024;
+// Bytes parsed for the trailer dictionary of each section: an unterminated
+// one must not make every section read the rest of the file.
+static const int maxTrailerSize = 16384;
 
 static inline GBool isWhite(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -50,10 +58,11 @@ static int parseInt(const char *p) {
   return (int)v;
 }
 
-static Parser *makeParser(BaseStream *str, int pos) {
+// A parser over the file from pos, over length bytes (-1: to the end).
+static Parser *makeParser(BaseStream *str, int pos, int length = -1) {
   Object nullObj;
   nullObj.initNull();
-  return new Parser(new Lexer(str->makeSubStream(pos, -1, &nullObj)));
+  return new Parser(new Lexer(str->makeSubStream(pos, length, &nullObj)));
 }
 
 XRef::XRef(BaseStream *strA, GString *userPassword) {
@@ -71,6 +80,8 @@ XRef::XRef(BaseStream *strA, GString *userPassword) {
   memset(fileKey, 0, sizeof(fileKey));
   fetchDepth = 0;
   fileSize = 0;
+  objectStarts = NULL;
+  numObjectStarts = 0;
 
   int pos = readTrailer();
   if (pos) {
@@ -91,6 +102,10 @@ XRef::XRef(BaseStream *strA, GString *userPassword) {
         error(-1, "Loop in xref table Prev chain (offset %d)", pos);
         break;
       }
+      if ((int)seen.size() > maxXRefSections) {
+        ok = gFalse;
+        break;
+      }
       if (!readXRef(&pos)) break;
     }
     if (!ok) ok = constructXRef();
@@ -103,6 +118,7 @@ XRef::XRef(BaseStream *strA, GString *userPassword) {
     return;
   }
 
+  findObjectEnds();
   xref = this;
   encrypted = gFalse;
   if (checkEncrypted(userPassword)) {
@@ -113,6 +129,7 @@ XRef::XRef(BaseStream *strA, GString *userPassword) {
 
 XRef::~XRef() {
   gfree(entries);
+  gfree(objectStarts);
   trailerDict.free();
   forgetFontPrograms(this);
   // A pointer to a deleted table must not stay current.
@@ -297,7 +314,7 @@ GBool XRef::readXRef(int *pos) {
   }
 
   {
-    Parser *parser = makeParser(str, str->getPos());
+    Parser *parser = makeParser(str, str->getPos(), maxTrailerSize);
     Object obj, dict;
     parser->getObj(&obj, NULL, 0, 0);
     GBool isTrailer = obj.isCmd("trailer");
@@ -329,6 +346,9 @@ GBool XRef::constructXRef() {
   trailerDict.free();
   GBool gotRoot = gFalse;
 
+  // Trailers are parsed after the scan, each only up to the next one, so
+  // that unterminated ones cannot make every parse read the rest of the file.
+  std::vector<int> trailerPos;
   char buf[256];
   str->reset();
   for (;;) {
@@ -337,21 +357,7 @@ GBool XRef::constructXRef() {
     const char *p = buf;
 
     if (!strncmp(p, "trailer", 7)) {
-      // Parsed from just after the keyword, so that "trailer<<" works too.
-      Parser *parser = makeParser(str, pos + 7);
-      trailerDict.free();
-      parser->getObj(&trailerDict, NULL, 0, 0);
-      delete parser;
-      if (trailerDict.isDict()) {
-        Object obj;
-        trailerDict.dictLookupNF("Root", &obj);
-        if (obj.isRef()) {
-          rootNum = obj.getRefNum();
-          rootGen = obj.getRefGen();
-          gotRoot = gTrue;
-        }
-        obj.free();
-      }
+      trailerPos.push_back(pos);
 
     } else if (isDigit((unsigned char)*p)) {
       int num = parseInt(p);
@@ -377,6 +383,26 @@ GBool XRef::constructXRef() {
         e->gen = gen;
         e->used = gTrue;
       }
+    }
+  }
+
+  for (size_t i = 0; i < trailerPos.size(); ++i) {
+    // Parsed from just after the keyword, so that "trailer<<" works too.
+    int from = trailerPos[i] + 7;
+    int length = i + 1 < trailerPos.size() ? trailerPos[i + 1] - from : -1;
+    Parser *parser = makeParser(str, from, length);
+    trailerDict.free();
+    parser->getObj(&trailerDict, NULL, 0, 0);
+    delete parser;
+    if (trailerDict.isDict()) {
+      Object obj;
+      trailerDict.dictLookupNF("Root", &obj);
+      if (obj.isRef()) {
+        rootNum = obj.getRefNum();
+        rootGen = obj.getRefGen();
+        gotRoot = gTrue;
+      }
+      obj.free();
     }
   }
 
@@ -459,7 +485,7 @@ Object *XRef::fetch(int num, int gen, Object *obj) {
   }
   ++fetchDepth;
 
-  Parser *parser = makeParser(str, start + e->offset);
+  Parser *parser = makeParser(str, start + e->offset, objectLength(e->offset));
   Object obj1, obj2, obj3;
   parser->getObj(&obj1, NULL, 0, 0);
   parser->getObj(&obj2, NULL, 0, 0);
@@ -477,6 +503,25 @@ Object *XRef::fetch(int num, int gen, Object *obj) {
 
   --fetchDepth;
   return obj;
+}
+
+void XRef::findObjectEnds() {
+  int n = 0;
+  for (int i = 0; i < size; ++i) {
+    if (entries[i].used && entries[i].offset >= 0) ++n;
+  }
+  objectStarts = (int *)gmalloc(gmulSize(n, (int)sizeof(int)));
+  n = 0;
+  for (int i = 0; i < size; ++i) {
+    if (entries[i].used && entries[i].offset >= 0) objectStarts[n++] = entries[i].offset;
+  }
+  std::sort(objectStarts, objectStarts + n);
+  numObjectStarts = (int)(std::unique(objectStarts, objectStarts + n) - objectStarts);
+}
+
+int XRef::objectLength(int offset) {
+  int *next = std::upper_bound(objectStarts, objectStarts + numObjectStarts, offset);
+  return next == objectStarts + numObjectStarts ? -1 : *next - offset;
 }
 
 Object *XRef::getDocInfo(Object *obj) {

@@ -49,6 +49,11 @@ private:
   GBool checkEncrypted(GString *userPassword);
   // Makes entries [size, newSize) exist, marked as without position.
   void grow(int newSize);
+  // Sorts the offsets of the objects in use, so that a fetch can stop
+  // where the next object begins.
+  void findObjectEnds();
+  // Bytes from offset to the next object's start; -1 for the last object.
+  int objectLength(int offset);
 
   BaseStream *str;
   int start;
@@ -60,8 +65,10 @@ private:
   int lastXRefPos;
   GBool encrypted;
   Guchar fileKey[16];
-  int fetchDepth; // nesting of fetch calls in progress
-  int fileSize;   // length of the file, from the tail read
+  int fetchDepth;    // nesting of fetch calls in progress
+  int fileSize;      // length of the file, from the tail read
+  int *objectStarts; // sorted distinct offsets of the objects in use
+  int numObjectStarts;
 };
 
 #endif

@@ -211,6 +211,43 @@ TEST(XRef, PrevChainLoopsStop) {
   }
 }
 
+TEST(XRef, LongPrevChainsAreTakenForDamage) {
+  for (int updates : {1000, 1100}) {
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    int v = w.add("<< /V 0 >>");
+    for (int i = 1; i <= updates; ++i) {
+      w.beginUpdate();
+      w.set(v, "<< /V " + std::to_string(i) + " >>");
+    }
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    ASSERT_TRUE(doc->isOk()) << updates;
+    // Beyond the limit the file is scanned: the last definition still wins.
+    EXPECT_EQ(errs.count(reconstructMsg), updates > 1024 ? 1 : 0) << updates;
+    EXPECT_EQ(valueOf(doc, v), updates);
+  }
+}
+
+TEST(XRef, UnterminatedObjectStopsAtTheNextOne) {
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  w.set(7, "<< /V 1 /A [ 1 2");
+  w.set(8, "<< /V 2 >>");
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  Object obj, a;
+  doc->getXRef()->fetch(7, 0, &obj);
+  ASSERT_TRUE(obj.isDict());
+  ASSERT_TRUE(obj.dictLookup("A", &a)->isArray());
+  // 1, 2 and the endobj keyword; nothing of object 8.
+  EXPECT_EQ(a.arrayGetLength(), 3);
+  a.free();
+  obj.free();
+  EXPECT_EQ(valueOf(doc, 8), 2);
+}
+
 TEST(XRef, ReconstructionRecognisesObjectHeaders) {
   struct Case {
     const char *line;

@@ -519,19 +519,25 @@ const int flateMask = flateWindow - 1;
 // Input bytes a Flate decoder reads ahead from a file window in one go.
 const int flateInBufSize = 4096;
 
+typedef unsigned long long FlateBits;
+
 class FlateStream : public FilterStream {
 public:
   FlateStream(Stream *strA, int predictor, int columns, int colors, int bits);
   ~FlateStream() override;
 
-  // Bytes read ahead but not yet decoded do not count as read.
-  int getPos() override { return str->getPos() - (int)(input.end - input.ptr); }
+  // Bytes read ahead, into the block or the bit buffer, do not count as read
+  // until the codes take their bits; when the input ran out, all of it did.
+  int getPos() override {
+    return str->getPos() - (int)(input.end - input.ptr) - (input.failed ? 0 : codeSize >> 3);
+  }
 
   // Cursor over the input read ahead; the decode loop works on a copy.
   struct Input {
     const Guchar *ptr;
     const Guchar *end;
     FlateStream *owner;
+    GBool failed; // a read needed more bits than the input had
     int getByte() { return ptr < end ? *ptr++ : refill(); }
     // The next byte after reading more, or EOF.
     int refill();
@@ -560,6 +566,7 @@ private:
   int getHuffmanCodeWord(FlateHuffmanTab *tab);
   int getLongHuffmanCodeWord(FlateHuffmanTab *tab);
   int getCodeWord(int bits);
+  int takeByte();
   void reportBadCode();
   void reportFailure();
 
@@ -576,8 +583,8 @@ private:
   // by the inline readers; index and remain then count from outEnd on.
   Guchar *outPtr;
   Guchar *outEnd;
-  Guint codeBuf; // input bits not yet used, first bit lowest
-  int codeSize;  // valid bits in codeBuf
+  FlateBits codeBuf; // input bits not yet used, first bit lowest
+  int codeSize;      // valid bits in codeBuf
   FlateCode allCodes[288 + 30];
   FlateHuffmanTab litCodeTab;
   FlateHuffmanTab distCodeTab;

@@ -41,22 +41,52 @@ static const int litLookupBits = 10;
 static const int distLookupBits = 8;
 static const int codeLenLookupBits = 7; // code-length codes are at most 7 bits
 
-// The bit buffer: input bytes enter above the bits held, one at a time and
-// only when a read needs them. These work on a member buffer or on a copy
-// in locals alike.
-static inline GBool needBits(FlateStream::Input &in, Guint &cb, int &cs, int n) {
+// The bit buffer: input bytes enter above the bits held. Over a file window
+// (ahead) whole bytes are taken while they fit, eight at a time where the
+// block holds them; over another stream only when a read needs them. Either
+// way reads see the same bits, and getPos counts only the bytes reads took.
+// These work on a member buffer or on a copy in locals alike.
+static inline void fillBits(FlateStream::Input &in, FlateBits &cb, int &cs) {
+  if (cs > 56) return;
+  if (in.end - in.ptr >= 8) {
+    const Guchar *p = in.ptr;
+    FlateBits w = (FlateBits)p[0] | ((FlateBits)p[1] << 8) | ((FlateBits)p[2] << 16) |
+                  ((FlateBits)p[3] << 24) | ((FlateBits)p[4] << 32) | ((FlateBits)p[5] << 40) |
+                  ((FlateBits)p[6] << 48) | ((FlateBits)p[7] << 56);
+    int k = (63 - cs) >> 3;
+    cb |= w << cs;
+    in.ptr += k;
+    cs += k << 3;
+    // Bits above cs stay zero, as the lookups and the stored blocks expect.
+    cb &= ~(FlateBits)0 >> (64 - cs);
+    return;
+  }
+  while (cs <= 56) {
+    int c = in.getByte();
+    if (c == EOF) return;
+    cb |= (FlateBits)c << cs;
+    cs += 8;
+  }
+}
+
+static inline GBool needBits(FlateStream::Input &in, FlateBits &cb, int &cs, int n, GBool ahead) {
+  if (cs >= n) return gTrue;
+  if (ahead) fillBits(in, cb, cs);
   while (cs < n) {
     int c = in.getByte();
-    if (c == EOF) return gFalse;
-    cb |= (Guint)c << cs;
+    if (c == EOF) {
+      in.failed = gTrue;
+      return gFalse;
+    }
+    cb |= (FlateBits)c << cs;
     cs += 8;
   }
   return gTrue;
 }
 
 // The next n bits, first bit lowest, or EOF.
-static inline int takeBits(FlateStream::Input &in, Guint &cb, int &cs, int n) {
-  if (!needBits(in, cb, cs, n)) return EOF;
+static inline int takeBits(FlateStream::Input &in, FlateBits &cb, int &cs, int n, GBool ahead) {
+  if (!needBits(in, cb, cs, n, ahead)) return EOF;
   int v = (int)(cb & ((1u << n) - 1));
   cb >>= n;
   cs -= n;
@@ -68,10 +98,11 @@ static const int longCode = -2;
 
 // The next symbol through the lookup, EOF at the end of the input, or
 // longCode when only the walk over longer codes can tell.
-static inline int lookupCode(FlateHuffmanTab *tab, FlateStream::Input &in, Guint &cb, int &cs) {
+static inline int lookupCode(FlateHuffmanTab *tab, FlateStream::Input &in, FlateBits &cb, int &cs,
+                             GBool ahead) {
   const Gushort *lookup = tab->lookup;
   int lookupBits = tab->lookupBits;
-  Guint mask = (1u << lookupBits) - 1;
+  FlateBits mask = ((FlateBits)1 << lookupBits) - 1;
   for (;;) {
     int e = lookup[cb & mask];
     int len = e & 15;
@@ -83,7 +114,7 @@ static inline int lookupCode(FlateHuffmanTab *tab, FlateStream::Input &in, Guint
       return e >> 4;
     }
     if (cs >= lookupBits) return longCode;
-    if (!needBits(in, cb, cs, cs + 1)) return EOF;
+    if (!needBits(in, cb, cs, cs + 1, ahead)) return EOF;
   }
 }
 
@@ -92,6 +123,9 @@ FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, i
   fileIn = dynamic_cast<FileStream *>(strA);
   input.ptr = input.end = inBuf;
   input.owner = this;
+  input.failed = gFalse;
+  codeBuf = 0;
+  codeSize = 0;
   if (predictor != 1) {
     pred = new StreamPredictor(this, predictor, columns, colors, bits);
     if (!pred->isOk()) error(getPos(), "Bad predictor parameters in flate stream");
@@ -137,6 +171,9 @@ void FlateStream::reset() {
   memset(buf, 0, sizeof(buf));
 
   input.ptr = input.end = inBuf;
+  input.failed = gFalse;
+  codeBuf = 0;
+  codeSize = 0;
   int cmf = input.getByte();
   int flg = input.getByte();
   if (cmf == EOF || flg == EOF) return;
@@ -228,7 +265,7 @@ void FlateStream::readSome() {
   int n = blockLen < flateWindow ? blockLen : flateWindow;
   int i;
   for (i = 0; i < n; ++i) {
-    int c = input.getByte();
+    int c = takeByte();
     if (c == EOF) {
       endOfBlock = eof = gTrue;
       break;
@@ -247,14 +284,31 @@ void FlateStream::readSome() {
 // rare calls that use them.
 void FlateStream::inflateCodes() {
   Input in = input;
-  Guint cb = codeBuf;
+  FlateBits cb = codeBuf;
   int cs = codeSize;
+  const GBool ahead = fileIn != nullptr;
   int rem = remain;
-  int w = (index + rem) & flateMask;
+  const int base = index; // the write position is (base + rem) & flateMask
   GBool failed = gFalse;
 
-  auto decode = [&](FlateHuffmanTab *tab) -> int {
-    int sym = lookupCode(tab, in, cb, cs);
+  // Byte stores into the window may alias anything, so the lookups the loop
+  // uses on every symbol are held in locals.
+  const Gushort *litLook = litCodeTab.lookup;
+  const FlateBits litMask = ((FlateBits)1 << litCodeTab.lookupBits) - 1;
+  const Gushort *distLook = distCodeTab.lookup;
+  const FlateBits distMask = ((FlateBits)1 << distCodeTab.lookupBits) - 1;
+  Guchar *const win = buf;
+
+  auto decode = [&](FlateHuffmanTab *tab, const Gushort *look, FlateBits mask) -> int {
+    // The common case: a short code among the bits already held.
+    int e = look[cb & mask];
+    int n = e & 15;
+    if (n && n <= cs) {
+      cb >>= n;
+      cs -= n;
+      return e >> 4;
+    }
+    int sym = lookupCode(tab, in, cb, cs, ahead);
     if (sym == longCode) {
       codeBuf = cb;
       codeSize = cs;
@@ -268,14 +322,15 @@ void FlateStream::inflateCodes() {
   };
 
   while (rem <= flateWindow - maxMatch) {
-    int code = decode(&litCodeTab);
+    // Enough bits for a whole length/distance pair, mostly.
+    if (ahead && cs < 48) fillBits(in, cb, cs);
+    int code = decode(&litCodeTab, litLook, litMask);
     if (code < 256) {
       if (code == EOF) {
         failed = gTrue;
         break;
       }
-      buf[w] = (Guchar)code;
-      w = (w + 1) & flateMask;
+      win[(base + rem) & flateMask] = (Guchar)code;
       ++rem;
       continue;
     }
@@ -286,14 +341,14 @@ void FlateStream::inflateCodes() {
     const FlateDecode &ld = lengthDecode[code - 257];
     int len = ld.first;
     if (ld.bits > 0) {
-      int extra = takeBits(in, cb, cs, ld.bits);
+      int extra = takeBits(in, cb, cs, ld.bits, ahead);
       if (extra == EOF) {
         failed = gTrue;
         break;
       }
       len += extra;
     }
-    code = decode(&distCodeTab);
+    code = decode(&distCodeTab, distLook, distMask);
     if (code == EOF) {
       failed = gTrue;
       break;
@@ -301,17 +356,25 @@ void FlateStream::inflateCodes() {
     const FlateDecode &dd = distDecode[code];
     int dist = dd.first;
     if (dd.bits > 0) {
-      int extra = takeBits(in, cb, cs, dd.bits);
+      int extra = takeBits(in, cb, cs, dd.bits, ahead);
       if (extra == EOF) {
         failed = gTrue;
         break;
       }
       dist += extra;
     }
+    int w = (base + rem) & flateMask;
     int src = (w - dist) & flateMask;
-    if (src + len <= flateWindow && w + len <= flateWindow && (src + len <= w || w + len <= src)) {
-      memcpy(buf + w, buf + src, len);
-      w = (w + len) & flateMask;
+    if (src + len <= flateWindow && w + len <= flateWindow) {
+      Guchar *d = win + w;
+      const Guchar *sp = win + src;
+      if (src + len <= w || w + len <= src) {
+        memcpy(d, sp, len);
+      } else {
+        // Overlapping copies repeat the bytes just written.
+        for (int k = 0; k < len; ++k)
+          d[k] = sp[k];
+      }
     } else {
       // Overlapping copies repeat the bytes just written.
       for (int k = 0; k < len; ++k) {
@@ -360,15 +423,15 @@ GBool FlateStream::startBlock() {
     // Stored: LEN and NLEN are whole bytes after the header's byte.
     compressedBlock = gFalse;
     int b[4];
+    codeBuf >>= codeSize & 7;
+    codeSize &= ~7;
     for (int i = 0; i < 4; ++i) {
-      if ((b[i] = input.getByte()) == EOF) goto err;
+      if ((b[i] = takeByte()) == EOF) goto err;
     }
     blockLen = b[0] | (b[1] << 8);
     int check = b[2] | (b[3] << 8);
     if (check != (~blockLen & 0xffff))
       error(getPos(), "Bad uncompressed block length in flate stream");
-    codeBuf = 0;
-    codeSize = 0;
   } else if (blockHdr == 1) {
     compressedBlock = gTrue;
     loadFixedCodes();
@@ -529,7 +592,7 @@ void FlateStream::compHuffmanCodes(FlateHuffmanTab *tab, int n) {
 // The next symbol, or EOF at the end of the input or on a code that matches
 // nothing (badCode then holds it).
 int FlateStream::getHuffmanCodeWord(FlateHuffmanTab *tab) {
-  int sym = lookupCode(tab, input, codeBuf, codeSize);
+  int sym = lookupCode(tab, input, codeBuf, codeSize, fileIn != nullptr);
   return sym == longCode ? getLongHuffmanCodeWord(tab) : sym;
 }
 
@@ -537,7 +600,7 @@ int FlateStream::getHuffmanCodeWord(FlateHuffmanTab *tab) {
 int FlateStream::getLongHuffmanCodeWord(FlateHuffmanTab *tab) {
   int code = 0;
   for (int n = 1; n <= maxCodeLen; ++n) {
-    if (!needBits(input, codeBuf, codeSize, n)) return EOF;
+    if (!needBits(input, codeBuf, codeSize, n, fileIn != nullptr)) return EOF;
     code = (code << 1) | ((codeBuf >> (n - 1)) & 1);
     if (n <= tab->lookupBits) continue;
     int s = tab->start[n], e = tab->start[n + 1];
@@ -553,7 +616,23 @@ int FlateStream::getLongHuffmanCodeWord(FlateHuffmanTab *tab) {
   return EOF;
 }
 
-int FlateStream::getCodeWord(int bits) { return takeBits(input, codeBuf, codeSize, bits); }
+int FlateStream::getCodeWord(int bits) {
+  return takeBits(input, codeBuf, codeSize, bits, fileIn != nullptr);
+}
+
+// A whole byte of a stored block: from the bit buffer (which then holds
+// whole bytes only) while it has one, then from the input.
+int FlateStream::takeByte() {
+  if (codeSize >= 8) {
+    int c = (int)(codeBuf & 0xff);
+    codeBuf >>= 8;
+    codeSize -= 8;
+    return c;
+  }
+  int c = input.getByte();
+  if (c == EOF) input.failed = gTrue;
+  return c;
+}
 
 int FlateStream::Input::refill() {
   FlateStream *s = owner;

@@ -321,9 +321,35 @@ void FlateStream::inflateCodes() {
     return sym;
   };
 
-  while (rem <= flateWindow - maxMatch) {
+  const int litBits = litCodeTab.lookupBits;
+  const int limit = flateWindow - maxMatch;
+  while (rem <= limit) {
     // Enough bits for a whole length/distance pair, mostly.
     if (ahead && cs < 48) fillBits(in, cb, cs);
+    // A run of literals whose codes the lookup holds: few live values, so
+    // they stay in registers. Holding litBits bits, every such code is whole.
+    if (cs >= litBits) {
+      FlateBits b = cb;
+      int n = cs;
+      int r = rem;
+      for (;;) {
+        int e = litLook[b & litMask];
+        if (!(e & 15) || e >= (256 << 4)) break;
+        b >>= e & 15;
+        n -= e & 15;
+        win[(base + r) & flateMask] = (Guchar)(e >> 4);
+        if (++r > limit) break;
+        if (n < litBits) {
+          if (!ahead) break;
+          fillBits(in, b, n);
+          if (n < litBits) break;
+        }
+      }
+      cb = b;
+      cs = n;
+      rem = r;
+      if (rem > limit) break;
+    }
     int code = decode(&litCodeTab, litLook, litMask);
     if (code < 256) {
       if (code == EOF) {

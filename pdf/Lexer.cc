@@ -80,18 +80,17 @@ void Lexer::startStream() {
   }
 }
 
-int Lexer::getChar() {
-  while (!curStr.isNone()) {
-    int c = curStr.streamGetChar();
-    if (c != EOF) return c;
+// The current stream has just ended: the first byte of the streams after it.
+int Lexer::nextStreamChar() {
+  do {
     curStr.free();
     ++strPtr;
     startStream();
-  }
-  return EOF;
+    if (curStr.isNone()) return EOF;
+    int c = curStr.streamGetChar();
+    if (c != EOF) return c;
+  } while (1);
 }
-
-int Lexer::lookChar() { return curStr.isNone() ? EOF : curStr.streamLookChar(); }
 
 // The string token of the bytes collected so far in big and the n bytes
 // still in buf.
@@ -373,11 +372,12 @@ Object *Lexer::getObj(Object *obj) {
       tokBuf[n++] = (char)c;
     }
     tokBuf[n] = '\0';
-    if (!strcmp(tokBuf, "true"))
+    // The first byte rules out most commands before any compare.
+    if (tokBuf[0] == 't' && !strcmp(tokBuf, "true"))
       obj->initBool(gTrue);
-    else if (!strcmp(tokBuf, "false"))
+    else if (tokBuf[0] == 'f' && !strcmp(tokBuf, "false"))
       obj->initBool(gFalse);
-    else if (!strcmp(tokBuf, "null"))
+    else if (tokBuf[0] == 'n' && !strcmp(tokBuf, "null"))
       obj->initNull();
     else
       obj->initCmd(tokBuf);

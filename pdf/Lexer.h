@@ -41,8 +41,15 @@ public:
   }
 
 private:
-  int getChar();
-  int lookChar();
+  // Bytes of the current stream come straight from it (the per-byte path);
+  // moving on to the next stream is out of line.
+  int getChar() {
+    if (curStr.isNone()) return EOF;
+    int c = curStr.streamGetChar();
+    return c != EOF ? c : nextStreamChar();
+  }
+  int lookChar() { return curStr.isNone() ? EOF : curStr.streamLookChar(); }
+  int nextStreamChar();
   void startStream();
 
   Array *streams;  // streams to read, in order

@@ -547,13 +547,14 @@ public:
   void reset() override;
   // Bytes of the open run need no other test; with a predictor no run is open.
   int getChar() override { return outPtr < outEnd ? *outPtr++ : getCharSlow(); }
-  int lookChar() override;
+  int lookChar() override { return outPtr < outEnd ? *outPtr : lookCharSlow(); }
   int getRawChar() override { return outPtr < outEnd ? *outPtr++ : getRawCharSlow(); }
   GString *getPSFilter(const char *) override { return nullptr; }
   GBool isBinary(GBool last = gTrue) override;
 
 private:
   int getCharSlow();
+  int lookCharSlow();
   int getRawCharSlow();
   void closeRun();
   void openRun();

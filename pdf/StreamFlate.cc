@@ -199,9 +199,8 @@ void FlateStream::reset() {
   eof = gFalse;
 }
 
-int FlateStream::lookChar() {
+int FlateStream::lookCharSlow() {
   if (pred) return pred->lookChar();
-  if (outPtr < outEnd) return *outPtr;
   closeRun();
   while (remain == 0) {
     if (endOfBlock && eof) return EOF;

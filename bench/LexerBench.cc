@@ -1,11 +1,13 @@
 // Lexer throughput: tokens per second over content-stream text read from a
-// file window, the way page contents reach the lexer once decoded. Run with
-// QUARLOW_BENCH=ON: build/bench/lexer_bench
+// file window, plain and Flate-compressed (the common path of page contents:
+// file window, inflate, lexer). zlib only writes the compressed sample. Run
+// with QUARLOW_BENCH=ON: build/bench/lexer_bench
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
+#include <zlib.h>
 #include "Lexer.h"
 #include "Object.h"
 #include "Stream.h"
@@ -37,28 +39,44 @@ std::string contentText(size_t n) {
   return s;
 }
 
-FILE *sampleFile(size_t *size) {
-  static FILE *f = nullptr;
-  static size_t n = 0;
-  if (!f) {
-    std::string s = contentText(4 << 20);
-    n = s.size();
-    f = tmpfile();
-    fwrite(s.data(), 1, s.size(), f);
-    fflush(f);
+struct Sample {
+  FILE *f = nullptr;
+  size_t size = 0;  // bytes in the file
+  size_t plain = 0; // bytes of text they hold
+};
+
+// kind 0: the text as it is; 1: compressed at level 6.
+Sample &sample(int kind) {
+  static Sample samples[2];
+  Sample &s = samples[kind];
+  if (!s.f) {
+    std::string text = contentText(4 << 20);
+    std::string data = text;
+    if (kind == 1) {
+      uLongf n = compressBound(text.size());
+      data.assign(n, '\0');
+      compress2((Bytef *)&data[0], &n, (const Bytef *)text.data(), text.size(), 6);
+      data.resize(n);
+    }
+    s.plain = text.size();
+    s.size = data.size();
+    s.f = tmpfile();
+    fwrite(data.data(), 1, data.size(), s.f);
+    fflush(s.f);
   }
-  *size = n;
-  return f;
+  return s;
 }
 
 void BM_LexerTokens(benchmark::State &state) {
-  size_t size;
-  FILE *f = sampleFile(&size);
+  int kind = (int)state.range(0);
+  Sample &s = sample(kind);
   int64_t tokens = 0;
   for (auto _ : state) {
     Object dict;
     dict.initNull();
-    Lexer *lexer = new Lexer(new FileStream(f, 0, (int)size, &dict));
+    Stream *str = new FileStream(s.f, 0, (int)s.size, &dict);
+    if (kind == 1) str = new FlateStream(str, 1, 1, 1, 8);
+    Lexer *lexer = new Lexer(str);
     Object obj;
     while (!lexer->getObj(&obj)->isEOF()) {
       ++tokens;
@@ -67,12 +85,13 @@ void BM_LexerTokens(benchmark::State &state) {
     obj.free();
     delete lexer;
   }
-  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)size);
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)s.plain);
   state.counters["tokens/s"] = benchmark::Counter((double)tokens, benchmark::Counter::kIsRate);
+  state.SetLabel(kind == 0 ? "plain" : "flate");
 }
 
 } // namespace
 
-BENCHMARK(BM_LexerTokens)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LexerTokens)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

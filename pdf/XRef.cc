@@ -24,9 +24,10 @@ static const int xrefProbeSize = 35;
 // Highest object number accepted: the limit PDF writers keep to (2^23 - 1);
 // a larger number in a table or header is damage, not a reason to allocate.
 static const int maxObjNum = 8388607;
-// Nested fetches (an object whose stream Length is itself indirect, and so
-// on); a reference loop through Length would otherwise recurse without end.
-static const int maxFetchDepth = 32;
+// Fetches nested inside one outermost fetch. A legitimate file needs one per
+// indirect stream Length; objects full of streams whose Lengths point at each
+// other would otherwise multiply the work at every level.
+static const int maxNestedFetches = 4096;
 // Sections followed through Prev; a longer chain is taken for damage and the
 // file is scanned instead (real files have a handful of updates).
 static const int maxXRefSections = 1024;
@@ -79,6 +80,7 @@ XRef::XRef(BaseStream *strA, GString *userPassword) {
   encrypted = gFalse;
   memset(fileKey, 0, sizeof(fileKey));
   fetchDepth = 0;
+  nestedFetches = 0;
   fileSize = 0;
   objectStarts = NULL;
   numObjectStarts = 0;
@@ -479,10 +481,23 @@ Object *XRef::fetch(int num, int gen, Object *obj) {
   if (num < 0 || num >= size) return obj->initNull();
   XRefEntry *e = &entries[num];
   if (e->gen != gen || e->offset < 0 || e->offset > INT_MAX - start) return obj->initNull();
-  if (fetchDepth >= maxFetchDepth) {
+  if (fetchDepth == 0) {
+    nestedFetches = 0;
+  } else if (++nestedFetches > maxNestedFetches) {
+    if (nestedFetches == maxNestedFetches + 1)
+      error(-1, "Too many nested object references (object %d %d)", num, gen);
+    return obj->initNull();
+  }
+  // An object whose own parsing asks for it again is a loop.
+  GBool loop = fetchDepth >= maxFetchDepth;
+  for (int i = 0; i < fetchDepth && !loop; ++i)
+    loop = fetchStack[i].num == num && fetchStack[i].gen == gen;
+  if (loop) {
     error(-1, "Loop in object references (object %d %d)", num, gen);
     return obj->initNull();
   }
+  fetchStack[fetchDepth].num = num;
+  fetchStack[fetchDepth].gen = gen;
   ++fetchDepth;
 
   Parser *parser = makeParser(str, start + e->offset, objectLength(e->offset));

@@ -65,9 +65,14 @@ private:
   int lastXRefPos;
   GBool encrypted;
   Guchar fileKey[16];
-  int fetchDepth;    // nesting of fetch calls in progress
-  int fileSize;      // length of the file, from the tail read
-  int *objectStarts; // sorted distinct offsets of the objects in use
+  int fetchDepth; // nesting of fetch calls in progress
+  // Nested fetches (an object whose stream Length is itself indirect, and so
+  // on); a reference loop through Length would otherwise recurse without end.
+  static const int maxFetchDepth = 32;
+  Ref fetchStack[maxFetchDepth]; // the objects being fetched, outermost first
+  int nestedFetches;             // fetches made inside the current outermost one
+  int fileSize;                  // length of the file, from the tail read
+  int *objectStarts;             // sorted distinct offsets of the objects in use
   int numObjectStarts;
 };
 

@@ -409,6 +409,33 @@ TEST(XRef, StreamLengthLoopIsBounded) {
   EXPECT_GE(errs.count("Loop in object references"), 1);
 }
 
+TEST(XRef, StreamLengthsThatBranchAreBounded) {
+  // Each object holds four streams whose Length is the next object, which
+  // holds four more: without a budget the work is 4^depth fetches. The last
+  // chain of streams refers back to the first object, a loop.
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  const int first = 20, depth = 12;
+  for (int k = 0; k <= depth; ++k) {
+    int next = k < depth ? first + k + 1 : first;
+    std::string body = std::to_string(first + k) + " 0 obj\n[";
+    for (int i = 0; i < 4; ++i)
+      body += " << /Length " + std::to_string(next) + " 0 R >>\nstream\nab\nendstream";
+    w.setRaw(first + k, body + " ]\nendobj\n");
+  }
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  Object obj;
+  EXPECT_TRUE(doc->getXRef()->fetch(first, 0, &obj)->isArray());
+  obj.free();
+  EXPECT_EQ(errs.count("Too many nested object references"), 1);
+  // The budget is per outermost fetch: the next fetch is whole again.
+  EXPECT_TRUE(doc->getXRef()->fetch(first + depth, 0, &obj)->isArray());
+  obj.free();
+  EXPECT_EQ(errs.count("Too many nested object references"), 2);
+}
+
 TEST(XRef, DeletedTableIsNotLeftCurrent) {
   {
     PdfWriter w;

@@ -203,6 +203,8 @@ TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   curStr = nullptr;
   yxStrings = xyStrings = nullptr;
   yxCur1 = yxCur2 = nullptr;
+  yxBlocksOk = gTrue;
+  yxCur1Block = -1;
   nest = 0;
 }
 
@@ -285,6 +287,152 @@ static inline GBool goesBefore(TextString *s, double y1, double y2, TextString *
   return y1 < p->getYMin() || (y2 < p->getYMax() && p->getXMin() > s->getXMax());
 }
 
+// Strings per block of the filing index: a full block is split in two, so
+// blocks hold between half of this and this many strings. Filing a string
+// costs about one look per block plus a walk of one block.
+static const int yxBlockMax = 64;
+
+// Whether the block holds a string that a new string (with the given
+// thresholds and right edge) goes before. Exact: a string that goes before
+// by the second rule has a corner at least as far down and right.
+GBool TextPage::blockHolds(const YXBlock &blk, double y1, double y2, double xMax) const {
+  if (y1 < blk.maxYMin) {
+    return gTrue;
+  }
+  if (!(y2 < blk.maxYMax && blk.maxXMin > xMax)) {
+    return gFalse;
+  }
+  // Corners below y2 come first; the last of them is the farthest right.
+  const YXCorner *c = &yxCorners[blk.corners];
+  int lo = 0, hi = blk.nCorners;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (c[mid].yMax > y2) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo > 0 && c[lo - 1].xMin > xMax;
+}
+
+// NaN edges satisfy no comparison, so they are left out of the bounds.
+void TextPage::addToBounds(YXBlock &blk, TextString *str) {
+  double yMaxS = str->yMax, xMinS = str->xMin;
+  if (str->yMin > blk.maxYMin) {
+    blk.maxYMin = str->yMin;
+  }
+  if (yMaxS > blk.maxYMax) {
+    blk.maxYMax = yMaxS;
+  }
+  if (xMinS > blk.maxXMin) {
+    blk.maxXMin = xMinS;
+  }
+  if (yMaxS != yMaxS || xMinS != xMinS) {
+    return;
+  }
+  YXCorner *c = &yxCorners[blk.corners];
+  int n = blk.nCorners;
+  int lo = 0, hi = n;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (c[mid].yMax >= yMaxS) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo > 0 && c[lo - 1].xMin >= xMinS) {
+    return; // another string reaches at least as far both ways
+  }
+  // The corners this one exceeds in both ways are a run from here.
+  int from = lo > 0 && c[lo - 1].yMax == yMaxS ? lo - 1 : lo;
+  int to = from;
+  for (; to < n && c[to].xMin <= xMinS; ++to) {
+  }
+  memmove(c + from + 1, c + to, (n - to) * sizeof(YXCorner));
+  c[from].yMax = yMaxS;
+  c[from].xMin = xMinS;
+  blk.nCorners = n + 1 - (to - from);
+}
+
+void TextPage::boundBlock(YXBlock &blk) {
+  blk.maxYMin = blk.maxYMax = blk.maxXMin = -HUGE_VAL;
+  blk.nCorners = 0;
+  TextString *s = blk.first;
+  for (int i = 0; i < blk.count; ++i, s = s->yxNext) {
+    addToBounds(blk, s);
+  }
+}
+
+// Room for the corners of a new block: one more than its strings, as a block
+// is split only after its string beyond the limit was counted.
+int TextPage::newCorners() {
+  int offset = (int)yxCorners.size();
+  yxCorners.resize(yxCorners.size() + yxBlockMax + 1);
+  return offset;
+}
+
+// Counts str, already linked into the list inside or at an end of block b,
+// into b; splits b when full. Returns the block that holds str.
+int TextPage::addToBlock(int b, TextString *str) {
+  YXBlock *blk = &yxBlocks[b];
+  ++blk->count;
+  addToBounds(*blk, str);
+  if (blk->count <= yxBlockMax) {
+    return b;
+  }
+  int n1 = blk->count / 2;
+  YXBlock blk2;
+  TextString *last1 = blk->first;
+  for (int i = 1; i < n1; ++i) {
+    last1 = last1->yxNext;
+  }
+  blk2.first = last1->yxNext;
+  blk2.last = blk->last;
+  blk2.count = blk->count - n1;
+  blk->last = last1;
+  blk->count = n1;
+  int strBlock = b;
+  for (TextString *s = blk2.first;; s = s->yxNext) {
+    if (s == str) {
+      strBlock = b + 1;
+    }
+    if (s == blk2.last) {
+      break;
+    }
+  }
+  blk2.corners = newCorners();
+  boundBlock(yxBlocks[b]);
+  boundBlock(blk2);
+  yxBlocks.insert(yxBlocks.begin() + b + 1, blk2);
+  return strBlock;
+}
+
+// Indexes the list afresh (after it changed behind the index).
+void TextPage::buildBlocks() {
+  yxBlocks.clear();
+  yxCorners.clear();
+  yxCur1Block = -1;
+  TextString *s = yxStrings;
+  while (s) {
+    YXBlock blk;
+    blk.first = s;
+    blk.count = 0;
+    for (; s && blk.count < yxBlockMax / 2; s = s->yxNext) {
+      if (s == yxCur1) {
+        yxCur1Block = (int)yxBlocks.size();
+      }
+      blk.last = s;
+      ++blk.count;
+    }
+    blk.corners = newCorners();
+    boundBlock(blk);
+    yxBlocks.push_back(blk);
+  }
+  yxBlocksOk = gTrue;
+}
+
 void TextPage::endString() {
   if (nest > 0) {
     --nest;
@@ -312,16 +460,42 @@ void TextPage::endString() {
     return;
   }
 
+  if (!yxBlocksOk) {
+    buildBlocks();
+  }
   double h = str->yMax - str->yMin;
   double y1 = str->yMin + 0.5 * h;
   double y2 = str->yMin + 0.8 * h;
+  int b;
   if (yxCur1 && !goesBefore(str, y1, y2, yxCur1) && (!yxCur2 || goesBefore(str, y1, y2, yxCur2))) {
     str->yxNext = yxCur2;
     yxCur1->yxNext = str;
+    b = yxCur1Block;
+    if (yxBlocks[b].last == yxCur1) {
+      yxBlocks[b].last = str;
+    }
   } else {
+    // The first string in list order that str goes before: blocks that
+    // hold none are passed over whole.
     TextString *prev = nullptr;
-    TextString *p = yxStrings;
-    for (; p && !goesBefore(str, y1, y2, p); prev = p, p = p->yxNext) {
+    TextString *p = nullptr;
+    int nBlocks = (int)yxBlocks.size();
+    for (b = 0; b < nBlocks; ++b) {
+      YXBlock &blk = yxBlocks[b];
+      if (!blockHolds(blk, y1, y2, str->xMax)) {
+        prev = blk.last;
+        continue;
+      }
+      TextString *q = blk.first;
+      for (int i = 0; i < blk.count; ++i, prev = q, q = q->yxNext) {
+        if (goesBefore(str, y1, y2, q)) {
+          p = q;
+          break;
+        }
+      }
+      if (p) {
+        break;
+      }
     }
     str->yxNext = p;
     if (prev) {
@@ -330,11 +504,33 @@ void TextPage::endString() {
       yxStrings = str;
     }
     yxCur2 = p;
+    if (p) {
+      if (yxBlocks[b].first == p) {
+        yxBlocks[b].first = str;
+      }
+    } else if (nBlocks > 0) {
+      b = nBlocks - 1;
+      yxBlocks[b].last = str;
+    } else {
+      YXBlock blk;
+      blk.first = blk.last = str;
+      blk.count = 0;
+      blk.maxYMin = blk.maxYMax = blk.maxXMin = -HUGE_VAL;
+      blk.corners = newCorners();
+      blk.nCorners = 0;
+      yxBlocks.push_back(blk);
+      b = 0;
+    }
   }
   yxCur1 = str;
+  yxCur1Block = addToBlock(b, str);
 }
 
 void TextPage::coalesce() {
+  // Merging moves edges and deletes strings under the filing index.
+  yxBlocks.clear();
+  yxCorners.clear();
+  yxBlocksOk = gFalse;
   TextString *str1 = yxStrings;
   while (str1 && str1->yxNext) {
     TextString *str2 = str1->yxNext;
@@ -610,6 +806,10 @@ void TextPage::clear() {
   }
   xyStrings = nullptr;
   yxCur1 = yxCur2 = nullptr;
+  yxBlocks.clear();
+  yxCorners.clear();
+  yxBlocksOk = gTrue;
+  yxCur1Block = -1;
 }
 
 //------------------------------------------------------------------------

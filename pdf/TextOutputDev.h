@@ -103,6 +103,32 @@ private:
   void sortByX(std::vector<TextString *> &strs);
   void assignColumns(std::vector<TextString *> &strs);
 
+  // Consecutive strings of the reading-order list with what decides whether a
+  // new string goes before one of them: the largest top, and the corners of
+  // the (bottom, left edge) pairs that no other pair exceeds in both. Finding
+  // a new string's place then looks only into the block that holds it.
+  struct YXCorner {
+    double yMax, xMin;
+  };
+  struct YXBlock {
+    TextString *first, *last;
+    int count;
+    double maxYMin, maxYMax, maxXMin;
+    int corners; // offset in yxCorners; bottoms fall, left edges rise
+    int nCorners;
+  };
+  GBool blockHolds(const YXBlock &blk, double y1, double y2, double xMax) const;
+  void addToBounds(YXBlock &blk, TextString *str);
+  void boundBlock(YXBlock &blk);
+  int newCorners();
+  int addToBlock(int b, TextString *str);
+  void buildBlocks();
+
+  std::vector<YXBlock> yxBlocks;
+  std::vector<YXCorner> yxCorners;
+  GBool yxBlocksOk; // false once the list changed other than by filing
+  int yxCur1Block;  // the block holding yxCur1
+
   TextOutputCharSet charSet;
   GBool rawOrder;
   TextString *curStr;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <fstream>
+#include <list>
 #include <map>
 #include <sstream>
 #include <random>
@@ -318,6 +320,150 @@ TEST_F(TextPageTest, RawOrderKeepsArrivalOrder) {
   str(page, 72, 200, 3);
   str(page, 72, 100, 4);
   EXPECT_EQ(lengths(page), (std::vector<int>{1, 2, 3, 4}));
+}
+
+// Edges of a filed string; NaN edges compare equal to each other.
+struct FiledBox {
+  double xMin, xMax, yMin, yMax;
+  bool operator==(const FiledBox &o) const {
+    auto same = [](double a, double b) { return a == b || (a != a && b != b); };
+    return same(xMin, o.xMin) && same(xMax, o.xMax) && same(yMin, o.yMin) && same(yMax, o.yMax);
+  }
+};
+
+static std::vector<FiledBox> boxes(TextPage &page) {
+  std::vector<FiledBox> v;
+  for (TextString *s = page.getStrings(); s; s = s->getNext()) {
+    v.push_back({s->getXMin(), s->getXMax(), s->getYMin(), s->getYMax()});
+  }
+  return v;
+}
+
+// Reading order by its plain definition: after the string filed last and
+// before its successor when it fits there, otherwise before the first string
+// of the list it goes before.
+class ReferenceFiling {
+public:
+  void file(const FiledBox &s) {
+    double h = s.yMax - s.yMin;
+    double y1 = s.yMin + 0.5 * h, y2 = s.yMin + 0.8 * h;
+    auto before = [&](const FiledBox &p) {
+      return y1 < p.yMin || (y2 < p.yMax && p.xMin > s.xMax);
+    };
+    std::list<FiledBox>::iterator pos;
+    if (hasCur1 && !before(*cur1) && (cur2 == order.end() || before(*cur2))) {
+      pos = cur2;
+    } else {
+      pos = order.begin();
+      while (pos != order.end() && !before(*pos)) {
+        ++pos;
+      }
+      cur2 = pos;
+    }
+    cur1 = order.insert(pos, s);
+    hasCur1 = true;
+  }
+  // Merges each string into the one before it on the same line when the gap
+  // is small, as coalescing does to the edges and to the filing places.
+  void coalesce() {
+    auto s1 = order.begin();
+    while (s1 != order.end() && std::next(s1) != order.end()) {
+      auto s2 = std::next(s1);
+      double h = s1->yMax - s1->yMin, d = s2->xMin - s1->xMax;
+      if (s1->yMax > s2->yMin && d > -0.5 * h && d < h) {
+        s1->xMax = std::max(s1->xMax, s2->xMax);
+        s1->yMax = std::max(s1->yMax, s2->yMax);
+        if (hasCur1 && cur1 == s2) {
+          cur1 = s1;
+        }
+        if (cur2 == s2) {
+          cur2 = std::next(s2);
+        }
+        order.erase(s2);
+      } else {
+        s1 = s2;
+      }
+    }
+  }
+  std::vector<FiledBox> result() const { return {order.begin(), order.end()}; }
+
+private:
+  std::list<FiledBox> order;
+  std::list<FiledBox>::iterator cur1, cur2;
+  bool hasCur1 = false;
+};
+
+// Many random pages filed through the page and through the reference: the
+// same order. A raw-order page fed the same strings gives their edges in
+// arrival order. Coarse values make ties, equal tops and overlaps common;
+// runs along a line take the path that files after the last string; a few
+// strings are tall or have undefined edges. Pages are reused after clear.
+TEST_F(TextPageTest, ReadingOrderMatchesThePlainWalkOnRandomPages) {
+  std::mt19937 rng(11);
+  TextPage page(textOutLatin1, gFalse);
+  TextPage arrival(textOutLatin1, gTrue);
+  const double nan = std::nan("");
+  for (int round = 0; round < 40; ++round) {
+    page.clear();
+    arrival.clear();
+    int n = round < 10 ? 1 + rng() % 50 : 500 + rng() % 3000;
+    bool coarse = round % 2 == 0;
+    for (int i = 0; i < n;) {
+      double size = rng() % 50 == 0 ? 10 + rng() % 300 : 5 + rng() % 3 * 5;
+      double x = coarse ? 20.0 * (rng() % 30) : (rng() % 60000) / 100.0;
+      double y = coarse ? 13.0 * (rng() % 60) : (rng() % 78000) / 100.0;
+      if (rng() % 400 == 0) {
+        (rng() % 2 ? x : y) = nan;
+      }
+      int run = rng() % 4 == 0 ? 2 + rng() % 30 : 1;
+      state.setFont(nullptr, size);
+      for (int k = 0; k < run && i < n; ++k, ++i) {
+        int len = 1 + rng() % 6;
+        double w = rng() % 10 == 0 ? -2.0 : 1.0 + rng() % 12;
+        str(page, x, y, len, w);
+        str(arrival, x, y, len, w);
+        // Next along the line, past the gap that keeps strings apart.
+        x += len * w + 2 * size;
+      }
+    }
+    std::vector<FiledBox> in = boxes(arrival);
+    ASSERT_EQ((int)in.size(), n);
+    ReferenceFiling ref;
+    for (const FiledBox &b : in) {
+      ref.file(b);
+    }
+    ASSERT_TRUE(boxes(page) == ref.result()) << "round " << round;
+  }
+  state.setFont(nullptr, 10);
+}
+
+// Coalescing merges strings and moves edges under the filing order; strings
+// filed after it still go where the plain walk puts them. Coalescing comes in
+// the middle of runs along a line, so the next string files after the last.
+TEST_F(TextPageTest, FilingAfterCoalescingMatchesThePlainWalk) {
+  std::mt19937 rng(5);
+  TextPage page(textOutLatin1, gFalse);
+  ReferenceFiling ref;
+  int n = 0;
+  for (int run = 0; run < 800; ++run) {
+    double x = 20.0 * (rng() % 30), y = 13.0 * (rng() % 100);
+    for (int k = 1 + rng() % 8; k > 0; --k) {
+      if (++n % 61 == 0) {
+        page.coalesce();
+        ref.coalesce();
+        ASSERT_TRUE(boxes(page) == ref.result()) << "string " << n;
+      }
+      int len = 1 + rng() % 6;
+      // Gaps from touching to well apart; merging takes those under 13.
+      double gap = 4.0 * (rng() % 6);
+      TextPage arrival(textOutLatin1, gTrue);
+      str(page, x, y, len);
+      str(arrival, x, y, len);
+      ref.file(boxes(arrival)[0]);
+      x += len * 10 + gap;
+    }
+  }
+  EXPECT_TRUE(boxes(page) == ref.result());
 }
 
 TEST_F(TextPageTest, EmptyAndNestedStrings) {

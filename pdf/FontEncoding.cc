@@ -95,7 +95,10 @@ int FontEncoding::getCharCode(const char *name) const {
   for (int i = 0; i < hashSize; ++i) {
     int slot = hashTab[h];
     if (slot == -1) return -1;
-    if (slot >= 0 && slot < size && encoding[slot] && !strcmp(encoding[slot], name)) return slot;
+    // Probes mostly meet other names; their first byte tells without a call.
+    if (slot >= 0 && slot < size && encoding[slot] && encoding[slot][0] == name[0] &&
+        !strcmp(encoding[slot], name))
+      return slot;
     if (++h == hashSize) h = 0;
   }
   return -1;

@@ -130,7 +130,7 @@ FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, i
     pred = new StreamPredictor(this, predictor, columns, colors, bits);
     if (!pred->isOk()) error(getPos(), "Bad predictor parameters in flate stream");
   }
-  memset(buf, 0, sizeof(buf));
+  // The window is zeroed by reset(); nothing is read from it before.
   index = remain = 0;
   outPtr = outEnd = buf;
   codeBuf = 0;

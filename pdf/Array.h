@@ -23,6 +23,9 @@ public:
   // Element i resolved through xref / copied as stored; 0 <= i < getLength().
   Object *get(int i, Object *obj);
   Object *getNF(int i, Object *obj);
+  // Element i as stored, not copied: valid while the array lives unchanged;
+  // for readers on a hot path (the strings of a TJ array).
+  Object *peekNF(int i) { return &elems[i]; }
 
   int incRef() { return ++ref; }
   int decRef() { return --ref; }

@@ -782,18 +782,21 @@ void Gfx::opShowSpaceText(Object args[], int) {
   }
   a = args[0].getArray();
   for (int i = 0; i < a->getLength(); ++i) {
-    a->get(i, &obj);
-    if (obj.isNum()) {
+    // Direct elements are read in place: copying each string cost a heap
+    // allocation per element, which in kerned text is per glyph.
+    Object *elem = a->peekNF(i);
+    if (elem->isRef()) elem = a->get(i, &obj);
+    if (elem->isNum()) {
       // Thousandths of the font size, against the text direction; not scaled
       // by the horizontal scaling.
-      state->textShift(-obj.getNum() * 0.001 * state->getFontSize());
-      out->updateTextShift(state, obj.getNum());
-    } else if (obj.isString()) {
-      doShowText(obj.getString());
+      state->textShift(-elem->getNum() * 0.001 * state->getFontSize());
+      out->updateTextShift(state, elem->getNum());
+    } else if (elem->isString()) {
+      doShowText(elem->getString());
     } else {
       error(getPos(), "Element of show/space array must be number or string");
     }
-    obj.free();
+    if (elem == &obj) obj.free();
   }
 }
 

@@ -341,15 +341,15 @@ TEST(Link, BadRectangles) {
 
 TEST(Link, FileSpecNames) {
   const struct {
-    const char *spec, *name;
+    const char *fileSpec, *name;
   } cases[] = {{"(plain.pdf)", "plain.pdf"},
                {"<< /Unix (u) /F (f) /DOS (d) >>", "u"},
                {"<< /Unix 5 /F (f) >>", "f"},
                {"<< /F (f) >>", "f"}};
   for (auto &c : cases) {
-    Parsed p(c.spec);
+    Parsed p(c.fileSpec);
     GString *s = getFileSpecName(&p.obj);
-    EXPECT_EQ(str(s), c.name) << c.spec;
+    EXPECT_EQ(str(s), c.name) << c.fileSpec;
     delete s;
   }
   for (const char *bad : {"5", "/Name", "<< /DOS (d) >>", "<< /F /f >>", "[(a)]"}) {

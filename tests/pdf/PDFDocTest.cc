@@ -266,16 +266,11 @@ TEST(PDFDoc, DamagedRealFilesAreReconstructed) {
   }
 }
 
-// Corpus files that qpdf reads without complaint but that are broken all
-// the same, with the reason.
-bool isKnownBroken(const std::string &path) {
-  static const char *broken[] = {
-      // Count 9999999999 does not fit an integer: not a usable page count.
-      "real-normalized/pdfjs/poppler-67295-0.pdf",
-  };
-  for (const char *b : broken)
-    if (path == b) return true;
-  return false;
+// A page count that does not fit an integer (one corpus file claims
+// 9999999999 pages) is no usable page count: such a file is broken.
+bool isUsablePageCount(const std::string &pages) {
+  return !pages.empty() && pages.size() <= 9 &&
+         pages.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // Splits a line of the corpus manifest into its tab-separated fields.
@@ -315,7 +310,8 @@ TEST(PDFDoc, CorpusOpensWithManifestPageCounts) {
     // is damaged: whatever this reader makes of it is acceptable, short of a
     // crash. Encryption other than 40-bit RC4 with an empty user password
     // cannot be opened without help.
-    bool broken = f[colNotes].compare(0, 11, "qpdf exit 0") != 0 || isKnownBroken(path);
+    bool broken =
+        f[colNotes].compare(0, 11, "qpdf exit 0") != 0 || !isUsablePageCount(f[colPages]);
     bool locked =
         enc.compare(0, 5, "other") == 0 ||
         (enc.compare(0, 6, "rc4-40") == 0 && enc.find("user password empty") == std::string::npos);

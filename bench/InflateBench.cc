@@ -1,12 +1,18 @@
-// Inflate throughput: our FlateStream read byte by byte through a file
-// window (the way the lexer reads content streams), next to zlib decoding
-// the same data from memory. Run with QUARLOW_BENCH=ON:
-//   build/bench/inflate_bench --benchmark_counters_tabular=true
+// Inflate throughput: our FlateStream over a file window, read byte by byte
+// through the virtual getChar (the way the lexer reads content streams) and
+// in blocks through getBlock (the decoder's own speed), next to zlib
+// decoding the same data from memory. Ends with both ratios to zlib.
+// Run with QUARLOW_BENCH=ON:
+//   build/bench/inflate_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <random>
 #include <string>
+#include <vector>
 #include <zlib.h>
 #include "Object.h"
 #include "Stream.h"
@@ -95,6 +101,34 @@ void BM_QuarlowInflate(benchmark::State &state) {
   state.SetLabel(kindName((int)state.range(0)));
 }
 
+// Output into one flat buffer, as zlib's below, a chunk per call.
+void BM_QuarlowInflateBlock(benchmark::State &state) {
+  Sample &s = sample((int)state.range(0));
+  std::string out(s.plain.size() + 1, '\0');
+  const int chunk = 65536;
+  size_t total = 0;
+  for (auto _ : state) {
+    Object dict;
+    dict.initNull();
+    Stream *str = new FlateStream(new FileStream(s.f, 0, (int)s.packed.size(), &dict), 1, 1, 1, 8);
+    benchmark::DoNotOptimize(str);
+    str->reset();
+    size_t n = 0;
+    int k;
+    while (n < out.size() &&
+           (k = str->getBlock((Guchar *)&out[n], (int)std::min<size_t>(chunk, out.size() - n))) > 0)
+      n += (size_t)k;
+    delete str;
+    benchmark::DoNotOptimize(out.data());
+    if (n != s.plain.size()) state.SkipWithError("decoded size differs");
+    total += n;
+  }
+  if (memcmp(out.data(), s.plain.data(), s.plain.size()) != 0)
+    state.SkipWithError("decoded bytes differ");
+  state.SetBytesProcessed((int64_t)total);
+  state.SetLabel(kindName((int)state.range(0)));
+}
+
 void BM_ZlibInflate(benchmark::State &state) {
   Sample &s = sample((int)state.range(0));
   std::string out(s.plain.size(), '\0');
@@ -112,7 +146,51 @@ void BM_ZlibInflate(benchmark::State &state) {
 
 } // namespace
 
+// The console table, then each of ours over zlib's on the same data.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run> &runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      auto it = r.counters.find("bytes_per_second");
+      if (it == r.counters.end()) continue;
+      double &best = speed[r.benchmark_name()];
+      if (it->second.value > best) best = it->second.value;
+    }
+  }
+  void printRatios() {
+    std::printf("\n%-8s %-34s %10s %10s %7s\n", "data", "quarlow path", "MiB/s", "zlib MiB/s",
+                "ratio");
+    for (int kind = 0; kind < 2; ++kind) {
+      std::string arg = "/" + std::to_string(kind);
+      double z = speed["BM_ZlibInflate" + arg];
+      const char *names[2] = {"BM_QuarlowInflate", "BM_QuarlowInflateBlock"};
+      const char *labels[2] = {"pipeline (getChar per byte)", "decoder (getBlock, target 0.7)"};
+      for (int i = 0; i < 2; ++i) {
+        double q = speed[names[i] + arg];
+        if (q <= 0 || z <= 0) continue;
+        std::printf("%-8s %-34s %10.1f %10.1f %7.2f\n", kindName(kind), labels[i], q / 1048576,
+                    z / 1048576, q / z);
+      }
+    }
+  }
+
+private:
+  std::map<std::string, double> speed;
+};
+
 BENCHMARK(BM_QuarlowInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuarlowInflateBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  return 0;
+}

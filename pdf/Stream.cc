@@ -20,6 +20,14 @@ int Stream::getRawChar() {
   return EOF;
 }
 
+int Stream::getBlock(Guchar *dst, int size) {
+  int n = 0;
+  int c;
+  while (n < size && (c = getChar()) != EOF)
+    dst[n++] = (Guchar)c;
+  return n;
+}
+
 char *Stream::getLine(char *buf, int size) {
   if (size < 1 || lookChar() == EOF) return nullptr;
   int i = 0;

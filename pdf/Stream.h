@@ -55,6 +55,10 @@ public:
   // One line without its end-of-line; null at end of data.
   virtual char *getLine(char *buf, int size);
 
+  // Up to size next bytes into dst, as that many getChar calls would give
+  // them (same positions, same messages); fewer only at the end of the data.
+  virtual int getBlock(Guchar *dst, int size);
+
   // File position of the next raw byte.
   virtual int getPos() = 0;
   virtual void setPos(int pos) = 0;
@@ -154,9 +158,7 @@ public:
   int getStart() override { return start; }
   void moveStart(int delta) override;
 
-  // Up to size next bytes into dst, as many getChar calls would give them;
-  // fewer only at the end of the window.
-  int getBlock(Guchar *dst, int size);
+  int getBlock(Guchar *dst, int size) override;
 
 private:
   GBool fillBuf();
@@ -549,6 +551,8 @@ public:
   int getChar() override { return outPtr < outEnd ? *outPtr++ : getCharSlow(); }
   int lookChar() override { return outPtr < outEnd ? *outPtr : lookCharSlow(); }
   int getRawChar() override { return outPtr < outEnd ? *outPtr++ : getRawCharSlow(); }
+  // Copies straight out of the window.
+  int getBlock(Guchar *dst, int size) override;
   GString *getPSFilter(const char *) override { return nullptr; }
   GBool isBinary(GBool last = gTrue) override;
 

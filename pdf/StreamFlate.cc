@@ -227,6 +227,34 @@ int FlateStream::getRawCharSlow() {
   return c;
 }
 
+int FlateStream::getBlock(Guchar *dst, int size) {
+  int n = 0;
+  if (pred) {
+    int c;
+    while (n < size && (c = pred->getChar()) != EOF)
+      dst[n++] = (Guchar)c;
+    return n;
+  }
+  while (n < size) {
+    if (outPtr < outEnd) {
+      int k = (int)(outEnd - outPtr);
+      if (k > size - n) k = size - n;
+      memcpy(dst + n, outPtr, k);
+      outPtr += k;
+      n += k;
+      continue;
+    }
+    // As getRawCharSlow, short of taking the byte.
+    closeRun();
+    while (remain == 0) {
+      if (endOfBlock && eof) return n;
+      readSome();
+    }
+    openRun();
+  }
+  return n;
+}
+
 // Folds what is left of the run back into index and remain.
 void FlateStream::closeRun() {
   int left = (int)(outEnd - outPtr);
@@ -662,7 +690,7 @@ int FlateStream::takeByte() {
 int FlateStream::Input::refill() {
   FlateStream *s = owner;
   if (!s->fileIn) return s->str->getChar();
-  int n = s->fileIn->getBlock(s->inBuf, flateInBufSize);
+  int n = s->fileIn->FileStream::getBlock(s->inBuf, flateInBufSize);
   ptr = s->inBuf;
   end = s->inBuf + n;
   return n > 0 ? *ptr++ : EOF;

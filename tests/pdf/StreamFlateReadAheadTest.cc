@@ -97,6 +97,148 @@ TEST(StreamFlateReadAhead, BadHeaderReportedAtTheSamePosition) {
   expectSameAsByteReader(std::string("\x78\x01\x00\x05\x00\x00\x00", 7), "stored length");
 }
 
+namespace {
+
+// What a reader saw at a byte count: the position and how much had been
+// written to the error file.
+struct Seen {
+  int pos;
+  long errLen;
+};
+
+// getChar alone: bytes, and what was seen after reset, after each byte and
+// after the EOF that ends them.
+std::string readByBytes(Stream *str, std::vector<Seen> *seen) {
+  std::string bytes;
+  long err0 = ftell(errFile);
+  str->reset();
+  seen->push_back({str->getPos(), ftell(errFile) - err0});
+  int c;
+  while ((c = str->getChar()) != EOF) {
+    bytes += (char)c;
+    seen->push_back({str->getPos(), ftell(errFile) - err0});
+  }
+  seen->push_back({str->getPos(), ftell(errFile) - err0});
+  return bytes;
+}
+
+// getBlock in sizes that cross the window and the input blocks, with getChar
+// and lookChar between; checks what was seen after each call against the
+// byte reader's at the same count (a short block has met the end), and that
+// the end stays the end.
+std::string readMixed(Stream *str, const std::vector<Seen> &ref, const std::vector<int> &sizes,
+                      const std::string &what) {
+  std::vector<Guchar> buf(70000);
+  std::string bytes;
+  const size_t total = ref.size() - 2;
+  long err0 = ftell(errFile);
+  str->reset();
+  EXPECT_EQ(str->getPos(), ref[0].pos) << what;
+  for (int i = 0;; ++i) {
+    int want = sizes[i % sizes.size()];
+    int n = str->getBlock(buf.data(), want);
+    EXPECT_GE(n, 0) << what;
+    bytes.append((const char *)buf.data(), (size_t)n);
+    if (bytes.size() > total) return bytes;
+    const Seen &at = n < want ? ref.back() : ref[bytes.size()];
+    EXPECT_EQ(str->getPos(), at.pos) << what << " after " << bytes.size();
+    EXPECT_EQ(ftell(errFile) - err0, at.errLen) << what << " after " << bytes.size();
+    if (n < want) break;
+    int c = (i % 2) ? str->lookChar() : EOF;
+    int d = str->getChar();
+    if (i % 2) {
+      EXPECT_EQ(c, d) << what;
+    }
+    if (d == EOF) break;
+    bytes += (char)d;
+  }
+  EXPECT_EQ(bytes.size(), total) << what;
+  EXPECT_EQ(str->getChar(), EOF) << what;
+  EXPECT_EQ(str->getBlock(buf.data(), 10), 0) << what;
+  EXPECT_EQ(str->getPos(), ref.back().pos) << what;
+  return bytes;
+}
+
+// The same stream built anew for each reader: getChar alone, then blocks
+// of mixed sizes, then blocks of one byte (which end at every point where
+// decoding stopped).
+template <class Make> void expectBlockReadsLikeBytes(Make make, const std::string &what) {
+  ErrorLog errs;
+  std::vector<Seen> ref;
+  Stream *a = make();
+  std::string bytes = readByBytes(a, &ref);
+  delete a;
+  std::string refMessages = errs.text();
+  const std::vector<int> patterns[2] = {{1, 7, 300, 4096, 33000, 2, 70000, 0, 5}, {1}};
+  for (const std::vector<int> &sizes : patterns) {
+    Stream *b = make();
+    std::string mixed = readMixed(b, ref, sizes, what);
+    delete b;
+    EXPECT_TRUE(mixed == bytes) << what << ": " << mixed.size() << " vs " << bytes.size();
+  }
+  EXPECT_EQ(errs.text(), refMessages + refMessages + refMessages) << what;
+}
+
+} // namespace
+
+TEST(FlateStream, GetBlockGivesWhatGetCharWould) {
+  std::vector<std::pair<std::string, std::string>> cases;
+#ifdef QUARLOW_HAVE_ZLIB
+  std::string text = sampleText(90000);
+  std::string noise = randomBytes(40000, 5);
+  cases.push_back({"dynamic codes", zcompress(text, 6)});
+  cases.push_back({"fixed codes", zcompress(text, 6, 4)});
+  cases.push_back({"stored blocks", zcompress(noise, 0)});
+#endif
+  cases.push_back({"tiny stored", std::string("\x78\x01\x01\x03\x00\xfc\xff"
+                                              "abc",
+                                              10)});
+  cases.push_back({"bad header", std::string("\x78\x01\x07", 3)});
+  size_t n = cases.size();
+  for (size_t i = 0; i < n; ++i) {
+    std::string packed = cases[i].second;
+    if (packed.size() < 12) continue;
+    cases.push_back({cases[i].first + " cut", packed.substr(0, packed.size() * 2 / 3)});
+    for (size_t k = packed.size() / 2; k < packed.size() / 2 + 4; ++k)
+      packed[k] = (char)~packed[k];
+    cases.push_back({cases[i].first + " damaged", packed});
+  }
+  for (auto &c : cases) {
+    MemFile file(c.second);
+    ASSERT_NE(file.f, nullptr);
+    expectBlockReadsLikeBytes([&] { return new FlateStream(file.stream(), 1, 1, 1, 8); },
+                              c.first + " over a file");
+    // Over a stream it takes byte by byte, and through a predictor.
+    FileStream *base = file.stream();
+    expectBlockReadsLikeBytes(
+        [&] {
+          Object dict;
+          dict.initNull();
+          base->reset();
+          return new FlateStream(new EmbedStream(base, &dict), 1, 1, 1, 8);
+        },
+        c.first + " inline");
+    delete base;
+    expectBlockReadsLikeBytes([&] { return new FlateStream(file.stream(), 12, 7, 1, 8); },
+                              c.first + " predicted");
+  }
+}
+
+TEST(Stream, GetBlockDefaultGivesWhatGetCharWould) {
+  MemFile file("41 42 43 44 45 4647 48>");
+  ASSERT_NE(file.f, nullptr);
+  expectBlockReadsLikeBytes([&] { return new ASCIIHexStream(file.stream()); }, "hex");
+  ASCIIHexStream s(file.stream());
+  s.reset();
+  Guchar buf[20];
+  EXPECT_EQ(s.getChar(), 'A');
+  EXPECT_EQ(s.getBlock(buf, 3), 3);
+  EXPECT_EQ(std::string((char *)buf, 3), "BCD");
+  EXPECT_EQ(s.getBlock(buf, 20), 4);
+  EXPECT_EQ(std::string((char *)buf, 4), "EFGH");
+  EXPECT_EQ(s.getBlock(buf, 20), 0);
+}
+
 TEST(FileStream, GetBlockGivesWhatGetCharWould) {
   std::string data = pattern(10000);
   MemFile file(data);

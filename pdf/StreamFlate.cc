@@ -304,6 +304,59 @@ void FlateStream::readSome() {
   if (blockLen == 0) endOfBlock = gTrue;
 }
 
+// A length code and its extra bits, then a distance code and its extra
+// bits, all through the lookups: 10 + 5 + 8 + 13 bits, with room to spare.
+static const int pairBits = 48;
+static_assert(litLookupBits + 5 + distLookupBits + 13 <= pairBits, "a pair fits");
+
+// Eight bytes at a time through a register; both ranges inside the window.
+static inline void copy8(Guchar *d, const Guchar *s) {
+  Guchar t[8];
+  memcpy(t, s, 8);
+  memcpy(d, t, 8);
+}
+
+// Copies len bytes from dist back to window position w. Overlapping copies
+// repeat the bytes just written, as a byte-by-byte copy does; the chunked
+// copies below only load bytes already final.
+static inline void copyMatch(Guchar *win, int w, int dist, int len) {
+  int src = (w - dist) & flateMask;
+  if (src + len <= flateWindow && w + len <= flateWindow) {
+    Guchar *d = win + w;
+    const Guchar *sp = win + src;
+    // Source at least 8 behind, or wholly ahead: each chunk's source is
+    // final before it is loaded; the last chunk may overlap the one before.
+    if (src < w ? w - src >= 8 : src - w >= len) {
+      if (len >= 8) {
+        int k = 0;
+        for (; k + 8 <= len; k += 8)
+          copy8(d + k, sp + k);
+        if (k < len) copy8(d + len - 8, sp + len - 8);
+      } else if (len >= 4) {
+        Guchar t[8];
+        memcpy(t, sp, 4);
+        memcpy(t + 4, sp + len - 4, 4);
+        memcpy(d, t, 4);
+        memcpy(d + len - 4, t + 4, 4);
+      } else {
+        for (int k = 0; k < len; ++k)
+          d[k] = sp[k];
+      }
+    } else if (dist == 1) {
+      memset(d, d[-1], len);
+    } else {
+      for (int k = 0; k < len; ++k)
+        d[k] = sp[k];
+    }
+  } else {
+    for (int k = 0; k < len; ++k) {
+      win[w] = win[src];
+      w = (w + 1) & flateMask;
+      src = (src + 1) & flateMask;
+    }
+  }
+}
+
 // Decodes symbols of the current block until the window holds nearly a full
 // window of unread bytes, the block ends, or the data fails. The bit buffer
 // lives in locals here (the input's getChar is a virtual call that would
@@ -348,35 +401,67 @@ void FlateStream::inflateCodes() {
     return sym;
   };
 
-  const int litBits = litCodeTab.lookupBits;
   const int limit = flateWindow - maxMatch;
   while (rem <= limit) {
-    // Enough bits for a whole length/distance pair, mostly.
-    if (ahead && cs < 48) fillBits(in, cb, cs);
-    // A run of literals whose codes the lookup holds: few live values, so
-    // they stay in registers. Holding litBits bits, every such code is whole.
-    if (cs >= litBits) {
-      FlateBits b = cb;
-      int n = cs;
-      int r = rem;
-      for (;;) {
-        int e = litLook[b & litMask];
-        if (!(e & 15) || e >= (256 << 4)) break;
-        b >>= e & 15;
-        n -= e & 15;
-        win[(base + r) & flateMask] = (Guchar)(e >> 4);
-        if (++r > limit) break;
-        if (n < litBits) {
-          if (!ahead) break;
-          fillBits(in, b, n);
-          if (n < litBits) break;
+    if (ahead && cs < pairBits) fillBits(in, cb, cs);
+    // With pairBits held, a code the lookup finds is whole, and so is the
+    // rest of its pair when the distance lookup finds that code too: no
+    // read needs checking. A literal run stays in this inner loop.
+    int e = cs >= pairBits ? litLook[cb & litMask] : 0;
+    if (e & 15) {
+      while (e < (256 << 4)) {
+        cb >>= e & 15;
+        cs -= e & 15;
+        win[(base + rem) & flateMask] = (Guchar)(e >> 4);
+        if (++rem > limit) break;
+        if (cs < pairBits) {
+          if (ahead) fillBits(in, cb, cs);
+          if (cs < pairBits) break;
+        }
+        e = litLook[cb & litMask];
+        if (!(e & 15)) break;
+      }
+      // Back to the top for a literal just stored or a code the lookup lacks.
+      if (e < (256 << 4) || !(e & 15)) continue;
+      cb >>= e & 15;
+      cs -= e & 15;
+      int code = e >> 4;
+      if (code == 256) {
+        endOfBlock = gTrue;
+        break;
+      }
+      const FlateDecode &ld = lengthDecode[code - 257];
+      int len = ld.first + (int)(cb & ((1u << ld.bits) - 1));
+      cb >>= ld.bits;
+      cs -= ld.bits;
+      int d = distLook[cb & distMask];
+      if (d & 15) {
+        cb >>= d & 15;
+        cs -= d & 15;
+        code = d >> 4;
+      } else {
+        code = decode(&distCodeTab, distLook, distMask);
+        if (code == EOF) {
+          failed = gTrue;
+          break;
         }
       }
-      cb = b;
-      cs = n;
-      rem = r;
-      if (rem > limit) break;
+      const FlateDecode &dd = distDecode[code];
+      int dist = dd.first;
+      if (dd.bits > 0) {
+        int extra = takeBits(in, cb, cs, dd.bits, ahead);
+        if (extra == EOF) {
+          failed = gTrue;
+          break;
+        }
+        dist += extra;
+      }
+      copyMatch(win, (base + rem) & flateMask, dist, len);
+      rem += len;
+      continue;
     }
+
+    // One symbol, each read checked.
     int code = decode(&litCodeTab, litLook, litMask);
     if (code < 256) {
       if (code == EOF) {
@@ -416,26 +501,7 @@ void FlateStream::inflateCodes() {
       }
       dist += extra;
     }
-    int w = (base + rem) & flateMask;
-    int src = (w - dist) & flateMask;
-    if (src + len <= flateWindow && w + len <= flateWindow) {
-      Guchar *d = win + w;
-      const Guchar *sp = win + src;
-      if (src + len <= w || w + len <= src) {
-        memcpy(d, sp, len);
-      } else {
-        // Overlapping copies repeat the bytes just written.
-        for (int k = 0; k < len; ++k)
-          d[k] = sp[k];
-      }
-    } else {
-      // Overlapping copies repeat the bytes just written.
-      for (int k = 0; k < len; ++k) {
-        buf[w] = buf[src];
-        w = (w + 1) & flateMask;
-        src = (src + 1) & flateMask;
-      }
-    }
+    copyMatch(win, (base + rem) & flateMask, dist, len);
     rem += len;
   }
 

@@ -508,6 +508,60 @@ TEST(FlateStream, BackReferenceRepeatsBytesJustWritten) {
   EXPECT_EQ(d.errors, "");
 }
 
+// A length/distance pair in fixed codes, each with its extra bits.
+void fixedPair(BitWriter &w, int len, int dist) {
+  static const int lenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static const int distBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                   33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                   1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  int i = 28;
+  while (lenBase[i] > len)
+    --i;
+  fixedSym(w, 257 + i);
+  int lenExtra = (i < 8 || i == 28) ? 0 : (i - 4) / 4;
+  w.bits(len - lenBase[i], lenExtra);
+  int j = 29;
+  while (distBase[j] > dist)
+    --j;
+  w.huff(j, 5);
+  w.bits(dist - distBase[j], j < 4 ? 0 : (j - 2) / 2);
+}
+
+TEST(FlateStream, CopiesOfEveryShapeRepeatBytesAsWritten) {
+  // Lengths and distances around the chunk sizes of a copy, near and far,
+  // from history that fills the window so that copies wrap around its end.
+  BitWriter w;
+  w.bits(1, 1);
+  w.bits(1, 2);
+  std::string expect;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 33000; ++i) {
+    int c = (int)(rng() % 256);
+    fixedSym(w, c);
+    expect += (char)c;
+  }
+  const int lens[] = {3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 100, 258};
+  const int dists[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 100, 1000, 32000, 32760, 32767, 32768};
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int len : lens) {
+      for (int dist : dists) {
+        fixedPair(w, len, dist);
+        for (int k = 0; k < len; ++k)
+          expect += expect[expect.size() - dist];
+        // A literal between shifts where the next copy falls in the window.
+        int c = (int)(rng() % 256);
+        fixedSym(w, c);
+        expect += (char)c;
+      }
+    }
+  }
+  fixedSym(w, 256);
+  Decoded d = decode(zhdr + w.data());
+  EXPECT_TRUE(d.data == expect) << d.data.size() << " vs " << expect.size();
+  EXPECT_EQ(d.errors, "");
+}
+
 TEST(FlateStream, BlockHeaderErrors) {
   // Block type 3.
   BitWriter w;

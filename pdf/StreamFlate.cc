@@ -304,8 +304,9 @@ void FlateStream::readSome() {
   if (blockLen == 0) endOfBlock = gTrue;
 }
 
-// A length code and its extra bits, then a distance code and its extra
-// bits, all through the lookups: 10 + 5 + 8 + 13 bits, with room to spare.
+// Bits wanted before a symbol: a length code and its extra bits, then a
+// distance code and its extra bits, through the lookups, fit with room to
+// spare (only a long code may need more).
 static const int pairBits = 48;
 static_assert(litLookupBits + 5 + distLookupBits + 13 <= pairBits, "a pair fits");
 
@@ -401,22 +402,24 @@ void FlateStream::inflateCodes() {
     return sym;
   };
 
+  const int litBits = litCodeTab.lookupBits;
   const int limit = flateWindow - maxMatch;
   while (rem <= limit) {
     if (ahead && cs < pairBits) fillBits(in, cb, cs);
-    // With pairBits held, a code the lookup finds is whole, and so is the
-    // rest of its pair when the distance lookup finds that code too: no
-    // read needs checking. A literal run stays in this inner loop.
-    int e = cs >= pairBits ? litLook[cb & litMask] : 0;
+    // A run of literals whose codes the lookup holds: few live values, so
+    // they stay in registers. Holding litBits bits, every such code is
+    // whole. The code that ends the run is used as looked up.
+    int e = cs >= litBits ? litLook[cb & litMask] : 0;
     if (e & 15) {
       while (e < (256 << 4)) {
         cb >>= e & 15;
         cs -= e & 15;
         win[(base + rem) & flateMask] = (Guchar)(e >> 4);
         if (++rem > limit) break;
-        if (cs < pairBits) {
-          if (ahead) fillBits(in, cb, cs);
-          if (cs < pairBits) break;
+        if (cs < litBits) {
+          if (!ahead) break;
+          fillBits(in, cb, cs);
+          if (cs < litBits) break;
         }
         e = litLook[cb & litMask];
         if (!(e & 15)) break;
@@ -430,21 +433,22 @@ void FlateStream::inflateCodes() {
         endOfBlock = gTrue;
         break;
       }
+      // The rest of the pair, mostly among the bits held.
+      if (ahead && cs < pairBits) fillBits(in, cb, cs);
       const FlateDecode &ld = lengthDecode[code - 257];
-      int len = ld.first + (int)(cb & ((1u << ld.bits) - 1));
-      cb >>= ld.bits;
-      cs -= ld.bits;
-      int d = distLook[cb & distMask];
-      if (d & 15) {
-        cb >>= d & 15;
-        cs -= d & 15;
-        code = d >> 4;
-      } else {
-        code = decode(&distCodeTab, distLook, distMask);
-        if (code == EOF) {
+      int len = ld.first;
+      if (ld.bits > 0) {
+        int extra = takeBits(in, cb, cs, ld.bits, ahead);
+        if (extra == EOF) {
           failed = gTrue;
           break;
         }
+        len += extra;
+      }
+      code = decode(&distCodeTab, distLook, distMask);
+      if (code == EOF) {
+        failed = gTrue;
+        break;
       }
       const FlateDecode &dd = distDecode[code];
       int dist = dd.first;

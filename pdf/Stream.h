@@ -504,7 +504,7 @@ struct FlateCode {
 struct FlateHuffmanTab {
   int start[17];    // start[n]: first code of length n in codes
   FlateCode *codes; // sorted codes
-  Gushort *lookup;  // symbol << 4 | length, or 0: no code of lookupBits or fewer bits
+  Guint *lookup;    // symbol << 8 | length, or 0: no code of lookupBits or fewer bits
   int lookupBits;
 };
 
@@ -604,8 +604,8 @@ private:
   int failPos; // input position when decoding failed
   int badCode; // the 15-bit code that matched nothing, or -1
 
-  Gushort litLookup[1 << 10];
-  Gushort distLookup[1 << 8];
+  Guint litLookup[1 << 10];
+  Guint distLookup[1 << 8];
 
   static const int codeLenCodeMap[19];
   static const FlateDecode lengthDecode[32];

@@ -100,7 +100,7 @@ static const int longCode = -2;
 // longCode when only the walk over longer codes can tell.
 static inline int lookupCode(FlateHuffmanTab *tab, FlateStream::Input &in, FlateBits &cb, int &cs,
                              GBool ahead) {
-  const Gushort *lookup = tab->lookup;
+  const Guint *lookup = tab->lookup;
   int lookupBits = tab->lookupBits;
   FlateBits mask = ((FlateBits)1 << lookupBits) - 1;
   for (;;) {
@@ -111,7 +111,7 @@ static inline int lookupCode(FlateHuffmanTab *tab, FlateStream::Input &in, Flate
     if (len && len <= cs) {
       cb >>= len;
       cs -= len;
-      return e >> 4;
+      return e >> 8;
     }
     if (cs >= lookupBits) return longCode;
     if (!needBits(in, cb, cs, cs + 1, ahead)) return EOF;
@@ -374,20 +374,20 @@ void FlateStream::inflateCodes() {
 
   // Byte stores into the window may alias anything, so the lookups the loop
   // uses on every symbol are held in locals.
-  const Gushort *litLook = litCodeTab.lookup;
+  const Guint *litLook = litCodeTab.lookup;
   const FlateBits litMask = ((FlateBits)1 << litCodeTab.lookupBits) - 1;
-  const Gushort *distLook = distCodeTab.lookup;
+  const Guint *distLook = distCodeTab.lookup;
   const FlateBits distMask = ((FlateBits)1 << distCodeTab.lookupBits) - 1;
   Guchar *const win = buf;
 
-  auto decode = [&](FlateHuffmanTab *tab, const Gushort *look, FlateBits mask) -> int {
+  auto decode = [&](FlateHuffmanTab *tab, const Guint *look, FlateBits mask) -> int {
     // The common case: a short code among the bits already held.
     int e = look[cb & mask];
     int n = e & 15;
     if (n && n <= cs) {
       cb >>= n;
       cs -= n;
-      return e >> 4;
+      return e >> 8;
     }
     int sym = lookupCode(tab, in, cb, cs, ahead);
     if (sym == longCode) {
@@ -411,10 +411,10 @@ void FlateStream::inflateCodes() {
     // whole. The code that ends the run is used as looked up.
     int e = cs >= litBits ? litLook[cb & litMask] : 0;
     if (e & 15) {
-      while (e < (256 << 4)) {
-        cb >>= e & 15;
+      while (e < (256 << 8)) {
+        cb >>= e & 63; // the length's bits: the shift needs no mask of its own
         cs -= e & 15;
-        win[(base + rem) & flateMask] = (Guchar)(e >> 4);
+        win[(base + rem) & flateMask] = (Guchar)(e >> 8);
         if (++rem > limit) break;
         if (cs < litBits) {
           if (!ahead) break;
@@ -425,10 +425,10 @@ void FlateStream::inflateCodes() {
         if (!(e & 15)) break;
       }
       // Back to the top for a literal just stored or a code the lookup lacks.
-      if (e < (256 << 4) || !(e & 15)) continue;
-      cb >>= e & 15;
+      if (e < (256 << 8) || !(e & 15)) continue;
+      cb >>= e & 63;
       cs -= e & 15;
-      int code = e >> 4;
+      int code = e >> 8;
       if (code == 256) {
         endOfBlock = gTrue;
         break;
@@ -594,7 +594,7 @@ void FlateStream::loadFixedCodes() {
 
 GBool FlateStream::readDynamicCodes() {
   FlateCode codeLenCodes[19];
-  Gushort codeLenLookup[1 << codeLenLookupBits];
+  Guint codeLenLookup[1 << codeLenLookupBits];
   FlateHuffmanTab codeLenCodeTab;
   codeLenCodeTab.codes = codeLenCodes;
   codeLenCodeTab.lookup = codeLenLookup;
@@ -697,7 +697,7 @@ void FlateStream::compHuffmanCodes(FlateHuffmanTab *tab, int n) {
   // Each code of lookupBits bits or fewer fills every lookup slot whose low
   // bits are the code in input order (reversed).
   int size = 1 << tab->lookupBits;
-  memset(tab->lookup, 0, size * sizeof(Gushort));
+  memset(tab->lookup, 0, size * sizeof(Guint));
   for (int l = 1; l <= tab->lookupBits; ++l) {
     for (int s = tab->start[l]; s < tab->start[l + 1]; ++s) {
       int c = codes[s].code;
@@ -705,7 +705,7 @@ void FlateStream::compHuffmanCodes(FlateHuffmanTab *tab, int n) {
       int rev = 0;
       for (int b = 0; b < l; ++b)
         rev |= ((c >> b) & 1) << (l - 1 - b);
-      Gushort entry = (Gushort)((codes[s].val << 4) | l);
+      Guint entry = ((Guint)codes[s].val << 8) | (Guint)l;
       for (int p = rev; p < size; p += 1 << l)
         tab->lookup[p] = entry;
     }

@@ -14,10 +14,21 @@ FILE *fuzzFile(const uint8_t *data, size_t size) {
 }
 
 int fuzzDrain(Stream *str) {
-  int n = 0;
+  // Bulk reads of changing sizes between single bytes, so both ways of
+  // reading a decoder are exercised on the same data.
+  static Guchar buf[1024];
+  int n = 0, turn = 0;
   str->reset();
-  while (n < fuzzMaxOutput && str->getChar() != EOF)
-    ++n;
+  while (n < fuzzMaxOutput) {
+    if (++turn & 1) {
+      if (str->getChar() == EOF) break;
+      ++n;
+    } else {
+      int got = str->getBlock(buf, 1 + (turn * 37) % (int)sizeof(buf));
+      if (got <= 0) break;
+      n += got;
+    }
+  }
   return n;
 }
 

@@ -14,6 +14,7 @@
 
 class BaseStream;
 class Decrypt;
+struct CCITTCode;
 
 //------------------------------------------------------------------------
 
@@ -647,6 +648,7 @@ private:
   int getTwoDimCode();
   int getWhiteCode();
   int getBlackCode();
+  int findCode(const CCITTCode *tab, int minN, int maxN, int lo, int hi, int *code);
   int lookBits(int n);
   void eatBits(int n) {
     inputBits -= n;

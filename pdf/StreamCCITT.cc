@@ -19,8 +19,9 @@ static const int ccittMaxColumns = 1 << 16;
 static const int ccittMaxRun = 1 << 24;
 
 // Results of the code readers besides a run or mode number.
-static const int ccittFail = -1; // no code (reported) or end of data
-static const int ccittEOL = -2;  // an EOL where a run code belongs (the tables' value)
+static const int ccittFail = -1;   // no code (reported) or end of data
+static const int ccittEOL = -2;    // an EOL where a run code belongs (the tables' value)
+static const int ccittNoCode = -3; // no code of the lengths tried
 
 static const int modePass = 0;
 static const int modeHoriz = 1;
@@ -373,16 +374,8 @@ int CCITTFaxStream::readRun(GBool white) {
 // that holds an inline image goes on.
 int CCITTFaxStream::getTwoDimCode() {
   int code = 0;
-  for (int n = 1; n <= 7; ++n) {
-    code = lookBits(n);
-    if (code == EOF) return ccittFail;
-    if (n < 7) code <<= 7 - n;
-    const CCITTCode *p = &twoDimTab1[code];
-    if (p->bits == n) {
-      eatBits(n);
-      return p->n;
-    }
-  }
+  int r = findCode(twoDimTab1, 1, 7, 0, 128, &code);
+  if (r != ccittNoCode) return r;
   error(getPos(), "Bad two dim code (%04x) in CCITTFax stream", code);
   return ccittFail;
 }
@@ -390,72 +383,42 @@ int CCITTFaxStream::getTwoDimCode() {
 // An EOL met here is left in the input for the row end to take.
 int CCITTFaxStream::getWhiteCode() {
   int code = 0;
-  const CCITTCode *p;
-  for (int n = 1; n <= 9; ++n) {
-    code = lookBits(n);
-    if (code == EOF) return ccittFail;
-    if (n < 9) code <<= 9 - n;
-    p = &whiteTab2[code];
-    if (p->bits == n) {
-      eatBits(n);
-      return p->n;
-    }
-  }
-  for (int n = 11; n <= 12; ++n) {
-    code = lookBits(n);
-    if (code == EOF) return ccittFail;
-    if (n < 12) code <<= 1;
-    if ((code >> 5) == 0) {
-      p = &whiteTab1[code];
-      if (p->bits == n) {
-        if (p->n != ccittEOL) eatBits(n);
-        return p->n;
-      }
-    }
-  }
+  int r = findCode(whiteTab2, 1, 9, 0, 512, &code);
+  if (r == ccittNoCode) r = findCode(whiteTab1, 11, 12, 0, 32, &code);
+  if (r != ccittNoCode) return r;
   error(getPos(), "Bad white code (%04x) in CCITTFax stream", code);
   return ccittFail;
 }
 
 int CCITTFaxStream::getBlackCode() {
   int code = 0;
-  const CCITTCode *p;
-  for (int n = 2; n <= 6; ++n) {
-    code = lookBits(n);
-    if (code == EOF) return ccittFail;
-    if (n < 6) code <<= 6 - n;
-    p = &blackTab3[code];
-    if (p->bits == n) {
-      eatBits(n);
-      return p->n;
-    }
-  }
-  for (int n = 7; n <= 12; ++n) {
-    code = lookBits(n);
-    if (code == EOF) return ccittFail;
-    if (n < 12) code <<= 12 - n;
-    if (code >= 64 && code < 256) {
-      p = &blackTab2[code - 64];
-      if (p->bits == n) {
-        eatBits(n);
-        return p->n;
-      }
-    }
-  }
-  for (int n = 10; n <= 13; ++n) {
-    code = lookBits(n);
-    if (code == EOF) return ccittFail;
-    if (n < 13) code <<= 13 - n;
-    if (code < 128) {
-      p = &blackTab1[code];
+  int r = findCode(blackTab3, 2, 6, 0, 64, &code);
+  if (r == ccittNoCode) r = findCode(blackTab2, 7, 12, 64, 256, &code);
+  if (r == ccittNoCode) r = findCode(blackTab1, 10, 13, 0, 128, &code);
+  if (r != ccittNoCode) return r;
+  error(getPos(), "Bad black code (%04x) in CCITTFax stream", code);
+  return ccittFail;
+}
+
+// Looks for a code of minN to maxN bits in tab, which holds the codes of
+// maxN bits (shorter probes padded with zero bits) from lo up to hi. Returns
+// its value with its bits eaten (an EOL stays in the input for the row end),
+// ccittFail when the input has ended, or ccittNoCode; *code is the last probe.
+int CCITTFaxStream::findCode(const CCITTCode *tab, int minN, int maxN, int lo, int hi, int *code) {
+  for (int n = minN; n <= maxN; ++n) {
+    int c = lookBits(n);
+    if (c == EOF) return ccittFail;
+    c <<= maxN - n;
+    *code = c;
+    if (c >= lo && c < hi) {
+      const CCITTCode *p = &tab[c - lo];
       if (p->bits == n) {
         if (p->n != ccittEOL) eatBits(n);
         return p->n;
       }
     }
   }
-  error(getPos(), "Bad black code (%04x) in CCITTFax stream", code);
-  return ccittFail;
+  return ccittNoCode;
 }
 
 // The next n (<= 23) bits, or EOF when the input has ended and no bits are

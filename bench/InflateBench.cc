@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 #include <zlib.h>
-#include "Object.h"
-#include "Stream.h"
+#include "syntax/Object.h"
+#include "stream/Stream.h"
 
 namespace {
 

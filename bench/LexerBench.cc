@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 #include <zlib.h>
-#include "Lexer.h"
-#include "Object.h"
-#include "Stream.h"
+#include "syntax/Lexer.h"
+#include "syntax/Object.h"
+#include "stream/Stream.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <random>
 #include <vector>
-#include "GfxState.h"
-#include "TextOutputDev.h"
+#include "content/GfxState.h"
+#include "text/TextOutputDev.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 // writes the text of the selected pages to the output file.
 #include <cstdio>
 #include <cstring>
-#include "Error.h"
-#include "GString.h"
-#include "PDFDoc.h"
-#include "Params.h"
-#include "TextOutputDev.h"
-#include "Object.h"
-#include "gmem.h"
-#include "gtypes.h"
-#include "parseargs.h"
+#include "support/Error.h"
+#include "support/GString.h"
+#include "document/PDFDoc.h"
+#include "font/Params.h"
+#include "text/TextOutputDev.h"
+#include "syntax/Object.h"
+#include "support/gmem.h"
+#include "support/gtypes.h"
+#include "support/parseargs.h"
 
 // Exit statuses. Failures to read the input or write the output are real
 // failures and say so, unlike a bare 0.

@@ -1,7 +1,7 @@
 // Shared pieces of the fuzz targets.
 #include "FuzzUtil.h"
 
-#include "Error.h"
+#include "support/Error.h"
 
 FILE *fuzzFile(const uint8_t *data, size_t size) {
   errQuiet = 1;

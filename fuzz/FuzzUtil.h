@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "Object.h"
-#include "Stream.h"
+#include "syntax/Object.h"
+#include "stream/Stream.h"
 
 // An in-memory FILE over the bytes; the caller fcloses it after the streams
 // built on it are gone.

@@ -3,13 +3,13 @@
 // Separation colour space. The first bytes also pick the device kind, the
 // crop box and the rotation.
 #include <string>
-#include "Catalog.h"
+#include "document/Catalog.h"
 #include "FuzzUtil.h"
-#include "Gfx.h"
-#include "GfxState.h"
-#include "OutputDev.h"
-#include "PDFDoc.h"
-#include "Page.h"
+#include "content/Gfx.h"
+#include "content/GfxState.h"
+#include "content/OutputDev.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
 
 namespace {
 

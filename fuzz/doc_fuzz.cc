@@ -1,9 +1,9 @@
 // A whole file in memory: cross-reference table (with reconstruction), catalog,
 // page tree and the pages' attributes.
-#include "Catalog.h"
+#include "document/Catalog.h"
 #include "FuzzUtil.h"
-#include "PDFDoc.h"
-#include "Page.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FILE *f = fuzzFile(data, size);

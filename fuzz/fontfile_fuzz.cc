@@ -1,9 +1,9 @@
 // Type 1 and compact font program readers over arbitrary bytes; the first
 // byte picks the reader.
-#include "Error.h"
+#include "support/Error.h"
 #include "FuzzUtil.h"
-#include "FontEncoding.h"
-#include "FontFile.h"
+#include "font/FontEncoding.h"
+#include "font/FontFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!size) return 0;

@@ -1,6 +1,6 @@
 // Lexer and parser over arbitrary bytes: every object until end of input.
 #include "FuzzUtil.h"
-#include "Parser.h"
+#include "syntax/Parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FILE *f = fuzzFile(data, size);

@@ -1,8 +1,8 @@
 // The whole conversion of a file to text: document, interpreter, fonts and the
 // text device, in reading order or raw order (chosen by the file's size).
 #include "FuzzUtil.h"
-#include "PDFDoc.h"
-#include "TextOutputDev.h"
+#include "document/PDFDoc.h"
+#include "text/TextOutputDev.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FILE *f = fuzzFile(data, size);

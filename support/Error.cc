@@ -1,5 +1,5 @@
 // Diagnostics are one line each: prefix, message, line feed.
-#include "Error.h"
+#include "support/Error.h"
 
 #include <cstdarg>
 

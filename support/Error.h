@@ -4,7 +4,7 @@
 #define ERROR_H
 
 #include <cstdio>
-#include "gtypes.h"
+#include "support/gtypes.h"
 
 extern GBool errQuiet;
 extern FILE *errFile;

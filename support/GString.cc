@@ -1,6 +1,6 @@
 // Growable strings; buffers come from new[] as the rest of the program's
 // objects do, only plain tables use the checked C heap.
-#include "GString.h"
+#include "support/GString.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #ifndef GSTRING_H
 #define GSTRING_H
 
-#include "gtypes.h"
+#include "support/gtypes.h"
 
 class GString {
 public:

@@ -1,6 +1,6 @@
 // File-system helpers: paths are "/"-separated, absolute when they begin
 // with "/", and "~" at the start names a home directory.
-#include "gfile.h"
+#include "support/gfile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "GString.h"
+#include "support/GString.h"
 
 // Longest current directory or user name we take.
 static const int maxPathPiece = 512;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
-#include "gtypes.h"
+#include "support/gtypes.h"
 
 class GString;
 

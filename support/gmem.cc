@@ -1,5 +1,5 @@
 // Checked allocation over the C heap.
-#include "gmem.h"
+#include "support/gmem.h"
 
 #include <climits>
 #include <cstdio>

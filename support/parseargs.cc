@@ -1,5 +1,5 @@
 // Option parser over an ArgDesc table; depends on the C library only.
-#include "parseargs.h"
+#include "support/parseargs.h"
 
 #include <cctype>
 #include <cstdio>

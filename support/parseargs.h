@@ -4,7 +4,7 @@
 #ifndef PARSEARGS_H
 #define PARSEARGS_H
 
-#include "gtypes.h"
+#include "support/gtypes.h"
 
 #ifdef __cplusplus
 extern "C" {

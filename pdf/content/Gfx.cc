@@ -4,19 +4,19 @@
 // through the parser; results go to the output device.
 #include <cmath>
 #include <cstring>
-#include "gmem.h"
-#include "GString.h"
-#include "Error.h"
-#include "Object.h"
-#include "Array.h"
-#include "Dict.h"
-#include "Stream.h"
-#include "Lexer.h"
-#include "Parser.h"
-#include "GfxFont.h"
-#include "GfxState.h"
-#include "OutputDev.h"
-#include "Gfx.h"
+#include "support/gmem.h"
+#include "support/GString.h"
+#include "support/Error.h"
+#include "syntax/Object.h"
+#include "syntax/Array.h"
+#include "syntax/Dict.h"
+#include "stream/Stream.h"
+#include "syntax/Lexer.h"
+#include "syntax/Parser.h"
+#include "font/GfxFont.h"
+#include "content/GfxState.h"
+#include "content/OutputDev.h"
+#include "content/Gfx.h"
 
 // Operators between two dump() calls, so that a device can flush as it goes.
 static const int dumpInterval = 200;

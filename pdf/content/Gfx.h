@@ -5,8 +5,8 @@
 #ifndef GFX_H
 #define GFX_H
 
-#include "gtypes.h"
-#include "Object.h"
+#include "support/gtypes.h"
+#include "syntax/Object.h"
 
 class GString;
 class Array;

@@ -4,11 +4,11 @@
 // is filled by the content interpreter and read by the output devices.
 #include <cmath>
 #include <cstring>
-#include "gmem.h"
-#include "Error.h"
-#include "Object.h"
-#include "Stream.h"
-#include "GfxState.h"
+#include "support/gmem.h"
+#include "support/Error.h"
+#include "syntax/Object.h"
+#include "stream/Stream.h"
+#include "content/GfxState.h"
 
 // Definitions of the limits, for callers that take their address.
 const int Function::maxSamples;

@@ -6,7 +6,7 @@
 #define GFXSTATE_H
 
 #include <climits>
-#include "gtypes.h"
+#include "support/gtypes.h"
 
 class Object;
 class GfxFont;

@@ -3,16 +3,16 @@
 // operators that are accepted without effect (Type 3 metrics, compatibility
 // sections, marked content). Forms run their own content through this same
 // interpreter with their resources pushed in front of the page's.
-#include "Gfx.h"
+#include "content/Gfx.h"
 
-#include "Dict.h"
-#include "Error.h"
-#include "GfxState.h"
-#include "Object.h"
-#include "OutputDev.h"
-#include "Parser.h"
-#include "Stream.h"
-#include "gmem.h"
+#include "syntax/Dict.h"
+#include "support/Error.h"
+#include "content/GfxState.h"
+#include "syntax/Object.h"
+#include "content/OutputDev.h"
+#include "syntax/Parser.h"
+#include "stream/Stream.h"
+#include "support/gmem.h"
 
 // Element i of an array read as a number; missing or non-numeric elements
 // read as 0.

@@ -2,9 +2,9 @@
 // only what it uses, the page's default matrix with its inverse, and the
 // image defaults that consume inline image data for the interpreter.
 #include <climits>
-#include "OutputDev.h"
-#include "GfxState.h"
-#include "Stream.h"
+#include "content/OutputDev.h"
+#include "content/GfxState.h"
+#include "stream/Stream.h"
 
 OutputDev::OutputDev() {
   ctm[0] = ictm[0] = 1;

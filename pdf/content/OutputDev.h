@@ -5,7 +5,7 @@
 #ifndef OUTPUTDEV_H
 #define OUTPUTDEV_H
 
-#include "gtypes.h"
+#include "support/gtypes.h"
 
 class GString;
 class GfxState;

@@ -1,14 +1,14 @@
 // The catalog and the page tree walk. The input is the object that the
 // cross-reference table returns for the trailer's Root.
-#include "Catalog.h"
+#include "document/Catalog.h"
 
-#include "gmem.h"
-#include "Error.h"
-#include "Object.h"
-#include "Array.h"
-#include "Dict.h"
-#include "XRef.h"
-#include "Page.h"
+#include "support/gmem.h"
+#include "support/Error.h"
+#include "syntax/Object.h"
+#include "syntax/Array.h"
+#include "syntax/Dict.h"
+#include "document/XRef.h"
+#include "document/Page.h"
 
 // Nesting of Pages nodes accepted; real trees are a few levels deep, and
 // the walk recurses once per level.

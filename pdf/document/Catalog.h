@@ -6,9 +6,9 @@
 
 #include <set>
 #include <utility>
-#include "gtypes.h"
-#include "GString.h"
-#include "Object.h"
+#include "support/gtypes.h"
+#include "support/GString.h"
+#include "syntax/Object.h"
 
 class Dict;
 class Page;

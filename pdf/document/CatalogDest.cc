@@ -1,9 +1,9 @@
 // Named destinations of the catalog: the Dests dictionary, then the Dests
 // name tree of the Names dictionary, resolved to explicit destinations.
 #include <cstring>
-#include "Catalog.h"
-#include "Error.h"
-#include "Link.h"
+#include "document/Catalog.h"
+#include "support/Error.h"
+#include "document/Link.h"
 
 // Deepest name-tree node searched; real trees are a few levels deep, and a
 // tree whose kids lead back to an ancestor stops here.

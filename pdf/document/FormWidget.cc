@@ -1,11 +1,11 @@
 // Form-field widgets: the widget annotations of a page's Annots array are read
 // into their appearance reference and rectangle, then drawn through the page's
 // content interpreter like a form XObject placed at the widget.
-#include "FormWidget.h"
+#include "document/FormWidget.h"
 
-#include "Dict.h"
-#include "Gfx.h"
-#include "gmem.h"
+#include "syntax/Dict.h"
+#include "content/Gfx.h"
+#include "support/gmem.h"
 
 FormWidget::FormWidget(Dict *dict) {
   Object apObj, obj1;

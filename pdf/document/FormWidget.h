@@ -4,8 +4,8 @@
 #ifndef FORMWIDGET_H
 #define FORMWIDGET_H
 
-#include "gtypes.h"
-#include "Object.h"
+#include "support/gtypes.h"
+#include "syntax/Object.h"
 
 class Dict;
 class Gfx;

@@ -1,12 +1,12 @@
 // Link annotations: reads Rect, Border and the Dest or A entry of each Link
 // annotation of a page, and the destination arrays they point at.
-#include "Link.h"
+#include "document/Link.h"
 
 #include <climits>
 
-#include "Error.h"
-#include "GString.h"
-#include "gmem.h"
+#include "support/Error.h"
+#include "support/GString.h"
+#include "support/gmem.h"
 
 // The list grows by this many slots at a time.
 static const int linksGrowStep = 16;

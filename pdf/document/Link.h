@@ -4,7 +4,7 @@
 #ifndef LINK_H
 #define LINK_H
 
-#include "Object.h"
+#include "syntax/Object.h"
 
 class GString;
 class Array;

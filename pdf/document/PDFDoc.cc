@@ -1,16 +1,16 @@
 // The document. Its input is the PDF file named on the command line (or a
 // base stream handed over by the caller): the header, then everything the
 // cross-reference table and the catalog read through the whole-file stream.
-#include "PDFDoc.h"
+#include "document/PDFDoc.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include "Error.h"
-#include "Stream.h"
-#include "Lexer.h"
-#include "Parser.h"
-#include "Link.h"
+#include "support/Error.h"
+#include "stream/Stream.h"
+#include "syntax/Lexer.h"
+#include "syntax/Parser.h"
+#include "document/Link.h"
 
 static const char *headerSignature = "%PDF-";
 // The highest version read without a warning, as printed and as compared

@@ -5,12 +5,12 @@
 #define PDFDOC_H
 
 #include <cstdio>
-#include "gtypes.h"
-#include "GString.h"
-#include "Object.h"
-#include "XRef.h"
-#include "Catalog.h"
-#include "Page.h"
+#include "support/gtypes.h"
+#include "support/GString.h"
+#include "syntax/Object.h"
+#include "document/XRef.h"
+#include "document/Catalog.h"
+#include "document/Page.h"
 
 class BaseStream;
 class OutputDev;

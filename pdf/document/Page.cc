@@ -1,15 +1,15 @@
 // Pages and their inherited attributes. The input is a page (or Pages node)
 // dictionary from the page tree walk, with its parent's attributes.
-#include "Page.h"
+#include "document/Page.h"
 
-#include "Error.h"
-#include "Object.h"
-#include "Dict.h"
-#include "Array.h"
-#include "OutputDev.h"
-#include "FormWidget.h"
-#include "Gfx.h"
-#include "Link.h"
+#include "support/Error.h"
+#include "syntax/Object.h"
+#include "syntax/Dict.h"
+#include "syntax/Array.h"
+#include "content/OutputDev.h"
+#include "document/FormWidget.h"
+#include "content/Gfx.h"
+#include "document/Link.h"
 
 PageAttrs::PageAttrs(PageAttrs *attrs, Dict *dict) {
   if (attrs) {

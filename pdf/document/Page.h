@@ -4,8 +4,8 @@
 #ifndef PAGE_H
 #define PAGE_H
 
-#include "gtypes.h"
-#include "Object.h"
+#include "support/gtypes.h"
+#include "syntax/Object.h"
 
 class Dict;
 class OutputDev;

@@ -1,21 +1,21 @@
 // The cross-reference table. Its input is the whole-file stream: the last
 // 1 KB for startxref, the xref sections and trailers it leads to, and, when
 // they cannot be read, every line of the file in one scan for object headers.
-#include "XRef.h"
+#include "document/XRef.h"
 
 #include <climits>
 #include <cstring>
 #include <algorithm>
 #include <set>
 #include <vector>
-#include "gmem.h"
-#include "Error.h"
-#include "Object.h"
-#include "Stream.h"
-#include "Lexer.h"
-#include "Parser.h"
-#include "Decrypt.h"
-#include "GfxFont.h"
+#include "support/gmem.h"
+#include "support/Error.h"
+#include "syntax/Object.h"
+#include "stream/Stream.h"
+#include "syntax/Lexer.h"
+#include "syntax/Parser.h"
+#include "stream/Decrypt.h"
+#include "font/GfxFont.h"
 
 // The tail of the file searched for startxref.
 static const int xrefSearchSize = 1024;

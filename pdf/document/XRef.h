@@ -5,9 +5,9 @@
 #ifndef XREF_H
 #define XREF_H
 
-#include "gtypes.h"
-#include "GString.h"
-#include "Object.h"
+#include "support/gtypes.h"
+#include "support/GString.h"
+#include "syntax/Object.h"
 
 class BaseStream;
 

@@ -1,9 +1,9 @@
 // Code-to-glyph-name tables with a name-to-code hash; the five standard
 // encodings are built here over the generated name tables.
-#include "FontEncoding.h"
+#include "font/FontEncoding.h"
 
 #include <cstring>
-#include "gmem.h"
+#include "support/gmem.h"
 
 FontEncoding::FontEncoding() {
   size = 256;

@@ -4,7 +4,7 @@
 #ifndef FONTENCODING_H
 #define FONTENCODING_H
 
-#include "gtypes.h"
+#include "support/gtypes.h"
 
 class FontEncoding {
 public:

@@ -1,14 +1,14 @@
 // Readers of Type 1 and compact (CFF) font programs, from embedded font
 // streams or external font files: they extract the font's name and its
 // built-in encoding and ignore the glyph outlines.
-#include "FontFile.h"
+#include "font/FontFile.h"
 
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include "gmem.h"
-#include "FontEncoding.h"
+#include "support/gmem.h"
+#include "font/FontEncoding.h"
 
 FontEncoding type1StdEncoding(standardEncodingNames, 256);
 FontEncoding type1ExpertEncoding(type1ExpertEncodingNames, 256);

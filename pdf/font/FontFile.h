@@ -4,7 +4,7 @@
 #ifndef FONTFILE_H
 #define FONTFILE_H
 
-#include "gtypes.h"
+#include "support/gtypes.h"
 
 class FontEncoding;
 

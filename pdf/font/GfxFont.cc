@@ -1,18 +1,18 @@
 // Fonts of a page's resources, built from font dictionaries: kind, name,
 // flags, encoding and widths of simple fonts, the checks of Type 0 fonts, and
 // access to the font programs whose built-in encodings simple fonts may use.
-#include "GfxFont.h"
+#include "font/GfxFont.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include "gmem.h"
-#include "gfile.h"
-#include "Error.h"
-#include "Params.h"
-#include "Object.h"
-#include "FontEncoding.h"
-#include "FontFile.h"
+#include "support/gmem.h"
+#include "support/gfile.h"
+#include "support/Error.h"
+#include "font/Params.h"
+#include "syntax/Object.h"
+#include "font/FontEncoding.h"
+#include "font/FontFile.h"
 
 BuiltinFont builtinFonts[numBuiltinFonts] = {
     {"Courier", courierWidths, &standardEncoding},

@@ -6,9 +6,9 @@
 #ifndef GFXFONT_H
 #define GFXFONT_H
 
-#include "gtypes.h"
-#include "GString.h"
-#include "Object.h"
+#include "support/gtypes.h"
+#include "support/GString.h"
+#include "syntax/Object.h"
 
 class Dict;
 class FontEncoding;

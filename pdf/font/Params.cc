@@ -1,12 +1,12 @@
 // Configuration file reader: "fontpath DIR" and "fontmap PDFFONT DEVICE FONT"
 // lines; anything else is ignored without a word.
-#include "Params.h"
+#include "font/Params.h"
 
 #include <cstdio>
 #include <cstring>
-#include "GString.h"
-#include "gfile.h"
-#include "gmem.h"
+#include "support/GString.h"
+#include "support/gfile.h"
+#include "support/gmem.h"
 
 char **fontPath = nullptr;
 static int fontPathLen, fontPathSize;

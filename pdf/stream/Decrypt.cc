@@ -1,11 +1,11 @@
 // The standard security handler: RC4, MD5 (RFC 1321), the revision-2 file
 // key and object keys. Its input is the trailer's encryption dictionary and
 // ID, read by the cross-reference table, and the bytes of strings and streams.
-#include "Decrypt.h"
+#include "stream/Decrypt.h"
 
 #include <cstring>
-#include "gmem.h"
-#include "DecryptPad.h"
+#include "support/gmem.h"
+#include "stream/DecryptPad.h"
 
 // Longest file ID hashed; IDs are 16 bytes in practice, and the bound keeps
 // the buffer size from overflowing on a forged one.

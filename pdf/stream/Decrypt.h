@@ -4,8 +4,8 @@
 #ifndef DECRYPT_H
 #define DECRYPT_H
 
-#include "gtypes.h"
-#include "GString.h"
+#include "support/gtypes.h"
+#include "support/GString.h"
 
 // Bytes of the file key that revision 2 uses (40 bits).
 static const int fileKeyLength = 5;

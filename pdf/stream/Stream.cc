@@ -1,11 +1,11 @@
 // The stream framework: the shared line reader, the file window with its
 // read buffer and decryption, inline data, the empty filter, and the chain of
 // decoders built from a stream dictionary.
-#include "Stream.h"
+#include "stream/Stream.h"
 
 #include <cstring>
-#include "Decrypt.h"
-#include "Error.h"
+#include "stream/Decrypt.h"
+#include "support/Error.h"
 
 //------------------------------------------------------------------------
 // Stream

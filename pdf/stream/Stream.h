@@ -4,13 +4,13 @@
 // comes through one of these.
 // Object.h pulls in this header after defining Object; including it first
 // keeps that order whichever header a file names first.
-#include "Object.h"
+#include "syntax/Object.h"
 
 #ifndef STREAM_H
 #define STREAM_H
 
 #include <cstdio>
-#include "gtypes.h"
+#include "support/gtypes.h"
 
 class BaseStream;
 class Decrypt;

@@ -1,11 +1,11 @@
 // The small text and run-length filters: ASCIIHex, ASCII85 and RunLength
 // decoders over the stream below them in a filter chain, and the matching
 // encoders (ASCII85, RunLength, and a byte counter) for writing streams.
-#include "Stream.h"
+#include "stream/Stream.h"
 
 #include <cstring>
-#include "Error.h"
-#include "GString.h"
+#include "support/Error.h"
+#include "support/GString.h"
 
 // The decoders' PostScript text: the input's, then ours on a new line.
 static GString *appendPSFilter(Stream *str, const char *indent, const char *filter) {

@@ -4,11 +4,11 @@
 // significant bit first, each row padded to a whole byte.
 #include <cstdio>
 
-#include "gmem.h"
-#include "GString.h"
-#include "Error.h"
-#include "Stream.h"
-#include "CCITTTables.h"
+#include "support/gmem.h"
+#include "support/GString.h"
+#include "support/Error.h"
+#include "stream/Stream.h"
+#include "stream/CCITTTables.h"
 
 // Widest row decoded; wider Columns values are clipped to it. Far beyond any
 // fax or scanner width, and it keeps the change arrays a few hundred KB.

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gmem.h"
-#include "GString.h"
-#include "Error.h"
-#include "Stream.h"
+#include "support/gmem.h"
+#include "support/GString.h"
+#include "support/Error.h"
+#include "stream/Stream.h"
 
 // T.81 Figure A.6: natural (row-major) index of each zig-zag position.
 static const int dctZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,

@@ -8,10 +8,10 @@
 // bits, with a walk over the canonical code ranges for the long ones. Input
 // bytes are taken only when the code being decoded needs them, so reports
 // carry the same positions as a bit-by-bit decoder's.
-#include "Stream.h"
+#include "stream/Stream.h"
 
 #include <cstring>
-#include "Error.h"
+#include "support/Error.h"
 
 // RFC 1951 3.2.7: order of the code-length code lengths.
 const int FlateStream::codeLenCodeMap[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,

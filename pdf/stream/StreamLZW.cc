@@ -7,11 +7,11 @@
 // clear code shifted down by one) and are then expanded by compress-format
 // rules, so streams that break the usual limits decode to the same bytes a
 // compress decompressor would deliver for them.
-#include "Stream.h"
+#include "stream/Stream.h"
 
 #include <cstring>
-#include "Error.h"
-#include "GString.h"
+#include "support/Error.h"
+#include "support/GString.h"
 
 // PDF LZW reserves 256 (clear) and 257 (end of data); its table starts at 258.
 static const int lzwClear = 256;

@@ -2,12 +2,12 @@
 // LZW or Flate decoder and undoes the PNG or TIFF prediction of the rows it
 // reads from that decoder; ImageStream unpacks rows of packed samples for
 // devices that consume image data.
-#include "Stream.h"
+#include "stream/Stream.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include "gmem.h"
+#include "support/gmem.h"
 
 //------------------------------------------------------------------------
 // StreamPredictor

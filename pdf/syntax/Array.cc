@@ -1,5 +1,5 @@
 // Arrays grow in steps of eight slots and hand out copies of their elements.
-#include "Array.h"
+#include "syntax/Array.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // that hold it; built by the parser from "[ ... ]" in the file.
 // Object.h pulls in this header after defining Object; including it first
 // keeps that order whichever header a file names first.
-#include "Object.h"
+#include "syntax/Object.h"
 
 #ifndef ARRAY_H
 #define ARRAY_H

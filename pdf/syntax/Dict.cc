@@ -1,6 +1,6 @@
 // Dictionaries keep their entries in file order; lookups scan from the start,
 // which suits the short dictionaries of PDF files.
-#include "Dict.h"
+#include "syntax/Dict.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // parser from "<< ... >>" in the file. Lookups see the first of repeated keys.
 // Object.h pulls in this header after defining Object; including it first
 // keeps that order whichever header a file names first.
-#include "Object.h"
+#include "syntax/Object.h"
 
 #ifndef DICT_H
 #define DICT_H

@@ -1,11 +1,11 @@
 // Token rules of the PDF syntax: numbers, literal and hex strings, names,
 // keywords and commands, with comments and white space between them.
-#include "Lexer.h"
+#include "syntax/Lexer.h"
 
 #include <string>
 
 #include <climits>
-#include "Error.h"
+#include "support/Error.h"
 
 // Bytes that end a name or command: white space other than FF and VT, and
 // the delimiters % ( ) / < > [ ] { }.

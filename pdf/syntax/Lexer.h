@@ -5,8 +5,8 @@
 #ifndef LEXER_H
 #define LEXER_H
 
-#include "Object.h"
-#include "Stream.h"
+#include "syntax/Object.h"
+#include "stream/Stream.h"
 
 // Size of the token buffer: names and commands hold at most one byte less.
 const int tokBufSize = 128;

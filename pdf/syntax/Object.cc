@@ -1,9 +1,9 @@
 // Copy, resolution and release of PDF values; the type names for messages.
-#include "Object.h"
+#include "syntax/Object.h"
 
 #include <cstdlib>
 
-#include "XRef.h"
+#include "document/XRef.h"
 
 XRef *xref = nullptr;
 

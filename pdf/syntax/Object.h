@@ -6,9 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include "gtypes.h"
-#include "gmem.h"
-#include "GString.h"
+#include "support/gtypes.h"
+#include "support/gmem.h"
+#include "support/GString.h"
 
 class XRef;
 class Array;
@@ -218,7 +218,7 @@ private:
 // Array accessors.
 //------------------------------------------------------------------------
 
-#include "Array.h"
+#include "syntax/Array.h"
 
 inline int Object::arrayGetLength() { return array->getLength(); }
 
@@ -232,7 +232,7 @@ inline Object *Object::arrayGetNF(int i, Object *obj) { return array->getNF(i, o
 // Dict accessors.
 //------------------------------------------------------------------------
 
-#include "Dict.h"
+#include "syntax/Dict.h"
 
 inline int Object::dictGetLength() { return dict->getLength(); }
 
@@ -258,7 +258,7 @@ inline Object *Object::dictGetValNF(int i, Object *obj) { return dict->getValNF(
 // Stream accessors.
 //------------------------------------------------------------------------
 
-#include "Stream.h"
+#include "stream/Stream.h"
 
 inline GBool Object::streamIs(const char *dictType) {
   Dict *d = stream->getDict();

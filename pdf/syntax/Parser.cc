@@ -1,11 +1,11 @@
 // Composite objects from tokens: arrays, dictionaries, num gen R references,
 // streams (which are only located, never read here), and the hand-over of
 // raw inline-image bytes after the ID keyword.
-#include "Parser.h"
+#include "syntax/Parser.h"
 
 #include <climits>
-#include "Decrypt.h"
-#include "Error.h"
+#include "stream/Decrypt.h"
+#include "support/Error.h"
 
 Parser::Parser(Lexer *lexerA) : lexer(lexerA), inlineImg(0) {
   lexer->getObj(&buf1);

@@ -5,7 +5,7 @@
 #ifndef PARSER_H
 #define PARSER_H
 
-#include "Lexer.h"
+#include "syntax/Lexer.h"
 
 // Deepest nesting of arrays and dictionaries parsed; a deeper composite is
 // skipped as a whole and becomes an error object, so the stack stays bounded.

@@ -1,20 +1,20 @@
 // The text device and its page: glyphs arrive from the content interpreter in
 // user space, are turned into output bytes by glyph name, collected into strings
 // in device space, filed in reading order and written as lines with columns.
-#include "TextOutputDev.h"
+#include "text/TextOutputDev.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
-#include "Error.h"
-#include "FontEncoding.h"
-#include "GString.h"
-#include "GfxFont.h"
-#include "GfxState.h"
-#include "gmem.h"
+#include "support/Error.h"
+#include "font/FontEncoding.h"
+#include "support/GString.h"
+#include "font/GfxFont.h"
+#include "content/GfxState.h"
+#include "support/gmem.h"
 
-#include "TextOutputCharSets.h"
+#include "text/TextOutputCharSets.h"
 
 // Longest string kept as one (bytes): a glyph beyond it starts a new string
 // and strings are not merged past it, which keeps the cost of growing a

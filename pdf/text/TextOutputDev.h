@@ -6,9 +6,9 @@
 
 #include <cstdio>
 #include <vector>
-#include "gtypes.h"
-#include "GfxFont.h"
-#include "OutputDev.h"
+#include "support/gtypes.h"
+#include "font/GfxFont.h"
+#include "content/OutputDev.h"
 
 class FontEncoding;
 class GfxState;

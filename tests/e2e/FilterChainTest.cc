@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "../pdf/FilterTestUtil.h"
+#include "FilterTestUtil.h"
 #include "PdfWriter.h"
 #include "TestUtil.h"
 

@@ -63,7 +63,7 @@ const char *type1Program = "%!PS-AdobeFont-1.0: Emb-Font 001.000\n"
 TEST(FontText, CffSubsetReadThroughItsOwnEncoding) {
   TempDir dir;
   Converted c =
-      convert(std::string(QUARLOW_SOURCE_DIR) + "/tests/pdf/fonts/cff-custom-encoding.pdf", dir);
+      convert(std::string(QUARLOW_SOURCE_DIR) + "/tests/data/fonts/cff-custom-encoding.pdf", dir);
   EXPECT_EQ(c.run.status, 0);
   EXPECT_EQ(firstLine(c.text), "Hello World");
 }

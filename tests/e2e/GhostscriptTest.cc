@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string fixtures = std::string(QUARLOW_SOURCE_DIR) + "/tests/e2e/fixtures/";
+const std::string fixtures = std::string(QUARLOW_SOURCE_DIR) + "/tests/data/e2e/";
 
 // Words of a source file; lines of groff requests (starting with '.') are skipped.
 std::vector<std::string> sourceWords(const std::string &path) {

@@ -9,8 +9,8 @@
 
 #include "DocTestUtil.h"    // ErrorCapture
 #include "FilterTestUtil.h" // readAll
-#include "Error.h"
-#include "Stream.h"
+#include "support/Error.h"
+#include "stream/Stream.h"
 
 // Bytes in memory as the input of a decoder; counts how often it is reset.
 class MemStream : public Stream {

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Error.h"
-#include "GString.h"
-#include "Object.h"
-#include "Stream.h"
-#include "PDFDoc.h"
+#include "support/Error.h"
+#include "support/GString.h"
+#include "syntax/Object.h"
+#include "stream/Stream.h"
+#include "document/PDFDoc.h"
 #include "TestUtil.h"
 
 ErrorCapture::ErrorCapture() {

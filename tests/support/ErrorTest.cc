@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "Error.h"
+#include "support/Error.h"
 
 namespace {
 

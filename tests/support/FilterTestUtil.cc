@@ -5,13 +5,13 @@
 #include <map>
 #include <random>
 #include <unistd.h>
-#include "Error.h"
+#include "support/Error.h"
 #include "TestUtil.h"
 
 #ifdef QUARLOW_HAVE_ZLIB
 #include <zlib.h>
 #endif
-#include "gmem.h"
+#include "support/gmem.h"
 
 std::string readAll(Stream *str, size_t limit) {
   std::string out;

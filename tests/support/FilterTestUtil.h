@@ -6,8 +6,8 @@
 
 #include <cstdio>
 #include <string>
-#include "Object.h"
-#include "Stream.h"
+#include "syntax/Object.h"
+#include "stream/Stream.h"
 #include "SyntaxTestUtil.h"
 
 // Resets `str` and reads it with getChar until EOF (at most `limit` bytes).

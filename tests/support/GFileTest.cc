@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <utime.h>
 
-#include "GString.h"
+#include "support/GString.h"
 #include "TestUtil.h"
-#include "gfile.h"
+#include "support/gfile.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include "gmem.h"
+#include "support/gmem.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUARLOW_ASAN 1

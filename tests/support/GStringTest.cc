@@ -3,7 +3,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "GString.h"
+#include "support/GString.h"
 
 TEST(GString, CapacityFollowsRoundingRule) {
   // Lengths 0-7 use 8 bytes, ..., 248-255 use 256, then steps of 256.

@@ -1,8 +1,8 @@
-// Helpers for the content-interpreter tests; see GfxTestSupport.h.
-#include "GfxTestSupport.h"
-#include "Error.h"
-#include "GString.h"
-#include "GfxState.h"
+// Helpers for the content-interpreter tests; see GfxTestUtil.h.
+#include "GfxTestUtil.h"
+#include "support/Error.h"
+#include "support/GString.h"
+#include "content/GfxState.h"
 #include <cstdarg>
 
 MemBaseStream::MemBaseStream(const std::string &data, Object *dictA)

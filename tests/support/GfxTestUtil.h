@@ -7,10 +7,10 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
-#include "Object.h"
-#include "Stream.h"
+#include "syntax/Object.h"
+#include "stream/Stream.h"
 #include "SyntaxTestUtil.h"
-#include "OutputDev.h"
+#include "content/OutputDev.h"
 #include <vector>
 
 // A base stream over bytes held in memory; a window of a shared buffer.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "parseargs.h"
+#include "support/parseargs.h"
 
 namespace {
 

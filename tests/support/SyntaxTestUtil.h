@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Error.h"
-#include "Object.h"
-#include "Stream.h"
+#include "support/Error.h"
+#include "syntax/Object.h"
+#include "stream/Stream.h"
 
 // An anonymous temporary file holding the given bytes.
 class MemFile {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 #include <vector>
-#include "GfxState.h"
-#include "GfxTestSupport.h"
-#include "gmem.h"
+#include "content/GfxState.h"
+#include "GfxTestUtil.h"
+#include "support/gmem.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "Object.h"
-#include "Dict.h"
-#include "PDFDoc.h"
-#include "Catalog.h"
-#include "Page.h"
-#include "GfxState.h"
-#include "Gfx.h"
+#include "syntax/Object.h"
+#include "syntax/Dict.h"
+#include "document/PDFDoc.h"
+#include "document/Catalog.h"
+#include "document/Page.h"
+#include "content/GfxState.h"
+#include "content/Gfx.h"
 #include "PdfWriter.h"
 #include "DocTestUtil.h"
-#include "GfxTestSupport.h"
+#include "GfxTestUtil.h"
 
 namespace {
 

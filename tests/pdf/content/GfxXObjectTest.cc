@@ -3,14 +3,14 @@
 // parameters, and the widget list of a page.
 #include <gtest/gtest.h>
 
-#include "Catalog.h"
+#include "document/Catalog.h"
 #include "DocTestUtil.h"
-#include "FormWidget.h"
-#include "Gfx.h"
-#include "GfxState.h"
-#include "OutputDev.h"
-#include "PDFDoc.h"
-#include "Page.h"
+#include "document/FormWidget.h"
+#include "content/Gfx.h"
+#include "content/GfxState.h"
+#include "content/OutputDev.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
 #include "PdfWriter.h"
 #include <cstdio>
 #include <string>

@@ -4,9 +4,9 @@
 #include <climits>
 #include <string>
 #include <vector>
-#include "GfxState.h"
-#include "OutputDev.h"
-#include "GfxTestSupport.h"
+#include "content/GfxState.h"
+#include "content/OutputDev.h"
+#include "GfxTestUtil.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Catalog.h"
-#include "Link.h"
-#include "Parser.h"
+#include "document/Catalog.h"
+#include "document/Link.h"
+#include "syntax/Parser.h"
 #include "SyntaxTestUtil.h"
 
 namespace {

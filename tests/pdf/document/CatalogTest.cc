@@ -6,10 +6,10 @@
 
 #include "DocTestUtil.h"
 #include "PdfWriter.h"
-#include "Object.h"
-#include "Catalog.h"
-#include "Page.h"
-#include "PDFDoc.h"
+#include "syntax/Object.h"
+#include "document/Catalog.h"
+#include "document/Page.h"
+#include "document/PDFDoc.h"
 
 namespace {
 

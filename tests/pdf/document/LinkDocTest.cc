@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "Catalog.h"
+#include "document/Catalog.h"
 #include "DocTestUtil.h"
-#include "Link.h"
-#include "PDFDoc.h"
-#include "Page.h"
+#include "document/Link.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
 #include "PdfWriter.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Link.h"
-#include "Parser.h"
+#include "document/Link.h"
+#include "syntax/Parser.h"
 #include "SyntaxTestUtil.h"
 
 namespace {

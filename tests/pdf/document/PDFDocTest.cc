@@ -10,12 +10,12 @@
 #include "DocTestUtil.h"
 #include "PdfWriter.h"
 #include "TestUtil.h"
-#include "GString.h"
-#include "Object.h"
-#include "XRef.h"
-#include "Catalog.h"
-#include "PDFDoc.h"
-#include "Link.h"
+#include "support/GString.h"
+#include "syntax/Object.h"
+#include "document/XRef.h"
+#include "document/Catalog.h"
+#include "document/PDFDoc.h"
+#include "document/Link.h"
 
 namespace {
 

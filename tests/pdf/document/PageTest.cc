@@ -6,11 +6,11 @@
 
 #include "DocTestUtil.h"
 #include "PdfWriter.h"
-#include "Object.h"
-#include "Dict.h"
-#include "Catalog.h"
-#include "Page.h"
-#include "PDFDoc.h"
+#include "syntax/Object.h"
+#include "syntax/Dict.h"
+#include "document/Catalog.h"
+#include "document/Page.h"
+#include "document/PDFDoc.h"
 
 namespace {
 
@@ -208,9 +208,9 @@ TEST(Page, ContentsAndAnnotsResolved) {
 
 // Display: the page drives the interpreter and the device.
 #include <vector>
-#include "GfxState.h"
-#include "OutputDev.h"
-#include "Link.h"
+#include "content/GfxState.h"
+#include "content/OutputDev.h"
+#include "document/Link.h"
 
 namespace {
 

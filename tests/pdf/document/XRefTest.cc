@@ -7,9 +7,9 @@
 
 #include "DocTestUtil.h"
 #include "PdfWriter.h"
-#include "Object.h"
-#include "XRef.h"
-#include "PDFDoc.h"
+#include "syntax/Object.h"
+#include "document/XRef.h"
+#include "document/PDFDoc.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "FontEncoding.h"
-#include "gmem.h"
+#include "font/FontEncoding.h"
+#include "support/gmem.h"
 
 namespace {
 

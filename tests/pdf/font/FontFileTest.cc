@@ -4,8 +4,8 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "FontEncoding.h"
-#include "FontFile.h"
+#include "font/FontEncoding.h"
+#include "font/FontFile.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "Error.h"
-#include "GfxFont.h"
-#include "Object.h"
-#include "PDFDoc.h"
+#include "support/Error.h"
+#include "font/GfxFont.h"
+#include "syntax/Object.h"
+#include "document/PDFDoc.h"
 #include "PdfWriter.h"
 #include "SyntaxTestUtil.h"
 #include "TestUtil.h"

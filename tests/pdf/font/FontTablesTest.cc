@@ -7,9 +7,9 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "FontEncoding.h"
-#include "FontFile.h"
-#include "GfxFont.h"
+#include "font/FontEncoding.h"
+#include "font/FontFile.h"
+#include "font/GfxFont.h"
 
 namespace {
 

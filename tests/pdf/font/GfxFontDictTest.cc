@@ -3,11 +3,11 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "Error.h"
-#include "FontEncoding.h"
-#include "GfxFont.h"
-#include "Object.h"
-#include "PDFDoc.h"
+#include "support/Error.h"
+#include "font/FontEncoding.h"
+#include "font/GfxFont.h"
+#include "syntax/Object.h"
+#include "document/PDFDoc.h"
 #include "PdfWriter.h"
 #include "SyntaxTestUtil.h"
 #include "TestUtil.h"
@@ -244,7 +244,7 @@ TEST(GfxFontDict, EmbeddedProgramIsDecodedThroughItsFilters) {
 }
 
 TEST(GfxFontDict, GhostscriptCffSubsetWithItsOwnEncoding) {
-  DocFonts d(std::string(QUARLOW_SOURCE_DIR) + "/tests/pdf/fonts/cff-custom-encoding.pdf");
+  DocFonts d(std::string(QUARLOW_SOURCE_DIR) + "/tests/data/fonts/cff-custom-encoding.pdf");
   ASSERT_NE(d.fonts, nullptr);
   ASSERT_EQ(d.fonts->getNumFonts(), 1);
   GfxFont *f = d.fonts->getFont(0);

@@ -8,14 +8,14 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "Error.h"
-#include "FontEncoding.h"
-#include "GfxFont.h"
-#include "Lexer.h"
-#include "Object.h"
-#include "Params.h"
-#include "Parser.h"
-#include "Stream.h"
+#include "support/Error.h"
+#include "font/FontEncoding.h"
+#include "font/GfxFont.h"
+#include "syntax/Lexer.h"
+#include "syntax/Object.h"
+#include "font/Params.h"
+#include "syntax/Parser.h"
+#include "stream/Stream.h"
 #include "SyntaxTestUtil.h"
 #include "TestUtil.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Params.h"
+#include "font/Params.h"
 #include "TestUtil.h"
 
 namespace {

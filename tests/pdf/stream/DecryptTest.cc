@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Decrypt.h"
-#include "DecryptPad.h"
+#include "stream/Decrypt.h"
+#include "stream/DecryptPad.h"
 
 namespace {
 
@@ -253,12 +253,12 @@ TEST(Decrypt, ResetRestartsKeyStreamAndObjectsDiffer) {
 // Documents: files that qpdf encrypted, and fixtures encrypted here.
 #include "DocTestUtil.h"
 #include "PdfWriter.h"
-#include "Object.h"
-#include "Stream.h"
-#include "XRef.h"
-#include "Catalog.h"
-#include "Page.h"
-#include "PDFDoc.h"
+#include "syntax/Object.h"
+#include "stream/Stream.h"
+#include "document/XRef.h"
+#include "document/Catalog.h"
+#include "document/Page.h"
+#include "document/PDFDoc.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "DocTestUtil.h"
 #include "FilterTestUtil.h"
-#include "PDFDoc.h"
+#include "document/PDFDoc.h"
 #include "PdfWriter.h"
-#include "XRef.h"
+#include "document/XRef.h"
 
 namespace {
 

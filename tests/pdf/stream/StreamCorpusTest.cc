@@ -7,11 +7,11 @@
 #include <dirent.h>
 #include <string>
 #include <vector>
-#include "Error.h"
+#include "support/Error.h"
 #include "FilterTestUtil.h"
-#include "GString.h"
-#include "PDFDoc.h"
-#include "XRef.h"
+#include "support/GString.h"
+#include "document/PDFDoc.h"
+#include "document/XRef.h"
 
 namespace {
 

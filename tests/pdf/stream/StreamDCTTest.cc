@@ -9,10 +9,10 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "gmem.h"
-#include "GString.h"
-#include "Object.h"
-#include "Stream.h"
+#include "support/gmem.h"
+#include "support/GString.h"
+#include "syntax/Object.h"
+#include "stream/Stream.h"
 #include "CodecTestUtil.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "Error.h"
+#include "support/Error.h"
 #include "FilterTestUtil.h"
-#include "Object.h"
-#include "Stream.h"
+#include "syntax/Object.h"
+#include "stream/Stream.h"
 #include "SyntaxTestUtil.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // inline-data streams, the empty filter and the filter chain's dictionary rules.
 #include <gtest/gtest.h>
 
-#include "Lexer.h"
-#include "Parser.h"
+#include "syntax/Lexer.h"
+#include "syntax/Parser.h"
 #include "PdfWriter.h"
 #include "SyntaxTestUtil.h"
 

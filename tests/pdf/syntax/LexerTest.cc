@@ -2,7 +2,7 @@
 // input that continues across the streams of a content array.
 #include <gtest/gtest.h>
 
-#include "Lexer.h"
+#include "syntax/Lexer.h"
 #include "SyntaxTestUtil.h"
 
 namespace {

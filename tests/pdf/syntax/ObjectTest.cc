@@ -1,7 +1,7 @@
 // Object values: copies, sharing by count, release, and the type names.
 #include <gtest/gtest.h>
 
-#include "Object.h"
+#include "syntax/Object.h"
 
 TEST(Object, DefaultIsNoneAndFreeReturnsToNone) {
   Object obj;

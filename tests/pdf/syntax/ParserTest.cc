@@ -2,11 +2,11 @@
 // their recovery, stream objects, inline-image data, and nesting bounds.
 #include <gtest/gtest.h>
 
-#include "Decrypt.h"
-#include "Parser.h"
+#include "stream/Decrypt.h"
+#include "syntax/Parser.h"
 #include "PdfWriter.h"
 #include "SyntaxTestUtil.h"
-#include "XRef.h"
+#include "document/XRef.h"
 
 namespace {
 

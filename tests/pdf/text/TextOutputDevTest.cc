@@ -12,16 +12,16 @@
 #include <random>
 #include <string>
 #include <vector>
-#include "Dict.h"
+#include "syntax/Dict.h"
 #include "DocTestUtil.h"
-#include "PDFDoc.h"
+#include "document/PDFDoc.h"
 #include "PdfWriter.h"
-#include "GString.h"
-#include "GfxFont.h"
-#include "Object.h"
-#include "gmem.h"
-#include "GfxState.h"
-#include "TextOutputDev.h"
+#include "support/GString.h"
+#include "font/GfxFont.h"
+#include "syntax/Object.h"
+#include "support/gmem.h"
+#include "content/GfxState.h"
+#include "text/TextOutputDev.h"
 
 namespace {
 

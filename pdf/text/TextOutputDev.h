@@ -71,6 +71,14 @@ private:
 // by line and written out.
 class TextPage {
 public:
+  // Longest string kept as one (bytes): a glyph beyond it starts a new string
+  // and strings are not merged past it, which keeps the cost of growing a
+  // string and its offsets bounded whatever the content stream shows.
+  static const int maxStringLen = 1 << 16;
+  // Most blank lines written between two lines of a page; a string of almost
+  // zero height would otherwise turn an ordinary gap into millions of lines.
+  static const int maxBlankLines = 1000;
+
   TextPage(TextOutputCharSet charSet, GBool rawOrder);
   ~TextPage();
   TextPage(const TextPage &) = delete;

@@ -402,6 +402,32 @@ void FlateStream::inflateCodes() {
     return sym;
   };
 
+  // The length/distance pair whose length symbol is `code`: the length's
+  // extra bits, the distance and its extra bits, then the copy. False when
+  // the data ends or fails first. Forced inline: as a call it put the bit
+  // buffer in memory and cost a third more instructions per byte.
+  auto copyPair = [&](int code) __attribute__((always_inline))->GBool {
+    const FlateDecode &ld = lengthDecode[code - 257];
+    int len = ld.first;
+    if (ld.bits > 0) {
+      int extra = takeBits(in, cb, cs, ld.bits, ahead);
+      if (extra == EOF) return gFalse;
+      len += extra;
+    }
+    int distCode = decode(&distCodeTab, distLook, distMask);
+    if (distCode == EOF) return gFalse;
+    const FlateDecode &dd = distDecode[distCode];
+    int dist = dd.first;
+    if (dd.bits > 0) {
+      int extra = takeBits(in, cb, cs, dd.bits, ahead);
+      if (extra == EOF) return gFalse;
+      dist += extra;
+    }
+    copyMatch(win, (base + rem) & flateMask, dist, len);
+    rem += len;
+    return gTrue;
+  };
+
   const int litBits = litCodeTab.lookupBits;
   const int limit = flateWindow - maxMatch;
   while (rem <= limit) {
@@ -435,33 +461,10 @@ void FlateStream::inflateCodes() {
       }
       // The rest of the pair, mostly among the bits held.
       if (ahead && cs < pairBits) fillBits(in, cb, cs);
-      const FlateDecode &ld = lengthDecode[code - 257];
-      int len = ld.first;
-      if (ld.bits > 0) {
-        int extra = takeBits(in, cb, cs, ld.bits, ahead);
-        if (extra == EOF) {
-          failed = gTrue;
-          break;
-        }
-        len += extra;
-      }
-      code = decode(&distCodeTab, distLook, distMask);
-      if (code == EOF) {
+      if (!copyPair(code)) {
         failed = gTrue;
         break;
       }
-      const FlateDecode &dd = distDecode[code];
-      int dist = dd.first;
-      if (dd.bits > 0) {
-        int extra = takeBits(in, cb, cs, dd.bits, ahead);
-        if (extra == EOF) {
-          failed = gTrue;
-          break;
-        }
-        dist += extra;
-      }
-      copyMatch(win, (base + rem) & flateMask, dist, len);
-      rem += len;
       continue;
     }
 
@@ -480,33 +483,10 @@ void FlateStream::inflateCodes() {
       endOfBlock = gTrue;
       break;
     }
-    const FlateDecode &ld = lengthDecode[code - 257];
-    int len = ld.first;
-    if (ld.bits > 0) {
-      int extra = takeBits(in, cb, cs, ld.bits, ahead);
-      if (extra == EOF) {
-        failed = gTrue;
-        break;
-      }
-      len += extra;
-    }
-    code = decode(&distCodeTab, distLook, distMask);
-    if (code == EOF) {
+    if (!copyPair(code)) {
       failed = gTrue;
       break;
     }
-    const FlateDecode &dd = distDecode[code];
-    int dist = dd.first;
-    if (dd.bits > 0) {
-      int extra = takeBits(in, cb, cs, dd.bits, ahead);
-      if (extra == EOF) {
-        failed = gTrue;
-        break;
-      }
-      dist += extra;
-    }
-    copyMatch(win, (base + rem) & flateMask, dist, len);
-    rem += len;
   }
 
   codeBuf = cb;

@@ -39,7 +39,7 @@ public:
     return r;
   }
 
-  MemFile file;
+  MemStream file;
   Object obj;
   Catalog *cat;
 };
@@ -92,7 +92,7 @@ TEST(CatalogDest, NamesWinsOverKidsAndNodesNeedLimits) {
 }
 
 TEST(CatalogDest, BadValues) {
-  ErrorLog log;
+  ErrorCapture log;
   TestCatalog c("/Dests << /n 5 /d << /D 7 >> /bad [3 /Fit] >>");
   EXPECT_EQ(c.find("n"), -1);
   EXPECT_EQ(c.find("d"), -1);

@@ -108,8 +108,8 @@ struct Decoded {
 
 Decoded decode(const std::string &in, int predictor = 1, int columns = 1, int colors = 1,
                int bits = 8) {
-  ErrorLog cap;
-  MemFile mem(in);
+  ErrorCapture cap;
+  MemStream mem(in);
   FlateStream s(mem.stream(), predictor, columns, colors, bits);
   Decoded d;
   d.data = readAll(&s);
@@ -420,7 +420,7 @@ TEST(FlateStream, LookCharAgreesWithGetChar) {
   GTEST_SKIP() << "built without zlib";
 #else
   std::string data = sampleText(50000);
-  MemFile mem(zcompress(data, 9));
+  MemStream mem(zcompress(data, 9));
   FlateStream s(mem.stream(), 1, 1, 1, 8);
   EXPECT_TRUE(readAllLooking(&s) == data);
   // A second pass starts the data again.
@@ -697,8 +697,8 @@ TEST(FlateStream, TruncatedDataGivesEveryByteBeforeTheCut) {
     std::string in = z.substr(0, cut);
     std::string expect = zinflate(in);
     ASSERT_GT(expect.size(), 0u);
-    ErrorLog cap;
-    MemFile mem(in);
+    ErrorCapture cap;
+    MemStream mem(in);
     FlateStream s(mem.stream(), 1, 1, 1, 8);
     s.reset();
     // The report comes only after the last good byte has been read.
@@ -792,7 +792,7 @@ TEST(FlateStream, PredictorThroughAddFilters) {
   encodings.push_back(zcompress(raw, 9));
 #endif
   for (const std::string &enc : encodings) {
-    MemFile mem(enc);
+    MemStream mem(enc);
     Object parms;
     parms.initDict();
     dictSetInt(&parms, "Predictor", 12);
@@ -804,7 +804,7 @@ TEST(FlateStream, PredictorThroughAddFilters) {
     delete s;
 
     // Predictor 1: the bytes come straight from the window.
-    MemFile mem2(enc);
+    MemStream mem2(enc);
     Stream *s2 = filterChain(mem2, "Fl");
     EXPECT_EQ(readAll(s2), raw);
     delete s2;
@@ -812,8 +812,8 @@ TEST(FlateStream, PredictorThroughAddFilters) {
 }
 
 TEST(FlateStream, BadPredictorParametersYieldNothing) {
-  ErrorLog cap;
-  MemFile mem(zlibStore("abcdef"));
+  ErrorCapture cap;
+  MemStream mem(zlibStore("abcdef"));
   Object parms;
   parms.initDict();
   dictSetInt(&parms, "Predictor", 12);
@@ -825,7 +825,7 @@ TEST(FlateStream, BadPredictorParametersYieldNothing) {
 }
 
 TEST(FlateStream, KindAndBinary) {
-  MemFile mem(zlibStore("x"));
+  MemStream mem(zlibStore("x"));
   FlateStream s(mem.stream(), 1, 1, 1, 8);
   EXPECT_EQ(s.getKind(), strFlate);
   EXPECT_EQ(s.getPSFilter(""), nullptr);

@@ -10,6 +10,10 @@
 #include "support/gmem.h"
 #include "font/FontEncoding.h"
 
+const int FontFile::maxLineBytes;
+const int Type1FontFile::maxHeaderLines;
+const int Type1FontFile::maxEncodingLines;
+
 FontEncoding type1StdEncoding(standardEncodingNames, 256);
 FontEncoding type1ExpertEncoding(type1ExpertEncodingNames, 256);
 
@@ -25,13 +29,6 @@ FontEncoding *FontFile::getEncoding(GBool taken) {
 
 namespace {
 
-// Lines of a Type 1 program looked at for the name and the encoding.
-const int maxType1HeaderLines = 100;
-// Lines of an "/Encoding 256 array" looked at for its entries.
-const int maxType1EncodingLines = 300;
-// Bytes of a line (or of a name) that are looked at.
-const int maxLineBytes = 255;
-
 GBool lineStartsWith(const char *line, int lineLen, const char *word) {
   int n = (int)strlen(word);
   return lineLen >= n && !memcmp(line, word, n);
@@ -40,7 +37,7 @@ GBool lineStartsWith(const char *line, int lineLen, const char *word) {
 // Copies up to maxLineBytes of [p, end) into buf as a C string.
 void copyCut(char *buf, const char *p, const char *end) {
   int n = (int)(end - p);
-  if (n > maxLineBytes) n = maxLineBytes;
+  if (n > FontFile::maxLineBytes) n = FontFile::maxLineBytes;
   memcpy(buf, p, n);
   buf[n] = '\0';
 }
@@ -56,7 +53,7 @@ Type1FontFile::Type1FontFile(const char *file, int len) {
 
   const char *end = file + len;
   const char *line = file;
-  char buf[maxLineBytes + 1];
+  char buf[FontFile::maxLineBytes + 1];
   // Each step finds the end of the current line and the start of the next.
   auto nextLine = [end](const char *p, const char **lineEnd) {
     while (p < end && *p != '\n' && *p != '\r')
@@ -67,7 +64,7 @@ Type1FontFile::Type1FontFile(const char *file, int len) {
     return p;
   };
 
-  for (int i = 0; i < maxType1HeaderLines && line < end && !encoding; ++i) {
+  for (int i = 0; i < Type1FontFile::maxHeaderLines && line < end && !encoding; ++i) {
     const char *lineEnd;
     const char *next = nextLine(line, &lineEnd);
     int lineLen = (int)(lineEnd - line);
@@ -85,7 +82,7 @@ Type1FontFile::Type1FontFile(const char *file, int len) {
     } else if (lineStartsWith(line, lineLen, "/Encoding 256 array")) {
       encoding = new FontEncoding();
       line = next;
-      for (int j = 0; j < maxType1EncodingLines && line < end; ++j) {
+      for (int j = 0; j < Type1FontFile::maxEncodingLines && line < end; ++j) {
         next = nextLine(line, &lineEnd);
         copyCut(buf, line, lineEnd);
         line = next;
@@ -308,7 +305,7 @@ public:
 private:
   const CFFReader &r;
   CFFIndex idx;
-  char buf[maxLineBytes + 1];
+  char buf[FontFile::maxLineBytes + 1];
 };
 
 // The SID of each of nGlyphs glyphs (-1 where the charset names none), from a
@@ -411,7 +408,7 @@ Type1CFontFile::Type1CFontFile(const char *fileA, int len) {
   CFFIndex nameIdx = r.readIndex(hdrSize < 0 ? -1 : hdrSize);
   int start, end;
   if (r.getIndexEntry(nameIdx, 0, &start, &end)) {
-    char buf[maxLineBytes + 1];
+    char buf[FontFile::maxLineBytes + 1];
     copyCut(buf, fileA + start, fileA + end);
     name = copyString(buf);
   }

@@ -105,13 +105,13 @@ TEST(CatalogDest, BadValues) {
 }
 
 TEST(CatalogDest, DeepTreeIsBounded) {
-  // Nested kids, each claiming the whole name range: 20 levels are
-  // searched, 200 are not.
-  for (int levels : {20, 200}) {
+  // Nested kids, each claiming the whole name range: the limit's depth is
+  // searched, one more is not.
+  for (int levels : {Catalog::maxNameTreeDepth, Catalog::maxNameTreeDepth + 1}) {
     std::string tree = "<< /Limits [(a) (z)] /Names [(x) [1 0 R /Fit]] >>";
     for (int i = 0; i < levels; ++i)
       tree = "<< /Limits [(a) (z)] /Kids [" + tree + "] >>";
     TestCatalog c("/Names << /Dests " + tree + " >>");
-    EXPECT_EQ(c.find("x"), levels == 20 ? 1 : -1) << levels;
+    EXPECT_EQ(c.find("x"), levels <= Catalog::maxNameTreeDepth ? 1 : -1) << levels;
   }
 }

@@ -94,7 +94,7 @@ TEST(Lexer, LiteralStrings) {
 
 TEST(Lexer, LongStringsCrossTheTokenBuffer) {
   // The 8 MB case once took minutes: the string was regrown in 128-byte steps.
-  for (int len : {127, 128, 129, 256, 1000, 1 << 23}) {
+  for (int len : {tokBufSize - 1, tokBufSize, tokBufSize + 1, 2 * tokBufSize, 1000, 1 << 23}) {
     std::string body;
     for (int i = 0; i < len; ++i)
       body += (char)('a' + i % 26);
@@ -143,7 +143,7 @@ TEST(Lexer, Names) {
       {"/A#00B", {"name A"}, {}},
       {"/\xe9t\xe9", {"name \xe9t\xe9"}, {}},
       {("/" + n200).c_str(),
-       {"name " + n200.substr(0, 127), "cmd " + n200.substr(128)},
+       {"name " + n200.substr(0, tokBufSize - 1), "cmd " + n200.substr(tokBufSize)},
        {"Name token too long"}},
   });
 }
@@ -166,7 +166,7 @@ TEST(Lexer, CommandsAndKeywords) {
        {"Unterminated string"}},
       {"\x80\xff/", {"cmd \x80\xff", "name "}, {}},
       {(c200).c_str(),
-       {"cmd " + c200.substr(0, 127), "cmd " + c200.substr(128)},
+       {"cmd " + c200.substr(0, tokBufSize - 1), "cmd " + c200.substr(tokBufSize)},
        {"Command token too long"}},
   });
   // NUL starts a command of its own but cannot be shown in a C string

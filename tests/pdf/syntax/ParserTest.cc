@@ -300,7 +300,7 @@ TEST(Parser, StreamDataIsDecryptedAsItIsRead) {
   std::string plain = pattern(700); // crosses the file stream's refills
   std::string enc = crypt(key, 12, 0, plain);
   MemStream file("<< /Length " + std::to_string(enc.size()) + " /K " + hex(crypt(key, 12, 0, "k")) +
-               " >>\nstream\n" + enc + "\nendstream");
+                 " >>\nstream\n" + enc + "\nendstream");
   Parser parser(new Lexer(file.stream()));
   Object obj;
   ASSERT_TRUE(parser.getObj(&obj, key, 12, 0)->isStream());

@@ -163,8 +163,11 @@ public:
 
 private:
   GBool fillBuf();
+  // Up to n bytes at file offset pos into buf; fewer at the end of the file.
+  int readAt(int pos, int n);
 
   FILE *f;
+  int fd; // f's descriptor, or -1 when it has none
   int start;
   int length;
   Guchar buf[fileStreamBufSize];

@@ -558,6 +558,8 @@ public:
   // Copies straight out of the window.
   int getBlock(Guchar *dst, int size) override;
   GString *getPSFilter(const char *) override { return nullptr; }
+  // Fills in tab's codes (lengths given), start offsets and lookup.
+  static void compHuffmanCodes(FlateHuffmanTab *tab, int n);
   GBool isBinary(GBool last = gTrue) override;
 
 private:
@@ -571,7 +573,6 @@ private:
   GBool startBlock();
   void loadFixedCodes();
   GBool readDynamicCodes();
-  void compHuffmanCodes(FlateHuffmanTab *tab, int n);
   int getHuffmanCodeWord(FlateHuffmanTab *tab);
   int getLongHuffmanCodeWord(FlateHuffmanTab *tab);
   int getCodeWord(int bits);

@@ -553,23 +553,43 @@ err:
   return gFalse;
 }
 
-// RFC 1951 3.2.6: the fixed literal/length and distance codes.
+// RFC 1951 3.2.6: the fixed literal/length and distance codes. They never
+// change, so their tables are built once and shared by every decoder.
+namespace {
+struct FixedFlateCodes {
+  FlateCode codes[288 + 30];
+  Guint litLookup[1 << litLookupBits];
+  Guint distLookup[1 << distLookupBits];
+  FlateHuffmanTab lit, dist;
+
+  FixedFlateCodes() {
+    int i;
+    for (i = 0; i <= 143; ++i)
+      codes[i].len = 8;
+    for (i = 144; i <= 255; ++i)
+      codes[i].len = 9;
+    for (i = 256; i <= 279; ++i)
+      codes[i].len = 7;
+    for (i = 280; i <= 287; ++i)
+      codes[i].len = 8;
+    for (i = 0; i < 30; ++i)
+      codes[288 + i].len = 5;
+    lit.codes = codes;
+    lit.lookup = litLookup;
+    lit.lookupBits = litLookupBits;
+    FlateStream::compHuffmanCodes(&lit, 288);
+    dist.codes = codes + 288;
+    dist.lookup = distLookup;
+    dist.lookupBits = distLookupBits;
+    FlateStream::compHuffmanCodes(&dist, 30);
+  }
+};
+} // namespace
+
 void FlateStream::loadFixedCodes() {
-  int i;
-  for (i = 0; i <= 143; ++i)
-    allCodes[i].len = 8;
-  for (i = 144; i <= 255; ++i)
-    allCodes[i].len = 9;
-  for (i = 256; i <= 279; ++i)
-    allCodes[i].len = 7;
-  for (i = 280; i <= 287; ++i)
-    allCodes[i].len = 8;
-  litCodeTab.codes = allCodes;
-  compHuffmanCodes(&litCodeTab, 288);
-  for (i = 0; i < 30; ++i)
-    allCodes[288 + i].len = 5;
-  distCodeTab.codes = allCodes + 288;
-  compHuffmanCodes(&distCodeTab, 30);
+  static const FixedFlateCodes fixed;
+  litCodeTab = fixed.lit;
+  distCodeTab = fixed.dist;
 }
 
 GBool FlateStream::readDynamicCodes() {
@@ -631,9 +651,12 @@ GBool FlateStream::readDynamicCodes() {
       allCodes[i++].len = val;
   }
 
+  // A fixed block before this one left the shared tables in place.
   litCodeTab.codes = allCodes;
+  litCodeTab.lookup = litLookup;
   compHuffmanCodes(&litCodeTab, numLitCodes);
   distCodeTab.codes = allCodes + numLitCodes;
+  distCodeTab.lookup = distLookup;
   compHuffmanCodes(&distCodeTab, numDistCodes);
   return gTrue;
 

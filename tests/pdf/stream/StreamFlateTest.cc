@@ -415,6 +415,45 @@ TEST(FlateStream, DecodesZlibStrategies) {
 #endif
 }
 
+// Fixed blocks decode through tables shared by every decoder; the dynamic
+// block after one must not decode through them, nor two decoders disturb
+// each other.
+TEST(FlateStream, FixedAndDynamicBlocksAlternate) {
+#ifndef QUARLOW_HAVE_ZLIB
+  GTEST_SKIP() << "built without zlib";
+#else
+  std::string data;
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15, 8, Z_FIXED), Z_OK);
+  std::string out(1 << 20, '\0');
+  z.next_out = (Bytef *)&out[0];
+  z.avail_out = (uInt)out.size();
+  for (int i = 0; i < 6; ++i) {
+    std::string part = sampleText(20000 + 1000 * i) + randomBytes(3000, i, 20);
+    data += part;
+    ASSERT_EQ(deflateParams(&z, 6, i % 2 ? Z_DEFAULT_STRATEGY : Z_FIXED), Z_OK);
+    z.next_in = (Bytef *)part.data();
+    z.avail_in = (uInt)part.size();
+    ASSERT_EQ(deflate(&z, i == 5 ? Z_FINISH : Z_BLOCK), i == 5 ? Z_STREAM_END : Z_OK);
+  }
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  MemFile a(out), b(out);
+  FlateStream sa(a.stream(), 1, 1, 1, 8), sb(b.stream(), 1, 1, 1, 8);
+  sa.reset();
+  sb.reset();
+  std::string ra, rb;
+  for (int c; (c = sa.getChar()) != EOF;) {
+    ra += (char)c;
+    if ((c = sb.getChar()) != EOF) rb += (char)c;
+  }
+  for (int c; (c = sb.getChar()) != EOF;)
+    rb += (char)c;
+  EXPECT_TRUE(ra == data);
+  EXPECT_TRUE(rb == data);
+#endif
+}
+
 TEST(FlateStream, LookCharAgreesWithGetChar) {
 #ifndef QUARLOW_HAVE_ZLIB
   GTEST_SKIP() << "built without zlib";

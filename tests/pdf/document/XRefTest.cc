@@ -325,16 +325,29 @@ TEST(XRef, TableEntryBeyondObjectLimitIsDamage) {
   EXPECT_EQ(valueOf(doc, vals[1]), 2);
 }
 
-TEST(XRef, TrailerWithoutRootMeansNoTable) {
-  PdfWriter w;
-  addSimpleDocument(w, {"BT ET"});
-  w.setRoot(0);
-  ErrorCapture errs;
-  TestDoc doc(w.build());
-  EXPECT_FALSE(doc->isOk());
-  EXPECT_EQ(errs.count(reconstructMsg), 1);
-  EXPECT_EQ(errs.count("Couldn't find trailer dictionary"), 1);
-  EXPECT_EQ(errs.count("Couldn't read xref table"), 1);
+TEST(XRef, TrailerWithoutRootFallsBackOnTheCatalog) {
+  // Without a Root anywhere, the last dictionary of type Catalog serves; a
+  // file without one has no usable table.
+  for (bool typed : {true, false}) {
+    PdfWriter w;
+    SimpleDoc d = addSimpleDocument(w, {"BT ET"});
+    if (!typed) w.set(d.catalog, "<< /Pages " + std::to_string(d.pages) + " 0 R >>");
+    w.setRoot(0);
+    w.setInfo(w.add("<< /Producer (fixture) >>"));
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    EXPECT_EQ(errs.count(reconstructMsg), 1) << typed;
+    EXPECT_EQ(doc->isOk(), typed);
+    EXPECT_EQ(errs.count("Couldn't find trailer dictionary"), typed ? 0 : 1);
+    EXPECT_EQ(errs.count("Couldn't read xref table"), typed ? 0 : 1);
+    if (typed) {
+      EXPECT_EQ(doc->getXRef()->getRootNum(), d.catalog);
+      EXPECT_EQ(doc->getNumPages(), 1);
+      Object info;
+      EXPECT_TRUE(doc->getDocInfo(&info)->isNull()); // not guessed
+      info.free();
+    }
+  }
 }
 
 TEST(XRef, ReconstructionStartsFromAnEmptyTable) {

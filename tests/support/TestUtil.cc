@@ -204,3 +204,9 @@ bool fileExists(const std::string &path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
 }
+
+std::string findProgram(const std::string &name) {
+  RunResult r = runProgram("/bin/sh", {"-c", "command -v \"$0\"", name});
+  std::string path = r.out.substr(0, r.out.find('\n'));
+  return r.status == 0 && !path.empty() && path[0] == '/' ? path : "";
+}

@@ -15,20 +15,7 @@ namespace {
 
 const char *reconstructMsg = "PDF file is damaged - attempting to reconstruct xref table...";
 
-// The integer value of /V in object num of the open document, or -1 when the
-// object cannot be fetched or has no such entry.
-int valueOf(TestDoc &doc, int num, int gen = 0) {
-  Object obj, v;
-  doc->getXRef()->fetch(num, gen, &obj);
-  int r = -1;
-  if (obj.isDict()) {
-    obj.dictLookup("V", &v);
-    if (v.isInt()) r = v.getInt();
-    v.free();
-  }
-  obj.free();
-  return r;
-}
+int valueOf(TestDoc &doc, int num, int gen = 0) { return fetchedValue(doc.get(), num, gen); }
 
 // A one-page document plus objects /V 1 .. /V n.
 std::vector<int> addValues(PdfWriter &w, int n) {
@@ -212,7 +199,7 @@ TEST(XRef, PrevChainLoopsStop) {
 }
 
 TEST(XRef, LongPrevChainsAreTakenForDamage) {
-  for (int updates : {1000, 1100}) {
+  for (int updates : {XRef::maxXRefSections - 24, XRef::maxXRefSections + 76}) {
     PdfWriter w;
     addSimpleDocument(w, {"BT ET"});
     int v = w.add("<< /V 0 >>");
@@ -224,7 +211,7 @@ TEST(XRef, LongPrevChainsAreTakenForDamage) {
     TestDoc doc(w.build());
     ASSERT_TRUE(doc->isOk()) << updates;
     // Beyond the limit the file is scanned: the last definition still wins.
-    EXPECT_EQ(errs.count(reconstructMsg), updates > 1024 ? 1 : 0) << updates;
+    EXPECT_EQ(errs.count(reconstructMsg), updates > XRef::maxXRefSections ? 1 : 0) << updates;
     EXPECT_EQ(valueOf(doc, v), updates);
   }
 }
@@ -315,13 +302,14 @@ TEST(XRef, TableEntryBeyondObjectLimitIsDamage) {
   addSimpleDocument(w, {"BT ET"});
   std::vector<int> vals = addValues(w, 2);
   w.beginUpdate();
-  w.set(9000000, "<< /V 9 >>"); // beyond the 2^23 - 1 objects a file may have
+  const int beyond = XRef::maxObjNum + 1;
+  w.set(beyond, "<< /V 9 >>");
   ErrorCapture errs;
   TestDoc doc(w.build());
   ASSERT_TRUE(doc->isOk()) << errs.text();
   EXPECT_EQ(errs.count(reconstructMsg), 1);
   EXPECT_LE(doc->getXRef()->getNumObjects(), 256);
-  EXPECT_EQ(valueOf(doc, 9000000), -1);
+  EXPECT_EQ(valueOf(doc, beyond), -1);
   EXPECT_EQ(valueOf(doc, vals[1]), 2);
 }
 

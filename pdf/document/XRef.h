@@ -56,12 +56,12 @@ public:
   int getDataSize() { return dataSize; }
 
   // Decoded data read from one object stream; the rest is cut, with a message.
-  static const int maxDataSize = 64 * 1024 * 1024;
+  static constexpr int maxDataSize = 64 * 1024 * 1024;
   // Each entry of the header (object number, offset) takes at least this
   // many bytes, which bounds N by First.
-  static const int minEntrySize = 4;
+  static constexpr int minEntrySize = 4;
   // Extends links followed from one object stream; a longer chain is damage.
-  static const int maxExtends = 32;
+  static constexpr int maxExtends = 32;
 
 private:
   GBool checkExtends(XRef *xref, Dict *dict);
@@ -85,9 +85,9 @@ public:
   int getNumStreams() { return (int)streams.size(); }
 
   // Streams held at once; the least recently used one goes first.
-  static const int maxStreams = 64;
+  static constexpr int maxStreams = 64;
   // Decoded bytes of the streams held, beyond the one just read.
-  static const int maxBytes = 32 * 1024 * 1024;
+  static constexpr int maxBytes = 32 * 1024 * 1024;
 
 private:
   std::vector<ObjectStream *> streams;
@@ -98,23 +98,23 @@ class XRef {
 public:
   // Highest object number accepted: the limit PDF writers keep to (2^23 - 1);
   // a larger number in a table or header is damage, not a reason to allocate.
-  static const int maxObjNum = 8388607;
+  static constexpr int maxObjNum = 8388607;
   // Fetches nested inside one outermost fetch. A legitimate file needs one per
   // indirect stream Length; objects full of streams whose Lengths point at
   // each other would otherwise multiply the work at every level.
-  static const int maxNestedFetches = 4096;
+  static constexpr int maxNestedFetches = 4096;
   // Sections followed through Prev; a longer chain is taken for damage and
   // the file is scanned instead (real files have a handful of updates).
-  static const int maxXRefSections = 1024;
+  static constexpr int maxXRefSections = 1024;
   // Bytes parsed for the trailer dictionary of each section: an unterminated
   // one must not make every section read the rest of the file.
-  static const int maxTrailerSize = 16384;
+  static constexpr int maxTrailerSize = 16384;
   // Nested fetches (an object whose stream Length is itself indirect, and so
   // on); a reference loop through Length would otherwise recurse without end.
-  static const int maxFetchDepth = 32;
+  static constexpr int maxFetchDepth = 32;
   // Bytes of one field of a cross-reference stream entry (W); a wider field
   // is damage.
-  static const int maxFieldWidth = 8;
+  static constexpr int maxFieldWidth = 8;
 
   // Builds the table over the whole-file stream; userPassword may be null.
   XRef(BaseStream *str, GString *userPassword);

@@ -100,8 +100,11 @@ TEST(Document, DamagedRealFilesConvertLikeTheIntactOnes) {
     TempDir dir;
     size_t sx = pdf.rfind("startxref");
     ASSERT_NE(sx, std::string::npos);
+    // Cut before the xref keyword: no table, no trailer; the catalog is found.
+    size_t table = pdf.rfind("\nxref");
+    ASSERT_NE(table, std::string::npos);
     std::string variants[] = {pdf.substr(0, pdf.size() - 30), pdf.substr(0, sx),
-                              std::string(200, 'x') + "\n" + pdf};
+                              pdf.substr(0, table + 1), std::string(200, 'x') + "\n" + pdf};
     for (const std::string &v : variants) {
       std::string in = dir.write("damaged.pdf", v);
       RunResult r = run({in, "-"});

@@ -51,6 +51,20 @@ TEST(Document, EncryptedFilesGiveTheOriginalText) {
   }
 }
 
+// The committed qpdf rewrites with object streams (one linearized) read as
+// their originals do, also where qpdf is not installed.
+TEST(Document, ObjectStreamFixturesGiveTheOriginalText) {
+  const char *pairs[][2] = {{"objstm.pdf", "qpdf13.pdf"}, {"objstm-linearized.pdf", "gs13.pdf"}};
+  for (auto &p : pairs) {
+    RunResult want = run({data + p[1], "-"});
+    RunResult got = run({data + p[0], "-"});
+    ASSERT_EQ(want.status, 0) << p[1];
+    EXPECT_EQ(got.status, 0) << p[0] << got.err;
+    EXPECT_EQ(got.err, "") << p[0];
+    EXPECT_EQ(got.out, want.out) << p[0];
+  }
+}
+
 TEST(Document, WrongPasswordExitsTwoWithoutEchoingIt) {
   for (const char *pw : {"", "user-secreT", "owner-secret"}) {
     TempDir dir;

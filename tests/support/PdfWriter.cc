@@ -217,7 +217,7 @@ std::string PdfWriter::build() {
       if (!kv.second.dict.empty()) dict += " " + kv.second.dict;
       if (!dmg.objStmExtra.empty()) dict += " " + dmg.objStmExtra;
       if (!kv.second.plain) {
-        data = zlibStore(data);
+        data = kv.second.deflate ? kv.second.deflate(data) : zlibStore(data);
         dict += " /Filter /FlateDecode";
       }
       offsets[kv.first] = (long)out.size();

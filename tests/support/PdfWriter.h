@@ -94,6 +94,11 @@ public:
   // the objects already in it.
   void setInStream(int num, const std::string &body, int objStm);
   int addInStream(const std::string &body, int objStm);
+  // Compresses object stream `objStm` with `deflate` (a real compressor
+  // the test brings) instead of stored blocks.
+  void setObjectStreamEncoder(int objStm, std::string (*deflate)(const std::string &)) {
+    sections.back().objStms[objStm].deflate = deflate;
+  }
 
   // Trailer entries; values are written as given ("<< ... >>", "5 0 R", "[<..><..>]").
   void setRoot(int num) { root = num; }
@@ -133,6 +138,7 @@ private:
   struct ObjStm {
     std::string dict;
     bool plain = false;
+    std::string (*deflate)(const std::string &) = nullptr;
     std::vector<int> nums; // in the order stored
   };
   struct Section {

@@ -11,6 +11,9 @@
 #include "syntax/Object.h"
 #include "document/XRef.h"
 #include "document/PDFDoc.h"
+#ifdef QUARLOW_HAVE_ZLIB
+#include <zlib.h>
+#endif
 
 namespace {
 
@@ -176,5 +179,59 @@ TEST(ObjectStream, OneStreamIsParsedOnceForAllItsObjects) {
   }
   EXPECT_EQ(first->getNumObjects(), 500);
 }
+
+#ifdef QUARLOW_HAVE_ZLIB
+std::string deflateZ(const std::string &s) {
+  uLongf n = compressBound(s.size());
+  std::string out(n, '\0');
+  compress2((Bytef *)&out[0], &n, (const Bytef *)s.data(), s.size(), 9);
+  out.resize(n);
+  return out;
+}
+
+// An object followed by white space, so that the data is large but cheap.
+std::string padded(int value, size_t pad) {
+  return "<< /V " + std::to_string(value) + " >>" + std::string(pad, ' ');
+}
+
+TEST(ObjectStream, DecodedDataIsBounded) {
+  PdfWriter w("1.5");
+  addSimpleDocument(w, {"BT ET"});
+  w.setXRefForm(Form::stream);
+  int stm = w.addObjectStream();
+  w.setObjectStreamEncoder(stm, deflateZ);
+  int before = w.addInStream(padded(1, ObjectStream::maxDataSize), stm);
+  int after = w.addInStream("<< /V 2 >>", stm); // beyond the bytes read
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  EXPECT_EQ(fetchedValue(doc.get(), before), 1);
+  EXPECT_EQ(fetchedValue(doc.get(), after), -1);
+  EXPECT_EQ(errs.count("bytes; the rest is ignored"), 1) << errs.text();
+}
+
+TEST(ObjectStream, CacheHoldsABoundedNumberOfBytes) {
+  // Three streams of a bit under half the bound each: two fit at once.
+  PdfWriter w("1.5");
+  addSimpleDocument(w, {"BT ET"});
+  w.setXRefForm(Form::stream);
+  std::vector<int> vals;
+  for (int i = 0; i < 3; ++i) {
+    int stm = w.addObjectStream();
+    w.setObjectStreamEncoder(stm, deflateZ);
+    vals.push_back(w.addInStream(padded(i, ObjectStreamCache::maxBytes / 2 - 4096), stm));
+  }
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk());
+  ObjectStreamCache *cache = doc->getXRef()->getObjectStreamCache();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(fetchedValue(doc.get(), vals[i]), i);
+    EXPECT_EQ(cache->getNumStreams(), i < 2 ? i + 1 : 2) << i;
+  }
+  EXPECT_EQ(fetchedValue(doc.get(), vals[0]), 0); // read again
+  EXPECT_EQ(errs.text(), "");
+}
+#endif
 
 } // namespace

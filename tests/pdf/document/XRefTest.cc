@@ -437,6 +437,50 @@ TEST(XRef, StreamLengthsThatBranchAreBounded) {
   EXPECT_EQ(errs.count("Too many nested object references"), 2);
 }
 
+TEST(XRef, StreamLengthChainsNestAsDeepAsTheLimit) {
+  // Stream k's Length is object k + 1, itself a stream (so every Length is
+  // bad), down to an integer: parsing the first nests one fetch per object.
+  for (int depth : {XRef::maxFetchDepth, XRef::maxFetchDepth + 1}) {
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    const int first = 20;
+    for (int k = 0; k + 1 < depth; ++k)
+      w.setRaw(first + k, std::to_string(first + k) + " 0 obj\n<< /Length " +
+                              std::to_string(first + k + 1) +
+                              " 0 R >>\nstream\nab\nendstream\nendobj\n");
+    w.set(first + depth - 1, "2");
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    ASSERT_TRUE(doc->isOk());
+    Object obj;
+    doc->getXRef()->fetch(first, 0, &obj);
+    obj.free();
+    EXPECT_EQ(errs.count("Loop in object references"), depth <= XRef::maxFetchDepth ? 0 : 1)
+        << depth;
+  }
+}
+
+TEST(XRef, TrailerParsedUpToTheLimit) {
+  // The first section's trailer padded to just under, then just over, the
+  // bytes parsed for a trailer: the longer one is read as far as the limit,
+  // which keeps what came before the padding.
+  for (int pad : {XRef::maxTrailerSize - 200, XRef::maxTrailerSize + 100}) {
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    int v = w.add("<< /V 1 >>");
+    w.setTrailerExtra("/Pad (" + std::string(pad, 'p') + ")");
+    w.beginUpdate();
+    w.set(v, "<< /V 2 >>");
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    ASSERT_TRUE(doc->isOk()) << pad;
+    EXPECT_EQ(errs.count(reconstructMsg), 0) << pad;
+    EXPECT_EQ(errs.count("End of file inside dictionary"), pad > XRef::maxTrailerSize ? 1 : 0)
+        << pad << errs.text();
+    EXPECT_EQ(valueOf(doc, v), 2) << pad;
+  }
+}
+
 TEST(XRef, DeletedTableIsNotLeftCurrent) {
   {
     PdfWriter w;

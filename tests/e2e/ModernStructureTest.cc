@@ -38,6 +38,8 @@ TEST(ModernStructure, QpdfRewritesGiveTheOriginalText) {
       {"--object-streams=generate", "--newline-before-endstream"},
       {"--linearize"},
       {"--linearize", "--object-streams=generate"},
+      // The object streams are decrypted as streams, their objects not again.
+      {"--allow-weak-crypto", "--object-streams=generate", "--encrypt", "", "owner", "40", "--"},
   };
   for (const std::string &orig : originals) {
     RunResult want = runQuarlow({orig, "-"});

@@ -443,8 +443,7 @@ FontFile *GfxFont::readFontProgram(GBool *shared) {
   else
     fontFile = new Type1CFontFile(buf, len);
   gfree(buf);
-  if (cache && errCount == errCountBefore && cache->add(embFontID, type, fontFile))
-    *shared = gTrue;
+  if (cache && errCount == errCountBefore && cache->add(embFontID, type, fontFile)) *shared = gTrue;
   return fontFile;
 }
 

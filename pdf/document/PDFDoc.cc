@@ -15,8 +15,8 @@
 static const char *headerSignature = "%PDF-";
 // The highest version read without a warning, as printed and as compared
 // (with a tolerance for the decimal conversion).
-static const char *supportedVersionStr = "1.3";
-static const double supportedVersionNum = 1.3001;
+static const char *supportedVersionStr = "1.7";
+static const double supportedVersionNum = 1.7001;
 // The header is searched for in the first bytes of the file only.
 static const int headerSearchSize = 1024;
 

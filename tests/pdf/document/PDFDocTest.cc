@@ -60,10 +60,12 @@ TEST(PDFDoc, HeaderVersionWarnings) {
   } cases[] = {
       {"%PDF-1.3", 1.3, nullptr},
       {"%PDF-1.0", 1.0, nullptr},
-      {"%PDF-1.4", 1.4, "PDF version 1.4 -- tamsel supports version 1.3 (continuing anyway)"},
-      {"%PDF-2.0", 2.0, "PDF version 2.0 -- tamsel supports version 1.3 (continuing anyway)"},
-      {"%PDF-abc", 0, "PDF version abc -- tamsel supports version 1.3 (continuing anyway)"},
-      {"%PDF- 1.3", 0, "PDF version  -- tamsel supports version 1.3 (continuing anyway)"},
+      {"%PDF-1.4", 1.4, nullptr},
+      {"%PDF-1.7", 1.7, nullptr},
+      {"%PDF-1.8", 1.8, "PDF version 1.8 -- tamsel supports version 1.7 (continuing anyway)"},
+      {"%PDF-2.0", 2.0, "PDF version 2.0 -- tamsel supports version 1.7 (continuing anyway)"},
+      {"%PDF-abc", 0, "PDF version abc -- tamsel supports version 1.7 (continuing anyway)"},
+      {"%PDF- 1.3", 0, "PDF version  -- tamsel supports version 1.7 (continuing anyway)"},
       {"%PDF-1.3.1 extra", 1.3, nullptr},
   };
   for (const Case &c : cases) {

@@ -1,0 +1,410 @@
+// Column analysis of a page's finished strings, and the page writer that
+// uses it: the strings are cut into words at their spaces, the words are
+// grouped into blocks (columns, and full-width blocks above and below them),
+// and each block is written as the page would be, one after another.
+#include "text/TextColumns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include "support/GString.h"
+#include "support/gmem.h"
+#include "text/TextOutputDev.h"
+
+//------------------------------------------------------------------------
+// TextColumns
+//------------------------------------------------------------------------
+
+static inline bool finiteBox(const TextColumns::Word &w) {
+  return std::isfinite(w.xMin) && std::isfinite(w.xMax) && std::isfinite(w.yMin) &&
+         std::isfinite(w.yMax);
+}
+
+TextColumns::TextColumns(const std::vector<Word> &wordsA, int nLines) {
+  words = wordsA;
+  block.assign(words.size(), 0);
+  lineStamp.assign(nLines > 0 ? nLines : 0, -1);
+  stamp = 0;
+  nBlocks = 0;
+  lastWasLeaf = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    Word &w = words[i];
+    // Strings drawn leftwards or upside down have their edges swapped.
+    if (w.xMax < w.xMin) {
+      std::swap(w.xMin, w.xMax);
+    }
+    if (w.yMax < w.yMin) {
+      std::swap(w.yMin, w.yMax);
+    }
+    if (finiteBox(w) && w.line >= 0 && w.line < nLines) {
+      idx.push_back((int)i);
+    }
+  }
+  cut(0, (int)idx.size(), 0);
+  if (nBlocks == 0) {
+    nBlocks = 1;
+  }
+}
+
+int TextColumns::countLine(int line) {
+  if (lineStamp[line] == stamp) {
+    return 0;
+  }
+  lineStamp[line] = stamp;
+  return 1;
+}
+
+void TextColumns::leaf(int begin, int end) {
+  if (!lastWasLeaf) {
+    ++nBlocks;
+    lastWasLeaf = true;
+  }
+  for (int k = begin; k < end; ++k) {
+    block[idx[k]] = nBlocks - 1;
+  }
+}
+
+// The gaps of one band (a run of lines with no gap between them) that could
+// be gutters: wide enough, with running text, not table cells, either side.
+void TextColumns::bandGaps(int begin, int end, double minGap, std::vector<Gap> &gaps) {
+  gaps.clear();
+  const std::vector<Word> &ws = words;
+  std::sort(idx.begin() + begin, idx.begin() + end,
+            [&ws](int a, int b) { return ws[a].xMin < ws[b].xMin; });
+  struct Slice {
+    int words, lines;
+  };
+  std::vector<Slice> slices;
+  std::vector<Gap> cand;
+  double reach = -HUGE_VAL;
+  Slice cur = {0, 0};
+  ++stamp;
+  for (int k = begin; k < end; ++k) {
+    const Word &w = words[idx[k]];
+    if (k > begin && w.xMin > reach && w.xMin - reach >= minGap) {
+      slices.push_back(cur);
+      cand.push_back({reach, w.xMin});
+      cur = {0, 0};
+      ++stamp;
+    }
+    ++cur.words;
+    cur.lines += countLine(w.line);
+    reach = std::max(reach, w.xMax);
+  }
+  slices.push_back(cur);
+  auto textLike = [](const Slice &s) { return s.words >= minWordsPerLine * s.lines; };
+  for (size_t g = 0; g < cand.size(); ++g) {
+    if (textLike(slices[g]) && textLike(slices[g + 1])) {
+      gaps.push_back(cand[g]);
+    }
+  }
+}
+
+// Every stretch of x that no word of the band covers, the outsides included.
+void TextColumns::bandFree(int begin, int end, std::vector<Gap> &gaps) {
+  gaps.clear();
+  const std::vector<Word> &ws = words;
+  std::sort(idx.begin() + begin, idx.begin() + end,
+            [&ws](int a, int b) { return ws[a].xMin < ws[b].xMin; });
+  double reach = -HUGE_VAL;
+  for (int k = begin; k < end; ++k) {
+    const Word &w = words[idx[k]];
+    if (w.xMin > reach) {
+      gaps.push_back({reach, w.xMin});
+    }
+    reach = std::max(reach, w.xMax);
+  }
+  gaps.push_back({reach, HUGE_VAL});
+}
+
+// The parts of gaps a and b (both in x order) that both leave free.
+static void intersectGaps(const std::vector<TextColumns::Gap> &a,
+                          const std::vector<TextColumns::Gap> &b, double minGap,
+                          std::vector<TextColumns::Gap> &out) {
+  out.clear();
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    double x0 = std::max(a[i].x0, b[j].x0), x1 = std::min(a[i].x1, b[j].x1);
+    if (x1 - x0 >= minGap && x1 > x0) {
+      out.push_back({x0, x1});
+    }
+    if (a[i].x1 < b[j].x1) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+}
+
+int TextColumns::columnOf(const Word &w, const std::vector<Gap> &gaps) const {
+  double x = 0.5 * (w.xMin + w.xMax);
+  return (int)(std::upper_bound(gaps.begin(), gaps.end(), x,
+                                [](double v, const Gap &g) { return v < g.x0; }) -
+               gaps.begin());
+}
+
+// Cuts the words in [begin, end) into the columns the gaps part; a column
+// with too few lines joins its neighbour. False when no gutter is left.
+bool TextColumns::splitColumns(int begin, int end, std::vector<Gap> &gaps, int depth) {
+  std::vector<std::pair<int, int>> colLine;
+  colLine.reserve(end - begin);
+  for (int k = begin; k < end; ++k) {
+    const Word &w = words[idx[k]];
+    colLine.push_back({columnOf(w, gaps), w.line});
+  }
+  std::sort(colLine.begin(), colLine.end());
+  std::vector<int> lines(gaps.size() + 1, 0);
+  for (size_t k = 0; k < colLine.size(); ++k) {
+    if (k == 0 || colLine[k] != colLine[k - 1]) {
+      ++lines[colLine[k].first];
+    }
+  }
+  // Left to right, a short column merges into the next one, and a short
+  // last column into the one before (line counts add up; a line in both
+  // counts twice, which only errs towards keeping a gutter).
+  std::vector<Gap> kept;
+  std::vector<int> keptLines;
+  keptLines.push_back(lines[0]);
+  for (size_t c = 1; c < lines.size(); ++c) {
+    if (keptLines.back() < minColumnLines) {
+      keptLines.back() += lines[c];
+    } else {
+      kept.push_back(gaps[c - 1]);
+      keptLines.push_back(lines[c]);
+    }
+  }
+  if (keptLines.size() > 1 && keptLines.back() < minColumnLines) {
+    kept.pop_back();
+  }
+  if (kept.empty()) {
+    return false;
+  }
+  gaps.swap(kept);
+
+  int nCols = (int)gaps.size() + 1;
+  std::vector<int> start(nCols + 1, 0);
+  std::vector<int> col(end - begin);
+  for (int k = begin; k < end; ++k) {
+    col[k - begin] = columnOf(words[idx[k]], gaps);
+    ++start[col[k - begin] + 1];
+  }
+  for (int c = 0; c < nCols; ++c) {
+    start[c + 1] += start[c];
+  }
+  std::vector<int> sorted(end - begin);
+  std::vector<int> fill(start.begin(), start.end() - 1);
+  for (int k = begin; k < end; ++k) {
+    sorted[fill[col[k - begin]]++] = idx[k];
+  }
+  std::copy(sorted.begin(), sorted.end(), idx.begin() + begin);
+  for (int c = 0; c < nCols; ++c) {
+    lastWasLeaf = false;
+    cut(begin + start[c], begin + start[c + 1], depth + 1);
+  }
+  lastWasLeaf = false;
+  return true;
+}
+
+// One region: cut into bands at horizontal gaps; runs of bands that share a
+// gutter are cut into columns, each cut again; what is left over is a leaf,
+// and leaves next to each other make one block.
+void TextColumns::cut(int begin, int end, int depth) {
+  if (begin >= end) {
+    return;
+  }
+  if (depth >= maxDepth) {
+    leaf(begin, end);
+    return;
+  }
+  std::vector<double> heights;
+  heights.reserve(end - begin);
+  for (int k = begin; k < end; ++k) {
+    heights.push_back(words[idx[k]].yMax - words[idx[k]].yMin);
+  }
+  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+  double minGap = minGapHeights * heights[heights.size() / 2];
+
+  const std::vector<Word> &ws = words;
+  std::sort(idx.begin() + begin, idx.begin() + end,
+            [&ws](int a, int b) { return ws[a].yMin < ws[b].yMin; });
+  std::vector<int> bands;
+  double reach = -HUGE_VAL;
+  for (int k = begin; k < end; ++k) {
+    const Word &w = words[idx[k]];
+    if (w.yMin > reach) {
+      bands.push_back(k);
+    }
+    reach = std::max(reach, w.yMax);
+  }
+  bands.push_back(end);
+
+  // A run of bands opens at a band with a gutter of its own and takes in
+  // the bands before and after it that leave part of that gutter free
+  // (lines of one column where the other has ended or not yet begun).
+  struct Run {
+    size_t first, end;
+    std::vector<Gap> gaps;
+  };
+  std::vector<Run> runs;
+  std::vector<Gap> g, free, both;
+  size_t nBands = bands.size() - 1;
+  size_t prevEnd = 0;
+  for (size_t i = 0; i < nBands;) {
+    bandGaps(bands[i], bands[i + 1], minGap, g);
+    if (g.empty()) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    for (; j < nBands; ++j) {
+      bandFree(bands[j], bands[j + 1], free);
+      intersectGaps(g, free, minGap, both);
+      if (both.empty()) {
+        break;
+      }
+      g.swap(both);
+    }
+    size_t k = i;
+    for (; k > prevEnd; --k) {
+      bandFree(bands[k - 1], bands[k], free);
+      intersectGaps(g, free, minGap, both);
+      if (both.empty()) {
+        break;
+      }
+      g.swap(both);
+    }
+    runs.push_back({k, j, g});
+    prevEnd = i = j;
+  }
+  size_t b = 0;
+  for (Run &r : runs) {
+    if (r.first > b) {
+      leaf(bands[b], bands[r.first]);
+    }
+    if (!splitColumns(bands[r.first], bands[r.end], r.gaps, depth)) {
+      leaf(bands[r.first], bands[r.end]);
+    }
+    b = r.end;
+  }
+  if (b < nBands) {
+    leaf(bands[b], bands[nBands]);
+  }
+}
+
+//------------------------------------------------------------------------
+// TextPage in column order
+//------------------------------------------------------------------------
+
+// Bytes [first, end) of src as a string of their own.
+TextString::TextString(const TextString *src, int first, int end) {
+  int n = end - first;
+  xMin = first == 0 ? src->xMin : src->xRight[first - 1];
+  xMax = src->xRight[end - 1];
+  yMin = src->yMin;
+  yMax = src->yMax;
+  col = 0;
+  text = new GString(src->text->getCString() + first, n);
+  xRight = (double *)gmalloc(gmulSize((n + 15) & ~15, (int)sizeof(double)));
+  memcpy(xRight, src->xRight + first, n * sizeof(double));
+  yxNext = nullptr;
+  xyNext = nullptr;
+  hexCodes = src->hexCodes;
+}
+
+void TextPage::dumpColumns(FILE *f) {
+  std::vector<TextString *> strs;
+  for (TextString *s = yxStrings; s; s = s->yxNext) {
+    strs.push_back(s);
+  }
+  // Words: runs of bytes other than spaces, with their byte ranges.
+  std::vector<TextColumns::Word> words;
+  std::vector<std::pair<int, int>> bytes;
+  std::vector<int> firstWord;
+  for (size_t i = 0; i < strs.size(); ++i) {
+    TextString *s = strs[i];
+    firstWord.push_back((int)words.size());
+    const char *p = s->text->getCString();
+    int n = s->text->getLength();
+    for (int a = 0; a < n;) {
+      if (p[a] == ' ') {
+        ++a;
+        continue;
+      }
+      int b = a + 1;
+      for (; b < n && p[b] != ' '; ++b) {
+      }
+      double x0 = a == 0 ? s->xMin : s->xRight[a - 1];
+      words.push_back({x0, s->xRight[b - 1], s->yMin, s->yMax, (int)i});
+      bytes.push_back({a, b});
+      a = b;
+    }
+  }
+  firstWord.push_back((int)words.size());
+  TextColumns columns(words, (int)strs.size());
+
+  // Each block's strings in reading order; a string whose words fall into
+  // several blocks is written as pieces, cut at the spaces between them.
+  int nBlocks = columns.getNumBlocks();
+  std::vector<TextString *> heads(nBlocks, nullptr), tails(nBlocks, nullptr);
+  std::vector<TextString *> pieces;
+  auto append = [&](int b, TextString *s) {
+    if (tails[b]) {
+      tails[b]->yxNext = s;
+    } else {
+      heads[b] = s;
+    }
+    tails[b] = s;
+  };
+  int lastBlock = 0;
+  for (size_t i = 0; i < strs.size(); ++i) {
+    TextString *s = strs[i];
+    int w0 = firstWord[i], w1 = firstWord[i + 1];
+    GBool whole = gTrue;
+    for (int w = w0 + 1; w < w1 && whole; ++w) {
+      whole = columns.getBlock(w) == columns.getBlock(w0);
+    }
+    if (whole) {
+      // A string of spaces goes with the string before it.
+      if (w0 < w1) {
+        lastBlock = columns.getBlock(w0);
+      }
+      append(lastBlock, s);
+      continue;
+    }
+    for (int w = w0; w < w1;) {
+      int b = columns.getBlock(w);
+      int v = w + 1;
+      for (; v < w1 && columns.getBlock(v) == b; ++v) {
+      }
+      int first = w == w0 ? 0 : bytes[w].first;
+      int end = v == w1 ? s->text->getLength() : bytes[v - 1].second;
+      TextString *piece = new TextString(s, first, end);
+      pieces.push_back(piece);
+      append(b, piece);
+      lastBlock = b;
+      w = v;
+    }
+  }
+
+  GBool first = gTrue;
+  for (int b = 0; b < nBlocks; ++b) {
+    if (!heads[b]) {
+      continue;
+    }
+    tails[b]->yxNext = nullptr;
+    if (!first) {
+      fputc('\n', f);
+    }
+    first = gFalse;
+    dumpLines(heads[b], f);
+  }
+
+  // The page keeps its strings in reading order for searching and clearing.
+  for (size_t i = 0; i < strs.size(); ++i) {
+    strs[i]->yxNext = i + 1 < strs.size() ? strs[i + 1] : nullptr;
+  }
+  xyStrings = nullptr;
+  for (TextString *p : pieces) {
+    delete p;
+  }
+}

@@ -1,0 +1,62 @@
+// Column analysis of a page: from the boxes of the words of the page's
+// finished strings, finds the columns and the full-width blocks around them
+// by cutting the page at gaps (an XY-cut), and numbers the blocks in the
+// order a reader takes them.
+#ifndef TEXTCOLUMNS_H
+#define TEXTCOLUMNS_H
+
+#include <vector>
+
+class TextColumns {
+public:
+  // A run of glyphs without a space, and the string (line) it is part of.
+  struct Word {
+    double xMin, xMax, yMin, yMax;
+    int line;
+  };
+
+  // Narrowest gutter between columns, in line heights (the median word
+  // height of the region). Word spaces of justified text stay below a third
+  // of it; a tight TeX gutter (1 em) is about 0.77.
+  static constexpr double minGapHeights = 0.5;
+  // Fewest words per line on average on both sides of a gutter: table cells
+  // hold one or two, running text six or more.
+  static constexpr double minWordsPerLine = 3;
+  // Fewest lines a column has; a single row with a gap in it is not columns.
+  static const int minColumnLines = 2;
+  // Deepest nesting of column splits (columns inside a column inside ...);
+  // a region this deep is one block, whatever columns it has.
+  static const int maxDepth = 16;
+
+  // Finds the blocks of words (line numbers in 0..nLines-1). Words whose box
+  // is not finite go into the first block.
+  TextColumns(const std::vector<Word> &words, int nLines);
+
+  // Blocks, numbered from 0 in reading order.
+  int getNumBlocks() const { return nBlocks; }
+  int getBlock(int word) const { return block[word]; }
+
+  // A free stretch of x between columns.
+  struct Gap {
+    double x0, x1;
+  };
+
+private:
+  void cut(int begin, int end, int depth);
+  void bandGaps(int begin, int end, double minGap, std::vector<Gap> &gaps);
+  void bandFree(int begin, int end, std::vector<Gap> &gaps);
+  bool splitColumns(int begin, int end, std::vector<Gap> &gaps, int depth);
+  int columnOf(const Word &w, const std::vector<Gap> &gaps) const;
+  int countLine(int line);
+  void leaf(int begin, int end);
+
+  std::vector<Word> words;
+  std::vector<int> idx;       // word numbers, regrouped by region as cutting goes on
+  std::vector<int> block;     // per word
+  std::vector<int> lineStamp; // per line: last slice that counted it
+  int stamp;
+  int nBlocks;
+  bool lastWasLeaf; // the block last opened may take a following leaf
+};
+
+#endif

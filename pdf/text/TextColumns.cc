@@ -117,23 +117,28 @@ void TextColumns::bandFree(int begin, int end, std::vector<Gap> &gaps) {
   gaps.push_back({reach, HUGE_VAL});
 }
 
-// The parts of gaps a and b (both in x order) that both leave free.
-static void intersectGaps(const std::vector<TextColumns::Gap> &a,
-                          const std::vector<TextColumns::Gap> &b, double minGap,
-                          std::vector<TextColumns::Gap> &out) {
+// Each gutter of a run cut down to the free stretch of a band around its
+// middle; false when the band covers the middle of one, or leaves it
+// narrower than minGap (a line across the columns, a centred page number).
+static bool keepGutters(const std::vector<TextColumns::Gap> &gutters,
+                        const std::vector<TextColumns::Gap> &free, double minGap,
+                        std::vector<TextColumns::Gap> &out) {
   out.clear();
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    double x0 = std::max(a[i].x0, b[j].x0), x1 = std::min(a[i].x1, b[j].x1);
-    if (x1 - x0 >= minGap && x1 > x0) {
-      out.push_back({x0, x1});
+  size_t j = 0;
+  for (const TextColumns::Gap &g : gutters) {
+    double mid = 0.5 * (g.x0 + g.x1);
+    for (; j < free.size() && free[j].x1 < mid; ++j) {
     }
-    if (a[i].x1 < b[j].x1) {
-      ++i;
-    } else {
-      ++j;
+    if (j == free.size() || free[j].x0 > mid) {
+      return false;
     }
+    double x0 = std::max(g.x0, free[j].x0), x1 = std::min(g.x1, free[j].x1);
+    if (!(x1 - x0 >= minGap && x1 > x0)) {
+      return false;
+    }
+    out.push_back({x0, x1});
   }
+  return true;
 }
 
 int TextColumns::columnOf(const Word &w, const std::vector<Gap> &gaps) const {
@@ -246,7 +251,7 @@ void TextColumns::cut(int begin, int end, int depth) {
     std::vector<Gap> gaps;
   };
   std::vector<Run> runs;
-  std::vector<Gap> g, free, both;
+  std::vector<Gap> g, free, kept;
   size_t nBands = bands.size() - 1;
   size_t prevEnd = 0;
   for (size_t i = 0; i < nBands;) {
@@ -258,20 +263,18 @@ void TextColumns::cut(int begin, int end, int depth) {
     size_t j = i + 1;
     for (; j < nBands; ++j) {
       bandFree(bands[j], bands[j + 1], free);
-      intersectGaps(g, free, minGap, both);
-      if (both.empty()) {
+      if (!keepGutters(g, free, minGap, kept)) {
         break;
       }
-      g.swap(both);
+      g.swap(kept);
     }
     size_t k = i;
     for (; k > prevEnd; --k) {
       bandFree(bands[k - 1], bands[k], free);
-      intersectGaps(g, free, minGap, both);
-      if (both.empty()) {
+      if (!keepGutters(g, free, minGap, kept)) {
         break;
       }
-      g.swap(both);
+      g.swap(kept);
     }
     runs.push_back({k, j, g});
     prevEnd = i = j;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include "support/GString.h"
 #include "support/gmem.h"
 #include "text/TextOutputDev.h"
@@ -20,8 +21,8 @@ static inline bool finiteBox(const TextColumns::Word &w) {
          std::isfinite(w.yMax);
 }
 
-TextColumns::TextColumns(const std::vector<Word> &wordsA, int nLines) {
-  words = wordsA;
+TextColumns::TextColumns(std::vector<Word> wordsA, int nLines) {
+  words.swap(wordsA);
   block.assign(words.size(), 0);
   lineStamp.assign(nLines > 0 ? nLines : 0, -1);
   stamp = 0;
@@ -343,7 +344,7 @@ void TextPage::dumpColumns(FILE *f) {
     }
   }
   firstWord.push_back((int)words.size());
-  TextColumns columns(words, (int)strs.size());
+  TextColumns columns(std::move(words), (int)strs.size());
 
   // Each block's strings in reading order; a string whose words fall into
   // several blocks is written as pieces, cut at the spaces between them.

@@ -28,9 +28,10 @@ public:
   // a region this deep is one block, whatever columns it has.
   static const int maxDepth = 16;
 
-  // Finds the blocks of words (line numbers in 0..nLines-1). Words whose box
-  // is not finite go into the first block.
-  TextColumns(const std::vector<Word> &words, int nLines);
+  // Finds the blocks of words (line numbers in 0..nLines-1), which it keeps
+  // (callers that are done with theirs move them in). Words whose box is not
+  // finite go into the first block.
+  TextColumns(std::vector<Word> words, int nLines);
 
   // Blocks, numbered from 0 in reading order.
   int getNumBlocks() const { return nBlocks; }

@@ -65,37 +65,39 @@ void TextColumns::leaf(int begin, int end) {
   }
 }
 
+bool TextColumns::runningText(const Slice &s, double height) {
+  return s.words >= minWordsPerLine * s.lines && s.ink >= minLineLength * height * s.lines;
+}
+
 // The gaps of one band (a run of lines with no gap between them) that could
 // be gutters: wide enough, with running text, not table cells, either side.
-void TextColumns::bandGaps(int begin, int end, double minGap, std::vector<Gap> &gaps) {
+void TextColumns::bandGaps(int begin, int end, double height, std::vector<Gap> &gaps) {
   gaps.clear();
   const std::vector<Word> &ws = words;
   std::sort(idx.begin() + begin, idx.begin() + end,
             [&ws](int a, int b) { return ws[a].xMin < ws[b].xMin; });
-  struct Slice {
-    int words, lines;
-  };
   std::vector<Slice> slices;
   std::vector<Gap> cand;
+  double minGap = minGapHeights * height;
   double reach = -HUGE_VAL;
-  Slice cur = {0, 0};
+  Slice cur = {0, 0, 0};
   ++stamp;
   for (int k = begin; k < end; ++k) {
     const Word &w = words[idx[k]];
     if (k > begin && w.xMin > reach && w.xMin - reach >= minGap) {
       slices.push_back(cur);
       cand.push_back({reach, w.xMin});
-      cur = {0, 0};
+      cur = {0, 0, 0};
       ++stamp;
     }
     ++cur.words;
     cur.lines += countLine(w.line);
+    cur.ink += w.xMax - w.xMin;
     reach = std::max(reach, w.xMax);
   }
   slices.push_back(cur);
-  auto textLike = [](const Slice &s) { return s.words >= minWordsPerLine * s.lines; };
   for (size_t g = 0; g < cand.size(); ++g) {
-    if (textLike(slices[g]) && textLike(slices[g + 1])) {
+    if (runningText(slices[g], height) && runningText(slices[g + 1], height)) {
       gaps.push_back(cand[g]);
     }
   }
@@ -151,35 +153,45 @@ int TextColumns::columnOf(const Word &w, const std::vector<Gap> &gaps) const {
 
 // Cuts the words in [begin, end) into the columns the gaps part; a column
 // with too few lines joins its neighbour. False when no gutter is left.
-bool TextColumns::splitColumns(int begin, int end, std::vector<Gap> &gaps, int depth) {
+bool TextColumns::splitColumns(int begin, int end, double height, std::vector<Gap> &gaps,
+                               int depth) {
+  // Per column: words, distinct lines, summed word widths.
+  std::vector<Slice> cols(gaps.size() + 1, Slice{0, 0, 0});
   std::vector<std::pair<int, int>> colLine;
   colLine.reserve(end - begin);
   for (int k = begin; k < end; ++k) {
     const Word &w = words[idx[k]];
-    colLine.push_back({columnOf(w, gaps), w.line});
+    int c = columnOf(w, gaps);
+    colLine.push_back({c, w.line});
+    ++cols[c].words;
+    cols[c].ink += w.xMax - w.xMin;
   }
   std::sort(colLine.begin(), colLine.end());
-  std::vector<int> lines(gaps.size() + 1, 0);
   for (size_t k = 0; k < colLine.size(); ++k) {
     if (k == 0 || colLine[k] != colLine[k - 1]) {
-      ++lines[colLine[k].first];
+      ++cols[colLine[k].first].lines;
     }
   }
-  // Left to right, a short column merges into the next one, and a short
-  // last column into the one before (line counts add up; a line in both
-  // counts twice, which only errs towards keeping a gutter).
+  // The bands a run took in need not be running text (table rows below a
+  // paragraph that has a gutter by chance), so the columns are judged as a
+  // whole: left to right, a column with too few lines or no running text
+  // merges into the next one, and such a last column into the one before
+  // (the counts add up; a line in both counts twice).
+  auto fit = [height](const Slice &s) {
+    return s.lines >= minColumnLines && runningText(s, height);
+  };
   std::vector<Gap> kept;
-  std::vector<int> keptLines;
-  keptLines.push_back(lines[0]);
-  for (size_t c = 1; c < lines.size(); ++c) {
-    if (keptLines.back() < minColumnLines) {
-      keptLines.back() += lines[c];
+  std::vector<Slice> keptCols;
+  keptCols.push_back(cols[0]);
+  for (size_t c = 1; c < cols.size(); ++c) {
+    if (!fit(keptCols.back())) {
+      keptCols.back().add(cols[c]);
     } else {
       kept.push_back(gaps[c - 1]);
-      keptLines.push_back(lines[c]);
+      keptCols.push_back(cols[c]);
     }
   }
-  if (keptLines.size() > 1 && keptLines.back() < minColumnLines) {
+  if (keptCols.size() > 1 && !fit(keptCols.back())) {
     kept.pop_back();
   }
   if (kept.empty()) {
@@ -228,7 +240,8 @@ void TextColumns::cut(int begin, int end, int depth) {
     heights.push_back(words[idx[k]].yMax - words[idx[k]].yMin);
   }
   std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-  double minGap = minGapHeights * heights[heights.size() / 2];
+  double height = heights[heights.size() / 2];
+  double minGap = minGapHeights * height;
 
   const std::vector<Word> &ws = words;
   std::sort(idx.begin() + begin, idx.begin() + end,
@@ -256,7 +269,7 @@ void TextColumns::cut(int begin, int end, int depth) {
   size_t nBands = bands.size() - 1;
   size_t prevEnd = 0;
   for (size_t i = 0; i < nBands;) {
-    bandGaps(bands[i], bands[i + 1], minGap, g);
+    bandGaps(bands[i], bands[i + 1], height, g);
     if (g.empty()) {
       ++i;
       continue;
@@ -285,7 +298,7 @@ void TextColumns::cut(int begin, int end, int depth) {
     if (r.first > b) {
       leaf(bands[b], bands[r.first]);
     }
-    if (!splitColumns(bands[r.first], bands[r.end], r.gaps, depth)) {
+    if (!splitColumns(bands[r.first], bands[r.end], height, r.gaps, depth)) {
       leaf(bands[r.first], bands[r.end]);
     }
     b = r.end;

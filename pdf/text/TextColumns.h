@@ -19,9 +19,12 @@ public:
   // height of the region). Word spaces of justified text stay below a third
   // of it; a tight TeX gutter (1 em) is about 0.77.
   static constexpr double minGapHeights = 0.5;
-  // Fewest words per line on average on both sides of a gutter: table cells
-  // hold one or two, running text six or more.
+  // Running text on both sides of a gutter has, per line on average, at
+  // least this many words (table cells hold one or two, running text six or
+  // more) and words this long together, in line heights (about 15 letters:
+  // cells such as "A = 0.75" or letter-spaced words fall short).
   static constexpr double minWordsPerLine = 3;
+  static constexpr double minLineLength = 6;
   // Fewest lines a column has; a single row with a gap in it is not columns.
   static const int minColumnLines = 2;
   // Deepest nesting of column splits (columns inside a column inside ...);
@@ -43,10 +46,21 @@ public:
   };
 
 private:
+  // Words between two gaps: how many, on how many lines, how wide together.
+  struct Slice {
+    int words, lines;
+    double ink;
+    void add(const Slice &o) {
+      words += o.words;
+      lines += o.lines;
+      ink += o.ink;
+    }
+  };
+  static bool runningText(const Slice &s, double height);
   void cut(int begin, int end, int depth);
-  void bandGaps(int begin, int end, double minGap, std::vector<Gap> &gaps);
+  void bandGaps(int begin, int end, double height, std::vector<Gap> &gaps);
   void bandFree(int begin, int end, std::vector<Gap> &gaps);
-  bool splitColumns(int begin, int end, std::vector<Gap> &gaps, int depth);
+  bool splitColumns(int begin, int end, double height, std::vector<Gap> &gaps, int depth);
   int columnOf(const Word &w, const std::vector<Gap> &gaps) const;
   int countLine(int line);
   void leaf(int begin, int end);

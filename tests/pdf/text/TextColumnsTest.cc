@@ -117,6 +117,33 @@ TEST(TextColumns, TablesAndSingleColumnsStayOneBlock) {
            p.words.push_back({328, 353, 100 + 12.0 * r, 113 + 12.0 * r, p.lines - 1});
          }
        }},
+      {"table of three-word cells, A = 0.75",
+       [](Page &p) {
+         for (int r = 0; r < 20; ++r)
+           for (int c = 0; c < 4; ++c) {
+             p.line(72 + c * 120, 100 + 12 * r, 2, 1);
+             p.words.push_back({72 + c * 120 + 16.0, 92 + c * 120.0, 100 + 12.0 * r, 113 + 12.0 * r,
+                                p.lines - 1});
+           }
+       }},
+      {"rows far apart under a header of longer cells",
+       [](Page &p) {
+         for (int c = 0; c < 3; ++c)
+           p.line(50 + c * 200, 30, 6);
+         for (int r = 1; r < 6; ++r)
+           for (int c = 0; c < 3; ++c) {
+             p.line(50 + c * 200, 30 + 200 * r, 2, 1);
+             p.words.push_back(
+                 {66 + c * 200.0, 86 + c * 200.0, 30 + 200.0 * r, 43 + 200.0 * r, p.lines - 1});
+           }
+       }},
+      {"letter-spaced words in rows",
+       [](Page &p) {
+         for (int r = 0; r < 6; ++r) {
+           p.line(72, 100 + 12 * r, 5, 1, 5);
+           p.line(300, 100 + 12 * r, 5, 1, 5);
+         }
+       }},
       {"text with a column of line numbers",
        [](Page &p) {
          for (int r = 0; r < 30; ++r) {

@@ -25,8 +25,9 @@ public:
   // cells such as "A = 0.75" or letter-spaced words fall short).
   static constexpr double minWordsPerLine = 3;
   static constexpr double minLineLength = 6;
-  // Fewest lines a column has; a single row with a gap in it is not columns.
-  static const int minColumnLines = 2;
+  // Fewest lines a column has: a row or two with a gap in them (a running
+  // head and a formula with gaps for missing glyphs) are not columns.
+  static const int minColumnLines = 3;
   // Deepest nesting of column splits (columns inside a column inside ...);
   // a region this deep is one block, whatever columns it has.
   static const int maxDepth = 16;

@@ -69,35 +69,82 @@ bool TextColumns::runningText(const Slice &s, double height) {
   return s.words >= minWordsPerLine * s.lines && s.ink >= minLineLength * height * s.lines;
 }
 
+// Whether the share of rows (tops, sorted) that sit level with a row of
+// other (sorted) reaches maxAlignedShare: table cells beside a wrapped cell.
+static bool rowsAlign(const double *rows, int n, const double *other, int nOther, double tol) {
+  int level = 0;
+  for (int i = 0; i < n; ++i) {
+    const double *p = std::lower_bound(other, other + nOther, rows[i] - tol);
+    level += p < other + nOther && *p <= rows[i] + tol;
+  }
+  return level >= TextColumns::maxAlignedShare * n;
+}
+
+// Whether a gap between the words a and b (with their rows' tops, sorted)
+// is a gutter: running text on both sides; or on one side, with something
+// on the other (a figure's labels) whose rows are not those of a table.
+bool TextColumns::gutter(const Slice &a, const double *aTops, const Slice &b, const double *bTops,
+                         double height, int minLines) {
+  if (a.lines < minLines || b.lines < minLines) {
+    return false;
+  }
+  bool ra = runningText(a, height), rb = runningText(b, height);
+  if (ra && rb) {
+    return true;
+  }
+  double tol = maxRowOffset * height;
+  if (ra) {
+    return a.lines >= minLinesBesideOther && b.lines >= minColumnLines &&
+           !rowsAlign(bTops, b.lines, aTops, a.lines, tol);
+  }
+  if (rb) {
+    return b.lines >= minLinesBesideOther && a.lines >= minColumnLines &&
+           !rowsAlign(aTops, a.lines, bTops, b.lines, tol);
+  }
+  return false;
+}
+
 // The gaps of one band (a run of lines with no gap between them) that could
-// be gutters: wide enough, with running text, not table cells, either side.
+// be gutters: wide enough, with running text, not table cells, beside them.
 void TextColumns::bandGaps(int begin, int end, double height, std::vector<Gap> &gaps) {
   gaps.clear();
   const std::vector<Word> &ws = words;
   std::sort(idx.begin() + begin, idx.begin() + end,
             [&ws](int a, int b) { return ws[a].xMin < ws[b].xMin; });
   std::vector<Slice> slices;
+  std::vector<int> topStart; // slice i's row tops: tops[topStart[i] .. topStart[i + 1])
+  std::vector<double> tops;
   std::vector<Gap> cand;
   double minGap = minGapHeights * height;
   double reach = -HUGE_VAL;
   Slice cur = {0, 0, 0};
+  topStart.push_back(0);
   ++stamp;
   for (int k = begin; k < end; ++k) {
     const Word &w = words[idx[k]];
     if (k > begin && w.xMin > reach && w.xMin - reach >= minGap) {
       slices.push_back(cur);
+      topStart.push_back((int)tops.size());
       cand.push_back({reach, w.xMin});
       cur = {0, 0, 0};
       ++stamp;
     }
     ++cur.words;
-    cur.lines += countLine(w.line);
+    if (countLine(w.line)) {
+      ++cur.lines;
+      tops.push_back(w.yMin);
+    }
     cur.ink += w.xMax - w.xMin;
     reach = std::max(reach, w.xMax);
   }
   slices.push_back(cur);
+  topStart.push_back((int)tops.size());
+  for (size_t i = 0; i < slices.size(); ++i) {
+    std::sort(tops.begin() + topStart[i], tops.begin() + topStart[i + 1]);
+  }
   for (size_t g = 0; g < cand.size(); ++g) {
-    if (runningText(slices[g], height) && runningText(slices[g + 1], height)) {
+    if (gutter(slices[g], tops.data() + topStart[g], slices[g + 1], tops.data() + topStart[g + 1],
+               height, 1)) {
       gaps.push_back(cand[g]);
     }
   }
@@ -155,44 +202,47 @@ int TextColumns::columnOf(const Word &w, const std::vector<Gap> &gaps) const {
 // with too few lines joins its neighbour. False when no gutter is left.
 bool TextColumns::splitColumns(int begin, int end, double height, std::vector<Gap> &gaps,
                                int depth) {
-  // Per column: words, distinct lines, summed word widths.
+  // Per column: words, distinct lines, summed word widths, and the lines' tops.
+  struct ColLine {
+    int col, line;
+    double top;
+  };
   std::vector<Slice> cols(gaps.size() + 1, Slice{0, 0, 0});
-  std::vector<std::pair<int, int>> colLine;
-  colLine.reserve(end - begin);
+  std::vector<ColLine> colLines;
+  colLines.reserve(end - begin);
   for (int k = begin; k < end; ++k) {
     const Word &w = words[idx[k]];
     int c = columnOf(w, gaps);
-    colLine.push_back({c, w.line});
+    colLines.push_back({c, w.line, w.yMin});
     ++cols[c].words;
     cols[c].ink += w.xMax - w.xMin;
   }
-  std::sort(colLine.begin(), colLine.end());
-  for (size_t k = 0; k < colLine.size(); ++k) {
-    if (k == 0 || colLine[k] != colLine[k - 1]) {
-      ++cols[colLine[k].first].lines;
+  std::sort(colLines.begin(), colLines.end(), [](const ColLine &a, const ColLine &b) {
+    return a.col < b.col || (a.col == b.col && a.line < b.line);
+  });
+  std::vector<int> topStart(cols.size() + 1, 0);
+  std::vector<double> tops;
+  for (size_t k = 0; k < colLines.size(); ++k) {
+    const ColLine &l = colLines[k];
+    if (k == 0 || l.col != colLines[k - 1].col || l.line != colLines[k - 1].line) {
+      ++cols[l.col].lines;
+      tops.push_back(l.top);
+      topStart[l.col + 1] = (int)tops.size();
     }
+  }
+  for (size_t c = 0; c < cols.size(); ++c) {
+    topStart[c + 1] = std::max(topStart[c + 1], topStart[c]);
+    std::sort(tops.begin() + topStart[c], tops.begin() + topStart[c + 1]);
   }
   // The bands a run took in need not be running text (table rows below a
-  // paragraph that has a gutter by chance), so the columns are judged as a
-  // whole: left to right, a column with too few lines or no running text
-  // merges into the next one, and such a last column into the one before
-  // (the counts add up; a line in both counts twice).
-  auto fit = [height](const Slice &s) {
-    return s.lines >= minColumnLines && runningText(s, height);
-  };
+  // paragraph that has a gutter by chance), so each gutter is judged again
+  // on whole columns, and those that fail are dropped.
   std::vector<Gap> kept;
-  std::vector<Slice> keptCols;
-  keptCols.push_back(cols[0]);
-  for (size_t c = 1; c < cols.size(); ++c) {
-    if (!fit(keptCols.back())) {
-      keptCols.back().add(cols[c]);
-    } else {
-      kept.push_back(gaps[c - 1]);
-      keptCols.push_back(cols[c]);
+  for (size_t g = 0; g + 1 < cols.size(); ++g) {
+    if (gutter(cols[g], tops.data() + topStart[g], cols[g + 1], tops.data() + topStart[g + 1],
+               height, minColumnLines)) {
+      kept.push_back(gaps[g]);
     }
-  }
-  if (keptCols.size() > 1 && !fit(keptCols.back())) {
-    kept.pop_back();
   }
   if (kept.empty()) {
     return false;

@@ -28,6 +28,15 @@ public:
   // Fewest lines a column has: a row or two with a gap in them (a running
   // head and a formula with gaps for missing glyphs) are not columns.
   static const int minColumnLines = 3;
+  // Beside running text, words that are not (a figure's labels, a table's
+  // short cells) are a column unless at least this share of their rows sits
+  // level with rows of the text, within maxRowOffset line heights: a table
+  // row starts level with its wrapped cell, a figure keeps its own spacing.
+  // The text needs minLinesBesideOther lines: a formula displayed beside a
+  // few lines of a single column is not a column.
+  static constexpr double maxAlignedShare = 0.5;
+  static constexpr double maxRowOffset = 0.2;
+  static const int minLinesBesideOther = 8;
   // Deepest nesting of column splits (columns inside a column inside ...);
   // a region this deep is one block, whatever columns it has.
   static const int maxDepth = 16;
@@ -51,13 +60,10 @@ private:
   struct Slice {
     int words, lines;
     double ink;
-    void add(const Slice &o) {
-      words += o.words;
-      lines += o.lines;
-      ink += o.ink;
-    }
   };
   static bool runningText(const Slice &s, double height);
+  static bool gutter(const Slice &a, const double *aTops, const Slice &b, const double *bTops,
+                     double height, int minLines);
   void cut(int begin, int end, int depth);
   void bandGaps(int begin, int end, double height, std::vector<Gap> &gaps);
   void bandFree(int begin, int end, std::vector<Gap> &gaps);

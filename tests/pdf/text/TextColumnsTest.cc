@@ -82,6 +82,22 @@ TEST(TextColumns, TitleAndFooterAroundColumnsAreBlocksOfTheirOwn) {
   expectBlock(c, footer, (int)p.words.size(), 3, "footer");
 }
 
+TEST(TextColumns, AFigureBesideAColumnIsAColumnOfItsOwn) {
+  // Short labels at their own spacing beside running text; the same labels
+  // level with the text's rows would be a table.
+  for (double offset : {5.0, 0.0}) {
+    Page p;
+    p.column(72, 100, 30);
+    int figure = (int)p.words.size();
+    for (int r = 0; r < 8; ++r)
+      p.line(330, 100 + offset + 36 * r, 2, 3);
+    TextColumns c(p.words, p.lines);
+    ASSERT_EQ(c.getNumBlocks(), offset > 0 ? 2 : 1) << offset;
+    expectBlock(c, 0, figure, 0, "text");
+    expectBlock(c, figure, (int)p.words.size(), offset > 0 ? 1 : 0, "figure");
+  }
+}
+
 TEST(TextColumns, ParagraphGapsAcrossBothColumnsKeepTheColumns) {
   // A blank line in both columns at once cuts the page into bands; the bands
   // share the gutter, so they are one run of columns.
@@ -143,6 +159,20 @@ TEST(TextColumns, TablesAndSingleColumnsStayOneBlock) {
            p.line(72, 100 + 12 * r, 5, 1, 5);
            p.line(300, 100 + 12 * r, 5, 1, 5);
          }
+       }},
+      {"terms beside their wrapped descriptions, a row level with each",
+       [](Page &p) {
+         for (int r = 0; r < 8; ++r) {
+           p.line(72, 100 + 36 * r, 1, 6);
+           p.column(200, 100 + 36 * r, 3, 6);
+         }
+       }},
+      {"a formula displayed beside three lines of a column",
+       [](Page &p) {
+         p.column(72, 100, 3, 7);
+         p.line(300, 104, 3, 1);
+         p.line(300, 116, 3, 1);
+         p.line(300, 128, 3, 1);
        }},
       {"text with a column of line numbers",
        [](Page &p) {

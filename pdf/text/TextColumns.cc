@@ -383,7 +383,14 @@ void TextPage::dumpColumns(FILE *f) {
   for (TextString *s = yxStrings; s; s = s->yxNext) {
     strs.push_back(s);
   }
-  // Words: runs of bytes other than spaces, with their byte ranges.
+  // Words: runs of bytes other than spaces, with their byte ranges. The
+  // space glyph's own byte (0xA0 in Latin-2 and Latin-5) parts words too.
+  char spaceBytes[TextString::maxGlyphBytes];
+  char space2 = ' ';
+  if (TextString::mapGlyph("space", gFalse, charSet, spaceBytes) == 1) {
+    space2 = spaceBytes[0];
+  }
+  auto isSpace = [space2](char c) { return c == ' ' || c == space2; };
   std::vector<TextColumns::Word> words;
   std::vector<std::pair<int, int>> bytes;
   std::vector<int> firstWord;
@@ -393,12 +400,12 @@ void TextPage::dumpColumns(FILE *f) {
     const char *p = s->text->getCString();
     int n = s->text->getLength();
     for (int a = 0; a < n;) {
-      if (p[a] == ' ') {
+      if (isSpace(p[a])) {
         ++a;
         continue;
       }
       int b = a + 1;
-      for (; b < n && p[b] != ' '; ++b) {
+      for (; b < n && !isSpace(p[b]); ++b) {
       }
       double x0 = a == 0 ? s->xMin : s->xRight[a - 1];
       words.push_back({x0, s->xRight[b - 1], s->yMin, s->yMax, (int)i});

@@ -16,8 +16,8 @@ public:
   };
 
   // Narrowest gutter between columns, in line heights (the median word
-  // height of the region). Word spaces of justified text stay below a third
-  // of it; a tight TeX gutter (1 em) is about 0.77.
+  // height of the region, 1.3 em). Word spaces of justified text are 0.2 to
+  // 0.3 line heights; a tight TeX gutter (1 em) is about 0.77.
   static constexpr double minGapHeights = 0.5;
   // Running text on both sides of a gutter has, per line on average, at
   // least this many words (table cells hold one or two, running text six or
@@ -75,8 +75,8 @@ private:
   std::vector<Word> words;
   std::vector<int> idx;       // word numbers, regrouped by region as cutting goes on
   std::vector<int> block;     // per word
-  std::vector<int> lineStamp; // per line: last slice that counted it
-  int stamp;
+  std::vector<long long> lineStamp; // per line: last slice that counted it
+  long long stamp;
   int nBlocks;
   bool lastWasLeaf; // the block last opened may take a following leaf
 };

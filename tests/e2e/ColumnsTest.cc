@@ -74,6 +74,19 @@ TEST(Columns, EachProducerGivesTheSourceOrder) {
   }
 }
 
+TEST(Columns, EveryCharacterSet) {
+  // Latin-2 and Latin-5 write the space glyph as 0xA0, which must part words
+  // as a space does; content order is the reference (it is the source order).
+  for (const Producer &p : producers) {
+    std::string pdf = dataDir + p.name + ".pdf";
+    for (const char *set : {"-ascii7", "-latin2", "-latin5"}) {
+      std::vector<std::string> raw = words(convert(pdf, {set, "-raw"}));
+      EXPECT_GE(orderedF1(words(convert(pdf, {set, "-columns"})), raw), 0.99) << p.name << set;
+      EXPECT_LT(orderedF1(words(convert(pdf, {set})), raw), 0.8) << p.name << set;
+    }
+  }
+}
+
 TEST(Columns, OutputMatchesReviewedFiles) {
   for (const Producer &p : producers) {
     std::string pdf = dataDir + p.name + ".pdf", base = dataDir + "expected/" + p.name;

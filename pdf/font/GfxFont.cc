@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include "support/gmem.h"
 #include "support/gfile.h"
 #include "support/Error.h"
@@ -621,32 +622,58 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
 }
 
 GfxFontDict::GfxFontDict(Dict *fontDict) {
+  static int directFontGen = 0;
   Object obj1, obj2;
   numFonts = fontDict->getLength();
   fonts = (GfxFont **)gmalloc(gmulSize(numFonts, (int)sizeof(GfxFont *)));
+  tags = (GString **)gmalloc(gmulSize(numFonts, (int)sizeof(GString *)));
+  owned = (GBool *)gmalloc(gmulSize(numFonts, (int)sizeof(GBool)));
+  // Entry of the font built for each referenced object.
+  std::unordered_map<long long, int> byRef;
   for (int i = 0; i < numFonts; ++i) {
+    tags[i] = new GString(fontDict->getKey(i));
+    fonts[i] = nullptr;
+    owned[i] = gFalse;
     fontDict->getValNF(i, &obj1);
-    obj1.fetch(&obj2);
-    if (obj1.isRef() && obj2.isDict()) {
-      fonts[i] = new GfxFont(fontDict->getKey(i), obj1.getRef(), obj2.getDict());
-    } else {
-      error(-1, "font resource is not a dictionary");
-      fonts[i] = nullptr;
+    if (obj1.isRef()) {
+      Ref r = obj1.getRef();
+      long long key = ((long long)r.num << 32) | (unsigned int)r.gen;
+      auto it = byRef.find(key);
+      if (it != byRef.end()) {
+        fonts[i] = fonts[it->second];
+        obj1.free();
+        continue;
+      }
+      if (obj1.fetch(&obj2)->isDict()) {
+        fonts[i] = new GfxFont(fontDict->getKey(i), r, obj2.getDict());
+        owned[i] = gTrue;
+        byRef[key] = i;
+      }
+      obj2.free();
+    } else if (obj1.isDict()) {
+      directFontGen = directFontGen == INT_MAX ? 0 : directFontGen + 1;
+      Ref r = {directFontNum, directFontGen};
+      fonts[i] = new GfxFont(fontDict->getKey(i), r, obj1.getDict());
+      owned[i] = gTrue;
     }
+    if (!fonts[i]) error(-1, "font resource is not a dictionary");
     obj1.free();
-    obj2.free();
   }
 }
 
 GfxFontDict::~GfxFontDict() {
-  for (int i = 0; i < numFonts; ++i)
-    delete fonts[i];
+  for (int i = 0; i < numFonts; ++i) {
+    if (owned[i]) delete fonts[i];
+    delete tags[i];
+  }
   gfree(fonts);
+  gfree(tags);
+  gfree(owned);
 }
 
 GfxFont *GfxFontDict::lookup(const char *tag) {
   for (int i = 0; i < numFonts; ++i) {
-    if (fonts[i] && fonts[i]->matches(tag)) return fonts[i];
+    if (fonts[i] && !tags[i]->cmp(tag)) return fonts[i];
   }
   return nullptr;
 }

@@ -11,6 +11,7 @@
 #include "TestUtil.h"
 
 ErrorCapture::ErrorCapture() {
+  errorResetCounts();
   tmp = tmpfile();
   savedFile = errFile;
   savedQuiet = errQuiet;

@@ -10,7 +10,10 @@ namespace {
 // Points errFile at a scratch file for one scope and returns what was written.
 class ErrCapture {
 public:
-  ErrCapture() : f(tmpfile()), oldFile(errFile), oldQuiet(errQuiet) { errFile = f; }
+  ErrCapture() : f(tmpfile()), oldFile(errFile), oldQuiet(errQuiet) {
+    errorResetCounts();
+    errFile = f;
+  }
   ~ErrCapture() {
     errFile = oldFile;
     errQuiet = oldQuiet;

@@ -43,6 +43,7 @@ public:
 class ErrorLog {
 public:
   ErrorLog() : saved(errFile), savedQuiet(errQuiet) {
+    errorResetCounts();
     errFile = tmpfile();
     errQuiet = gFalse;
   }

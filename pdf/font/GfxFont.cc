@@ -3,6 +3,7 @@
 // access to the font programs whose built-in encodings simple fonts may use.
 #include "font/GfxFont.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -659,6 +660,16 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
     if (!fonts[i]) error(-1, "font resource is not a dictionary");
     obj1.free();
   }
+  // Lookups bisect: a dictionary of many names must not make every Tf scan it.
+  byTag = (int *)gmalloc(gmulSize(numFonts, (int)sizeof(int)));
+  numByTag = 0;
+  for (int i = 0; i < numFonts; ++i) {
+    if (fonts[i]) byTag[numByTag++] = i;
+  }
+  std::sort(byTag, byTag + numByTag, [this](int a, int b) {
+    int c = tags[a]->cmp(tags[b]);
+    return c < 0 || (c == 0 && a < b);
+  });
 }
 
 GfxFontDict::~GfxFontDict() {
@@ -669,11 +680,18 @@ GfxFontDict::~GfxFontDict() {
   gfree(fonts);
   gfree(tags);
   gfree(owned);
+  gfree(byTag);
 }
 
 GfxFont *GfxFontDict::lookup(const char *tag) {
-  for (int i = 0; i < numFonts; ++i) {
-    if (fonts[i] && !tags[i]->cmp(tag)) return fonts[i];
+  int lo = 0, hi = numByTag;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (tags[byTag[mid]]->cmp(tag) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
+  if (lo < numByTag && !tags[byTag[lo]]->cmp(tag)) return fonts[byTag[lo]];
   return nullptr;
 }

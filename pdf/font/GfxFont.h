@@ -192,6 +192,8 @@ private:
   GfxFont **fonts; // entries may be null; shared entries repeat a font
   GString **tags;  // the entry keys
   GBool *owned;    // whether entry i deletes its font
+  int *byTag;      // the entries with a font, by tag and then entry order
+  int numByTag;
   int numFonts;
 };
 

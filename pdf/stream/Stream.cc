@@ -60,6 +60,8 @@ static void getBoolParam(Object *params, const char *key, GBool *val) {
   obj.free();
 }
 
+const int Stream::maxFilters;
+
 Stream *Stream::addFilters(Object *dict) {
   Object obj, params;
   Stream *str = this;
@@ -75,6 +77,9 @@ Stream *Stream::addFilters(Object *dict) {
   }
   if (obj.isName()) {
     str = makeFilter(obj.getName(), str, &params);
+  } else if (obj.isArray() && obj.arrayGetLength() > maxFilters) {
+    error(getPos(), "Too many filters (%d) in stream", obj.arrayGetLength());
+    str = new EOFStream(str);
   } else if (obj.isArray()) {
     for (int i = 0; i < obj.arrayGetLength(); ++i) {
       Object obj2, params2;

@@ -83,6 +83,10 @@ public:
   // The decoder chain that dict's Filter/DecodeParms entries describe, built
   // over this stream; the caller owns the returned top in place of this one.
   Stream *addFilters(Object *dict);
+  // Filters one stream may chain; each decoder holds up to some tens of KB,
+  // and real files chain two or three. A longer chain is refused as an
+  // unknown filter is: the stream yields nothing.
+  static const int maxFilters = 32;
 
 private:
   Stream *makeFilter(const char *name, Stream *str, Object *params);

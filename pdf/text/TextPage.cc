@@ -18,6 +18,8 @@
 // TextPage
 //------------------------------------------------------------------------
 
+const int TextPage::maxStrings;
+
 TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   dropGlyphCache();
   charSet = charSetA;

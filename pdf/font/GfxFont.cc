@@ -622,9 +622,15 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
   makeWidths(fontDict, nullptr, nullptr, 0);
 }
 
+const int GfxFontDict::maxLiveFonts;
+
+// Fonts held by all font dictionaries now.
+static int liveFonts = 0;
+
 GfxFontDict::GfxFontDict(Dict *fontDict) {
   static int directFontGen = 0;
   Object obj1, obj2;
+  GBool reported = gFalse;
   numFonts = fontDict->getLength();
   fonts = (GfxFont **)gmalloc(gmulSize(numFonts, (int)sizeof(GfxFont *)));
   tags = (GString **)gmalloc(gmulSize(numFonts, (int)sizeof(GString *)));
@@ -636,6 +642,16 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
     fonts[i] = nullptr;
     owned[i] = gFalse;
     fontDict->getValNF(i, &obj1);
+    // Whether one more font may be built (reported once if not).
+    auto room = [&]() {
+      if (liveFonts < maxLiveFonts) return gTrue;
+      if (!reported) {
+        error(-1, "More than %d fonts in use; font '%s' and later ones not built", maxLiveFonts,
+              fontDict->getKey(i));
+        reported = gTrue;
+      }
+      return gFalse;
+    };
     if (obj1.isRef()) {
       Ref r = obj1.getRef();
       long long key = ((long long)r.num << 32) | (unsigned int)r.gen;
@@ -645,17 +661,26 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
         obj1.free();
         continue;
       }
+      if (!room()) {
+        obj1.free();
+        continue;
+      }
       if (obj1.fetch(&obj2)->isDict()) {
         fonts[i] = new GfxFont(fontDict->getKey(i), r, obj2.getDict());
         owned[i] = gTrue;
+        ++liveFonts;
         byRef[key] = i;
       }
       obj2.free();
+    } else if (obj1.isDict() && !room()) {
+      obj1.free();
+      continue;
     } else if (obj1.isDict()) {
       directFontGen = directFontGen == INT_MAX ? 0 : directFontGen + 1;
       Ref r = {directFontNum, directFontGen};
       fonts[i] = new GfxFont(fontDict->getKey(i), r, obj1.getDict());
       owned[i] = gTrue;
+      ++liveFonts;
     }
     if (!fonts[i]) error(-1, "font resource is not a dictionary");
     obj1.free();
@@ -674,7 +699,10 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
 
 GfxFontDict::~GfxFontDict() {
   for (int i = 0; i < numFonts; ++i) {
-    if (owned[i]) delete fonts[i];
+    if (owned[i]) {
+      delete fonts[i];
+      --liveFonts;
+    }
     delete tags[i];
   }
   gfree(fonts);

@@ -175,6 +175,11 @@ const int directFontNum = -2;
 
 class GfxFontDict {
 public:
+  // Fonts that font dictionaries may hold at one time (about 13 KB each):
+  // bounds the memory of resources naming thousands of font objects. Entries
+  // beyond it are left without a font, with one message per dictionary.
+  static const int maxLiveFonts = 4096;
+
   // Builds a font for every entry that is a dictionary, given directly or by
   // reference; entries that refer to one object share one font.
   GfxFontDict(Dict *fontDict);

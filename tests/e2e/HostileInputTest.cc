@@ -11,6 +11,7 @@
 #include "PdfWriter.h"
 #include "TestUtil.h"
 #include "content/Gfx.h"
+#include "font/GfxFont.h"
 #include "stream/Stream.h"
 #include "support/Error.h"
 #include "text/TextOutputDev.h"
@@ -133,6 +134,26 @@ TEST(HostileInput, FontNamesOfOneObjectShareOneFont) {
   EXPECT_EQ(c.run.status, 0);
   EXPECT_EQ(c.run.err, "");
   EXPECT_EQ(c.text, "A\n\n\f\n\n");
+}
+
+TEST(HostileInput, FontsInUseAreBounded) {
+  Converted at = convert(hostile::manyFontObjects(GfxFontDict::maxLiveFonts));
+  EXPECT_EQ(at.run.status, 0);
+  EXPECT_EQ(at.run.err, "");
+  EXPECT_EQ(at.text, "AB\n\n\f\n\n");
+  Converted over = convert(hostile::manyFontObjects(GfxFontDict::maxLiveFonts + 1));
+  EXPECT_EQ(over.run.status, 0);
+  EXPECT_NE(over.run.err.find("More than " + std::to_string(GfxFontDict::maxLiveFonts) +
+                              " fonts in use; font 'F" +
+                              std::to_string(GfxFontDict::maxLiveFonts) +
+                              "' and later ones not built"),
+            std::string::npos)
+      << over.run.err.substr(0, 1000);
+  // The last name has no font: B comes out in the font still selected.
+  EXPECT_NE(over.run.err.find("unknown font tag 'F" + std::to_string(GfxFontDict::maxLiveFonts) +
+                              "'"),
+            std::string::npos);
+  EXPECT_EQ(over.text, "AB\n\n\f\n\n");
 }
 
 TEST(HostileInput, MessageFloodsAreCut) {

@@ -44,12 +44,12 @@ std::string repeatRefs(int stream, int times) {
 std::string formFanOut(int fanOut, int depth) {
   PdfWriter w;
   int font = w.add(helvetica);
-  int next = w.addStream("/Type /XObject /Subtype /Form /BBox [0 0 612 792]", "0 0 m");
+  int next = w.addStream("/Type /XObject /Subtype /Form /FormType 1 /Matrix [1 0 0 1 0 0] /BBox [0 0 612 792]", "0 0 m");
   for (int i = 1; i < depth; ++i) {
     std::string draws;
     for (int k = 0; k < fanOut; ++k)
       draws += "/Fx Do ";
-    next = w.addStream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << "
+    next = w.addStream("/Type /XObject /Subtype /Form /FormType 1 /Matrix [1 0 0 1 0 0] /BBox [0 0 612 792] /Resources << "
                        "/XObject << /Fx " +
                            ref(next) + " >> >>",
                        draws);
@@ -147,6 +147,16 @@ std::string manyFontNames(int n) {
   return pages(w, {ref(c)}, {"<< /Font << " + names + ">> >>"});
 }
 
+std::string manyFontObjects(int n) {
+  PdfWriter w;
+  std::string names;
+  for (int i = 0; i < n; ++i)
+    names += "/F" + std::to_string(i) + " " + ref(w.add(helvetica)) + " ";
+  int c = w.addStream("", "BT /F0 12 Tf 72 700 Td (A) Tj /F" + std::to_string(n - 1) +
+                              " 12 Tf (B) Tj ET");
+  return pages(w, {ref(c)}, {"<< /Font << " + names + ">> >>"});
+}
+
 std::string messageFlood(int n) {
   PdfWriter w;
   int font = w.add(helvetica);
@@ -186,6 +196,7 @@ std::vector<HostileCase> allCases() {
        }},
       {"filters-30k", [] { return longFilterChain(30000); }},
       {"font-names-100k", [] { return manyFontNames(100000); }},
+      {"font-objects-100k", [] { return manyFontObjects(100000); }},
       {"messages-1m", [] { return messageFlood(1000000); }},
       {"array-1m", [] { return bigArray(1000000); }},
   };

@@ -36,6 +36,9 @@ std::string longFilterChain(int n);
 // A page whose Font dictionary has n names (F0, F1, ...) of one font
 // object; the content uses the last name.
 std::string manyFontNames(int n);
+// A page whose Font dictionary names n font objects, F0 to Fn-1; the
+// content shows "A" in F0 and "B" in the last.
+std::string manyFontObjects(int n);
 // A page with `n` unknown operators "foo" after "A" is shown.
 std::string messageFlood(int n);
 // A page showing "A" through a TJ array of n elements (kerning numbers).

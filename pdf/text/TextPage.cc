@@ -533,7 +533,7 @@ static double nextStepX(double x, double a, double b, int len, int step) {
   }
   // insideStep(lo) < k <= insideStep(hi)
   long long kl = orderKey(lo), kh = orderKey(hi);
-  while (kh - kl > 1) {
+  while ((unsigned long long)kh - (unsigned long long)kl > 1) {
     long long km = (kl >> 1) + (kh >> 1) + (kl & kh & 1);
     if (insideStep(fromOrderKey(km), a, b, len) >= k) {
       kh = km;

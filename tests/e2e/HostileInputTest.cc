@@ -89,16 +89,15 @@ TEST(HostileInput, OperatorGlyphAndByteBudgets) {
       convert(hostile::repeatedStream("", "n\n", perStream, Gfx::maxPageOps / (perStream / 2) + 1));
   expectPageBudgetSpent(ops, std::to_string(Gfx::maxPageOps) + " operators");
 
-  Converted glyphs = convert(hostile::repeatedStream(
-      "BT /F1 1 Tf", "(" + std::string(999, 'a') + ") Tj\n", 1 << 20,
-      Gfx::maxPageGlyphs / 1000000 + 1));
+  Converted glyphs =
+      convert(hostile::repeatedStream("BT /F1 1 Tf", "(" + std::string(999, 'a') + ") Tj\n",
+                                      1 << 20, Gfx::maxPageGlyphs / 1000000 + 1));
   expectPageBudgetSpent(glyphs, std::to_string(Gfx::maxPageGlyphs) + " glyphs");
 
   std::string comment = "%" + std::string(1022, 'x') + "\n";
   Converted bytes = convert(hostile::repeatedStream(
       "", comment, 1 << 20, (int)(Gfx::maxPageContentBytes / (1 << 20)) + 1));
-  expectPageBudgetSpent(bytes,
-                        std::to_string(Gfx::maxPageContentBytes) + " decoded content bytes");
+  expectPageBudgetSpent(bytes, std::to_string(Gfx::maxPageContentBytes) + " decoded content bytes");
 }
 
 TEST(HostileInput, StringsPerPageAreBounded) {
@@ -144,15 +143,14 @@ TEST(HostileInput, FontsInUseAreBounded) {
   Converted over = convert(hostile::manyFontObjects(GfxFontDict::maxLiveFonts + 1));
   EXPECT_EQ(over.run.status, 0);
   EXPECT_NE(over.run.err.find("More than " + std::to_string(GfxFontDict::maxLiveFonts) +
-                              " fonts in use; font 'F" +
-                              std::to_string(GfxFontDict::maxLiveFonts) +
+                              " fonts in use; font 'F" + std::to_string(GfxFontDict::maxLiveFonts) +
                               "' and later ones not built"),
             std::string::npos)
       << over.run.err.substr(0, 1000);
   // The last name has no font: B comes out in the font still selected.
-  EXPECT_NE(over.run.err.find("unknown font tag 'F" + std::to_string(GfxFontDict::maxLiveFonts) +
-                              "'"),
-            std::string::npos);
+  EXPECT_NE(
+      over.run.err.find("unknown font tag 'F" + std::to_string(GfxFontDict::maxLiveFonts) + "'"),
+      std::string::npos);
   EXPECT_EQ(over.text, "AB\n\n\f\n\n");
 }
 
@@ -165,9 +163,9 @@ TEST(HostileInput, MessageFloodsAreCut) {
   EXPECT_EQ(over.run.status, 0);
   EXPECT_EQ(count(over.run.err, msg), maxReportsPerMessage + 1);
   EXPECT_EQ(count(over.run.err, "\n"), maxReportsPerMessage + 1);
-  EXPECT_NE(over.run.err.find("Error: further reports of this message are suppressed: " + msg +
-                              "\n"),
-            std::string::npos);
+  EXPECT_NE(
+      over.run.err.find("Error: further reports of this message are suppressed: " + msg + "\n"),
+      std::string::npos);
   EXPECT_EQ(over.text, "A\n\n\f\n\n");
 }
 
@@ -212,7 +210,8 @@ TEST(HostileInput, TextFileThatIsThePdfFileIsRefused) {
   RunOptions opts;
   opts.cwd = dir.path();
   for (const std::string &target :
-       {in, std::string("./x.pdf"), dir.path() + "/../" + dir.path().substr(dir.path().rfind('/') + 1) + "/x.pdf",
+       {in, std::string("./x.pdf"),
+        dir.path() + "/../" + dir.path().substr(dir.path().rfind('/') + 1) + "/x.pdf",
         dir.file("sym.pdf"), dir.file("hard.pdf")}) {
     RunResult r = runQuarlow({"x.pdf", target}, opts);
     EXPECT_EQ(r.status, 3) << target;

@@ -21,13 +21,13 @@ std::string pages(PdfWriter &w, const std::vector<std::string> &contents,
   int parent = w.reserve();
   std::string kids;
   for (size_t i = 0; i < contents.size(); ++i) {
-    int page = w.add("<< /Type /Page /Parent " + ref(parent) +
-                     " /MediaBox [0 0 612 792] /Contents " + contents[i] + " /Resources " +
-                     resources[i] + " >>");
+    int page =
+        w.add("<< /Type /Page /Parent " + ref(parent) + " /MediaBox [0 0 612 792] /Contents " +
+              contents[i] + " /Resources " + resources[i] + " >>");
     kids += ref(page) + " ";
   }
-  w.set(parent, "<< /Type /Pages /Kids [" + kids + "] /Count " +
-                    std::to_string(contents.size()) + " >>");
+  w.set(parent,
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>");
   w.setRoot(w.add("<< /Type /Catalog /Pages " + ref(parent) + " >>"));
   return w.build();
 }
@@ -44,12 +44,15 @@ std::string repeatRefs(int stream, int times) {
 std::string formFanOut(int fanOut, int depth) {
   PdfWriter w;
   int font = w.add(helvetica);
-  int next = w.addStream("/Type /XObject /Subtype /Form /FormType 1 /Matrix [1 0 0 1 0 0] /BBox [0 0 612 792]", "0 0 m");
+  int next = w.addStream(
+      "/Type /XObject /Subtype /Form /FormType 1 /Matrix [1 0 0 1 0 0] /BBox [0 0 612 792]",
+      "0 0 m");
   for (int i = 1; i < depth; ++i) {
     std::string draws;
     for (int k = 0; k < fanOut; ++k)
       draws += "/Fx Do ";
-    next = w.addStream("/Type /XObject /Subtype /Form /FormType 1 /Matrix [1 0 0 1 0 0] /BBox [0 0 612 792] /Resources << "
+    next = w.addStream("/Type /XObject /Subtype /Form /FormType 1 /Matrix [1 0 0 1 0 0] /BBox [0 0 "
+                       "612 792] /Resources << "
                        "/XObject << /Fx " +
                            ref(next) + " >> >>",
                        draws);
@@ -191,8 +194,7 @@ std::vector<HostileCase> allCases() {
        [] { return repeatedStream("", "%" + std::string(1000, 'x') + "\n", 1 << 20, 300); }},
       {"glyphs-5m",
        [] {
-         return repeatedStream("BT /F1 1 Tf", "(" + std::string(1000, 'a') + ") Tj\n", 1 << 20,
-                               5);
+         return repeatedStream("BT /F1 1 Tf", "(" + std::string(1000, 'a') + ") Tj\n", 1 << 20, 5);
        }},
       {"filters-30k", [] { return longFilterChain(30000); }},
       {"font-names-100k", [] { return manyFontNames(100000); }},

@@ -284,9 +284,9 @@ void Gfx::doForm1(Object *str, Dict *resDict, Object *matrix, Object *bbox) {
 
 void Gfx::opBeginImage(Object /*args*/[], int /*numArgs*/) {
   Lexer *lexer = parser->getLexer();
-  long long dataStart = lexer->getStreamPos();
   EmbedStream *embed = nullptr;
   Stream *str = buildImageStream(&embed);
+  long long dataStart = lexer->getStreamPos();
   doImage(str, gTrue);
 
   // Skip what the device left of the data, up to and including EI; read

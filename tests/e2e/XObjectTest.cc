@@ -4,6 +4,7 @@
 // disturbing the text around it, and self-drawing forms stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "PdfWriter.h"
@@ -352,9 +353,14 @@ TEST(XObject, InlineImageClaimingMoreDataThanItHas) {
     EXPECT_EQ(text.substr(0, 3), "AB\n") << c.image;
     EXPECT_NE(text.find("\nLater\n"), std::string::npos) << c.image << "\n" << text;
     if (c.message) {
+      // One message, and unfiltered data nothing else: the content goes on
+      // exactly after EI. (The hex decoder reports what it reads past EI.)
       size_t at = r.err.find(c.message);
       ASSERT_NE(at, std::string::npos) << c.image << ": " << r.err;
       EXPECT_EQ(r.err.find(c.message, at + 1), std::string::npos) << r.err;
+      if (c.image.find("/AHx") == std::string::npos) {
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.image << ": " << r.err;
+      }
     } else {
       EXPECT_EQ(r.err, "") << c.image;
     }

@@ -3,12 +3,14 @@
 // writes the text of the selected pages to the output file.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include "support/Error.h"
 #include "support/GString.h"
 #include "document/PDFDoc.h"
 #include "font/Params.h"
 #include "text/TextOutputDev.h"
 #include "syntax/Object.h"
+#include "support/gfile.h"
 #include "support/gmem.h"
 #include "support/gtypes.h"
 #include "support/parseargs.h"
@@ -68,7 +70,12 @@ static void clampPageRange(int numPages) {
   if (lastPage < 1 || lastPage > numPages) lastPage = numPages;
 }
 
+// A failed new ends the run as a failed gmalloc does, never with an
+// exception that nothing catches.
+static void newFailed() { gmemOutOfMemory(); }
+
 int main(int argc, char *argv[]) {
+  std::set_new_handler(newFailed);
   GBool ok = parseArgs(argDesc, &argc, argv);
   if (!ok || argc < 2 || argc > 3 || printVersion || printHelp) {
     fprintf(stderr, "quarlow version %s\n", versionText);
@@ -101,14 +108,26 @@ int main(int argc, char *argv[]) {
                                 : useLatin2 ? textOutLatin2
                                 : useLatin5 ? textOutLatin5
                                             : textOutLatin1;
-    TextOutputDev *textOut = new TextOutputDev(textFileName->getCString(), charSet, rawOrder);
-    if (textOut->isOk()) {
-      textOut->setColumnOrder(columnOrder);
-      doc->displayPages(textOut, firstPage, lastPage, 72, 0, gFalse);
-    } else {
+    GBool toStdout = !strcmp(textFileName->getCString(), "-");
+    if (!toStdout && sameFile(doc->getFileName()->getCString(), textFileName->getCString())) {
+      // Creating the text file would destroy the PDF file before it is read.
+      error(-1, "Text file '%s' is the PDF file itself; nothing written",
+            textFileName->getCString());
       status = exitBadOutput;
+    } else {
+      TextOutputDev *textOut =
+          new TextOutputDev(textFileName->getCString(), charSet, rawOrder);
+      if (textOut->isOk()) {
+        // A run that ends for want of memory leaves no half-written text.
+        if (!toStdout) gmemRemoveOnOutOfMemory(textFileName->getCString());
+        textOut->setColumnOrder(columnOrder);
+        doc->displayPages(textOut, firstPage, lastPage, 72, 0, gFalse);
+      } else {
+        status = exitBadOutput;
+      }
+      delete textOut;
+      gmemRemoveOnOutOfMemory(nullptr);
     }
-    delete textOut;
     delete textFileName;
   }
   delete doc;

@@ -3,9 +3,11 @@
 // access to the font programs whose built-in encodings simple fonts may use.
 #include "font/GfxFont.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include "support/gmem.h"
 #include "support/gfile.h"
 #include "support/Error.h"
@@ -609,33 +611,104 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
   makeWidths(fontDict, nullptr, nullptr, 0);
 }
 
+const int GfxFontDict::maxLiveFonts;
+
+// Fonts held by all font dictionaries now.
+static int liveFonts = 0;
+
 GfxFontDict::GfxFontDict(Dict *fontDict) {
+  static int directFontGen = 0;
   Object obj1, obj2;
+  GBool reported = gFalse;
   numFonts = fontDict->getLength();
   fonts = (GfxFont **)gmalloc(gmulSize(numFonts, (int)sizeof(GfxFont *)));
+  tags = (GString **)gmalloc(gmulSize(numFonts, (int)sizeof(GString *)));
+  owned = (GBool *)gmalloc(gmulSize(numFonts, (int)sizeof(GBool)));
+  // Entry of the font built for each referenced object.
+  std::unordered_map<long long, int> byRef;
   for (int i = 0; i < numFonts; ++i) {
+    tags[i] = new GString(fontDict->getKey(i));
+    fonts[i] = nullptr;
+    owned[i] = gFalse;
     fontDict->getValNF(i, &obj1);
-    obj1.fetch(&obj2);
-    if (obj1.isRef() && obj2.isDict()) {
-      fonts[i] = new GfxFont(fontDict->getKey(i), obj1.getRef(), obj2.getDict());
-    } else {
-      error(-1, "font resource is not a dictionary");
-      fonts[i] = nullptr;
+    // Whether one more font may be built (reported once if not).
+    auto room = [&]() {
+      if (liveFonts < maxLiveFonts) return gTrue;
+      if (!reported) {
+        error(-1, "More than %d fonts in use; font '%s' and later ones not built", maxLiveFonts,
+              fontDict->getKey(i));
+        reported = gTrue;
+      }
+      return gFalse;
+    };
+    if (obj1.isRef()) {
+      Ref r = obj1.getRef();
+      long long key = ((long long)r.num << 32) | (unsigned int)r.gen;
+      auto it = byRef.find(key);
+      if (it != byRef.end()) {
+        fonts[i] = fonts[it->second];
+        obj1.free();
+        continue;
+      }
+      if (!room()) {
+        obj1.free();
+        continue;
+      }
+      if (obj1.fetch(&obj2)->isDict()) {
+        fonts[i] = new GfxFont(fontDict->getKey(i), r, obj2.getDict());
+        owned[i] = gTrue;
+        ++liveFonts;
+        byRef[key] = i;
+      }
+      obj2.free();
+    } else if (obj1.isDict() && !room()) {
+      obj1.free();
+      continue;
+    } else if (obj1.isDict()) {
+      directFontGen = directFontGen == INT_MAX ? 0 : directFontGen + 1;
+      Ref r = {directFontNum, directFontGen};
+      fonts[i] = new GfxFont(fontDict->getKey(i), r, obj1.getDict());
+      owned[i] = gTrue;
+      ++liveFonts;
     }
+    if (!fonts[i]) error(-1, "font resource is not a dictionary");
     obj1.free();
-    obj2.free();
   }
+  // Lookups bisect: a dictionary of many names must not make every Tf scan it.
+  byTag = (int *)gmalloc(gmulSize(numFonts, (int)sizeof(int)));
+  numByTag = 0;
+  for (int i = 0; i < numFonts; ++i) {
+    if (fonts[i]) byTag[numByTag++] = i;
+  }
+  std::sort(byTag, byTag + numByTag, [this](int a, int b) {
+    int c = tags[a]->cmp(tags[b]);
+    return c < 0 || (c == 0 && a < b);
+  });
 }
 
 GfxFontDict::~GfxFontDict() {
-  for (int i = 0; i < numFonts; ++i)
-    delete fonts[i];
+  for (int i = 0; i < numFonts; ++i) {
+    if (owned[i]) {
+      delete fonts[i];
+      --liveFonts;
+    }
+    delete tags[i];
+  }
   gfree(fonts);
+  gfree(tags);
+  gfree(owned);
+  gfree(byTag);
 }
 
 GfxFont *GfxFontDict::lookup(const char *tag) {
-  for (int i = 0; i < numFonts; ++i) {
-    if (fonts[i] && fonts[i]->matches(tag)) return fonts[i];
+  int lo = 0, hi = numByTag;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (tags[byTag[mid]]->cmp(tag) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
+  if (lo < numByTag && !tags[byTag[lo]]->cmp(tag)) return fonts[byTag[lo]];
   return nullptr;
 }

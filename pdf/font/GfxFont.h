@@ -168,9 +168,20 @@ private:
   GfxFontWidths16 widths16;
 };
 
+// The identity of a font given directly as a dictionary: object number -2,
+// which no reference that resolves can have, and a generation of its own for
+// every such font built, so that no two of them are ever taken for one.
+const int directFontNum = -2;
+
 class GfxFontDict {
 public:
-  // Builds a font for every entry that is a reference to a dictionary.
+  // Fonts that font dictionaries may hold at one time (about 13 KB each):
+  // bounds the memory of resources naming thousands of font objects. Entries
+  // beyond it are left without a font, with one message per dictionary.
+  static const int maxLiveFonts = 4096;
+
+  // Builds a font for every entry that is a dictionary, given directly or by
+  // reference; entries that refer to one object share one font.
   GfxFontDict(Dict *fontDict);
   ~GfxFontDict();
 
@@ -183,7 +194,11 @@ public:
   GfxFont *getFont(int i) { return i >= 0 && i < numFonts ? fonts[i] : nullptr; }
 
 private:
-  GfxFont **fonts; // entries may be null
+  GfxFont **fonts; // entries may be null; shared entries repeat a font
+  GString **tags;  // the entry keys
+  GBool *owned;    // whether entry i deletes its font
+  int *byTag;      // the entries with a font, by tag and then entry order
+  int numByTag;
   int numFonts;
 };
 

@@ -80,6 +80,9 @@ public:
   // Most blank lines written between two lines of a page; a string of almost
   // zero height would otherwise turn an ordinary gap into millions of lines.
   static const int maxBlankLines = 1000;
+  // Strings kept per page, about 330 bytes each: bounds the memory of a page
+  // that shows one glyph millions of times. Later text of the page is dropped.
+  static const int maxStrings = 300000;
 
   TextPage(TextOutputCharSet charSet, GBool rawOrder);
   ~TextPage();
@@ -152,6 +155,7 @@ private:
   TextString *xyStrings;
   TextString *yxCur1, *yxCur2;
   int nest;
+  int numStrings; // filed on the page
 
   // Output bytes per code of the font last used (len 0: not worked out yet).
   struct GlyphBytes {

@@ -13,6 +13,7 @@
 class Dict;
 class FontEncoding;
 class FontFile;
+class ToUnicodeMap;
 class XRef;
 
 enum GfxFontType { fontUnknownType, fontType1, fontType1C, fontType3, fontTrueType, fontType0 };
@@ -44,6 +45,14 @@ struct GfxFontWidths16 {
   int numExceps;
   GfxFontWidthExcepV *excepsV; // sorted by first
   int numExcepsV;
+};
+
+// Where the characters of a code came from (see GfxFont::getUnicode).
+enum GfxCharSource {
+  charSrcNone,      // no characters
+  charSrcToUnicode, // the font's ToUnicode map
+  charSrcName,      // the glyph name, through the glyph list
+  charSrcProgram    // the embedded TrueType program's character map
 };
 
 // Font descriptor flag bits.
@@ -113,6 +122,17 @@ public:
 
   double *getFontMatrix() { return fontMat; }
 
+  // The characters of code (at most maxLen written) and their count, 0 for
+  // none; src, when given, tells where they came from. Tried in order: the
+  // ToUnicode map, the glyph name (8-bit fonts), the embedded TrueType
+  // program (a code without a name). For a 16-bit font code is the whole
+  // code as the string holds it (big-endian, one to four bytes); its
+  // characters come from the ToUnicode map, and a 16-bit font without one
+  // supplies them from its character collection here as well, so that the
+  // text device asks every font the same way.
+  int getUnicode(int code, Unicode *u, int maxLen, GfxCharSource *src = nullptr);
+  ToUnicodeMap *getToUnicode() { return toUnicode; }
+
   // 8-bit fonts.
   FontEncoding *getEncoding() { return encoding; }
   const char *getCharName(int code);
@@ -157,6 +177,7 @@ private:
   GString *extFontFile;
   Object charProcs;
   double fontMat[6];
+  ToUnicodeMap *toUnicode; // null without a usable ToUnicode entry
   // 8-bit fonts
   FontEncoding *encoding;
   double widths[256];

@@ -336,7 +336,9 @@ const char *GfxFont::getCharName(int code) {
 int GfxFont::getUnicode(int code, Unicode *u, int maxLen, GfxCharSource *src) {
   GfxCharSource from = charSrcNone;
   int n = 0;
-  if (toUnicode && code >= 0 && (n = toUnicode->mapCode((Guint)code, u, maxLen)) > 0) {
+  // A Type 0 font read as an 8-bit one would look up the bytes of its codes.
+  GBool useMap = toUnicode && code >= 0 && (is16 || type != fontType0);
+  if (useMap && (n = toUnicode->mapCode((Guint)code, u, maxLen)) > 0) {
     from = charSrcToUnicode;
   } else if (const char *charName = is16 ? nullptr : getCharName(code)) {
     if ((n = glyphNameToUnicode(charName, u, maxLen)) > 0) from = charSrcName;

@@ -214,8 +214,8 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
   obj1.free();
 
   toUnicode = nullptr;
-  if (!fontDict->lookup("ToUnicode", &obj1)->isNull()) toUnicode = ToUnicodeMap::parse(&obj1);
-  obj1.free();
+  ownToUnicode = gTrue;
+  readToUnicode(fontDict);
 
   encoding = nullptr;
   enc16.charSet = font16AdobeJapan12;
@@ -237,7 +237,7 @@ GfxFont::~GfxFont() {
   delete embFontName;
   delete extFontFile;
   delete encoding;
-  delete toUnicode;
+  if (ownToUnicode) delete toUnicode;
   gfree(widths16.exceps);
   gfree(widths16.excepsV);
   if (charProcs.isDict()) charProcs.free();
@@ -443,9 +443,80 @@ private:
 
 FontProgramCache fontProgramCache;
 
+// Maps read per document, so that a map shared by the fonts of many pages is
+// read (and its damage reported) once.
+const int maxCachedToUnicodeMaps = 256;
+
+class ToUnicodeCache {
+public:
+  ~ToUnicodeCache() { clear(); }
+
+  GBool find(XRef *doc, Ref id, ToUnicodeMap **map) {
+    if (doc != owner) return gFalse;
+    for (int i = 0; i < numEntries; ++i) {
+      if (entries[i].id.num == id.num && entries[i].id.gen == id.gen) {
+        *map = entries[i].map;
+        return gTrue;
+      }
+    }
+    return gFalse;
+  }
+
+  // Takes map (which may be null) over when it returns true.
+  GBool add(XRef *doc, Ref id, ToUnicodeMap *map) {
+    if (!doc) return gFalse;
+    if (doc != owner) {
+      clear();
+      owner = doc;
+    }
+    if (numEntries == maxCachedToUnicodeMaps) return gFalse;
+    entries[numEntries++] = {id, map};
+    return gTrue;
+  }
+
+  void forget(XRef *doc) {
+    if (doc == owner) clear();
+  }
+
+private:
+  void clear() {
+    for (int i = 0; i < numEntries; ++i)
+      delete entries[i].map;
+    numEntries = 0;
+    owner = nullptr;
+  }
+
+  struct Entry {
+    Ref id;
+    ToUnicodeMap *map;
+  };
+  XRef *owner = nullptr;
+  Entry entries[maxCachedToUnicodeMaps];
+  int numEntries = 0;
+};
+
+ToUnicodeCache toUnicodeCache;
+
 } // namespace
 
-void forgetFontPrograms(XRef *doc) { fontProgramCache.forget(doc); }
+void forgetFontPrograms(XRef *doc) {
+  fontProgramCache.forget(doc);
+  toUnicodeCache.forget(doc);
+}
+
+void GfxFont::readToUnicode(Dict *fontDict) {
+  Object obj1, obj2;
+  fontDict->lookupNF("ToUnicode", &obj1);
+  if (obj1.isRef() && toUnicodeCache.find(xref, obj1.getRef(), &toUnicode)) {
+    ownToUnicode = gFalse;
+  } else if (!obj1.isNull()) {
+    obj1.fetch(&obj2);
+    if (!obj2.isNull()) toUnicode = ToUnicodeMap::parse(&obj2);
+    obj2.free();
+    if (obj1.isRef() && toUnicodeCache.add(xref, obj1.getRef(), toUnicode)) ownToUnicode = gFalse;
+  }
+  obj1.free();
+}
 
 FontFile *GfxFont::readFontProgram(GBool *shared) {
   *shared = gFalse;

@@ -165,6 +165,7 @@ private:
   void makeWidths(Dict *fontDict, FontEncoding *builtinEncoding, const Gushort *builtinWidths,
                   int missingWidth);
   void getType0EncAndWidths(Dict *fontDict);
+  void readToUnicode(Dict *fontDict);
 
   GString *tag;
   Ref id;
@@ -178,6 +179,7 @@ private:
   Object charProcs;
   double fontMat[6];
   ToUnicodeMap *toUnicode; // null without a usable ToUnicode entry
+  GBool ownToUnicode;      // else the document's cache holds it
   // 8-bit fonts
   FontEncoding *encoding;
   double widths[256];
@@ -212,7 +214,8 @@ private:
 // and it bounds what a damaged or hostile file can make us allocate.
 const int maxFontFileSize = 16 * 1024 * 1024;
 
-// Drops the font programs kept for doc; its table calls this as it goes.
+// Drops the font programs and ToUnicode maps kept for doc; its table calls
+// this as it goes.
 void forgetFontPrograms(XRef *doc);
 
 #endif

@@ -190,17 +190,18 @@ GBool ToUnicodeMap::Builder::addRangeArray(Lexer *lexer, GString *lo, GString *h
       damaged = gTrue;
       return gTrue;
     }
+    // A bad element still stands for its code.
     if (!next->isString()) {
       damaged = gTrue;
     } else if (inRange) {
       Unicode u[maxDestChars];
       int len = destChars(next->getString(), u);
       addSegment(c, c, u, len);
-      if (c == b)
-        inRange = gFalse;
-      else
-        ++c;
     }
+    if (c == b)
+      inRange = gFalse;
+    else
+      ++c;
     next->free();
   }
   if (next->isEOF()) damaged = gTrue;

@@ -216,6 +216,9 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
   toUnicode = nullptr;
   ownToUnicode = gTrue;
   readToUnicode(fontDict);
+  trueTypeDefault = gFalse;
+  trueTypeProgram = nullptr;
+  trueTypeProgramRead = gFalse;
 
   encoding = nullptr;
   enc16.charSet = font16AdobeJapan12;
@@ -238,6 +241,7 @@ GfxFont::~GfxFont() {
   delete extFontFile;
   delete encoding;
   if (ownToUnicode) delete toUnicode;
+  delete trueTypeProgram;
   gfree(widths16.exceps);
   gfree(widths16.excepsV);
   if (charProcs.isDict()) charProcs.free();
@@ -338,13 +342,53 @@ int GfxFont::getUnicode(int code, Unicode *u, int maxLen, GfxCharSource *src) {
   int n = 0;
   // A Type 0 font read as an 8-bit one would look up the bytes of its codes.
   GBool useMap = toUnicode && code >= 0 && (is16 || type != fontType0);
+  const char *charName = is16 ? nullptr : getCharName(code);
   if (useMap && (n = toUnicode->mapCode((Guint)code, u, maxLen)) > 0) {
     from = charSrcToUnicode;
-  } else if (const char *charName = is16 ? nullptr : getCharName(code)) {
-    if ((n = glyphNameToUnicode(charName, u, maxLen)) > 0) from = charSrcName;
+  } else if (charName && !implicitName(code) && (n = glyphNameToUnicode(charName, u, maxLen)) > 0) {
+    from = charSrcName;
+  } else if ((!charName || implicitName(code)) && (n = programChars(code, u, maxLen)) > 0) {
+    from = charSrcProgram;
+  } else if (charName && (n = glyphNameToUnicode(charName, u, maxLen)) > 0) {
+    from = charSrcName;
   }
   if (src) *src = from;
   return n;
+}
+
+// A symbolic TrueType font without an encoding draws its codes through its
+// own character map; the Mac Roman names it gets stand for nothing there.
+GBool GfxFont::implicitName(int code) {
+  if (!trueTypeDefault || !isSymbolic() || code < 0 || code > 255) return gFalse;
+  const char *charName = getCharName(code);
+  return charName && macRomanEncodingNames[code] && !strcmp(charName, macRomanEncodingNames[code]);
+}
+
+// The characters of a code by the embedded TrueType program's own maps: a
+// code the Unicode map holds is that character, as is one the symbol map
+// holds (at 0xF000 + code, or at code); through the Mac Roman map, the
+// character of the code's Mac Roman name.
+int GfxFont::programChars(int code, Unicode *u, int maxLen) {
+  if (type != fontTrueType || code < 0 || code > 255 || maxLen < 1) return 0;
+  if (!trueTypeProgramRead) {
+    trueTypeProgramRead = gTrue;
+    int len;
+    if (embFontID.num >= 0) {
+      if (char *buf = readEmbFontFile(&len)) {
+        trueTypeProgram = new TrueTypeFontFile(buf, len);
+        gfree(buf);
+      }
+    }
+  }
+  if (!trueTypeProgram) return 0;
+  TrueTypeFontFile *tt = trueTypeProgram;
+  if (tt->mapCode(3, 1, code) || tt->mapCode(3, 0, 0xf000 + code) || tt->mapCode(3, 0, code)) {
+    if (code < 0x20) return 0;
+    u[0] = (Unicode)code;
+    return 1;
+  }
+  if (tt->mapCode(1, 0, code)) return glyphNameToUnicode(macRomanEncodingNames[code], u, maxLen);
+  return 0;
 }
 
 int GfxFont::getCharCode(const char *charName) {
@@ -586,8 +630,10 @@ void GfxFont::getEncAndWidths(Dict *fontDict, BuiltinFont *builtinFont, int miss
   if (!encoding) {
     if (builtinFont)
       encoding = builtinFont->encoding->copy();
-    else if (type == fontTrueType)
+    else if (type == fontTrueType) {
       encoding = macRomanEncoding.copy();
+      trueTypeDefault = gTrue;
+    }
     else
       encoding = standardEncoding.copy();
   }

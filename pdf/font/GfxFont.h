@@ -14,6 +14,7 @@ class Dict;
 class FontEncoding;
 class FontFile;
 class ToUnicodeMap;
+class TrueTypeFontFile;
 class XRef;
 
 enum GfxFontType { fontUnknownType, fontType1, fontType1C, fontType3, fontTrueType, fontType0 };
@@ -166,6 +167,8 @@ private:
                   int missingWidth);
   void getType0EncAndWidths(Dict *fontDict);
   void readToUnicode(Dict *fontDict);
+  int programChars(int code, Unicode *u, int maxLen);
+  GBool implicitName(int code);
 
   GString *tag;
   Ref id;
@@ -180,6 +183,9 @@ private:
   double fontMat[6];
   ToUnicodeMap *toUnicode; // null without a usable ToUnicode entry
   GBool ownToUnicode;      // else the document's cache holds it
+  GBool trueTypeDefault;   // the encoding is the implicit one of TrueType fonts
+  TrueTypeFontFile *trueTypeProgram; // read when first needed
+  GBool trueTypeProgramRead;
   // 8-bit fonts
   FontEncoding *encoding;
   double widths[256];

@@ -225,10 +225,11 @@ int TextString::glyphChars(GfxFont *font, int code, GBool hexCodes, TextOutputCh
   Unicode u[maxGlyphChars];
   GfxCharSource src = charSrcNone;
   int n = font ? font->getUnicode(code, u, maxGlyphChars, &src) : 0;
-  if (src == charSrcToUnicode || src == charSrcProgram) {
+  const char *name = font && !font->is16Bit() ? font->getCharName(code) : nullptr;
+  // The 8-bit sets keep writing named glyphs by name.
+  if (src == charSrcToUnicode || (src == charSrcProgram && (charSet == textOutUTF8 || !name))) {
     return fontChars(u, n, charSet, out, unrepresentable);
   }
-  const char *name = font && !font->is16Bit() ? font->getCharName(code) : nullptr;
   if (charSet == textOutUTF8 && name) {
     int i = generalSubstEncoding.getCharCode(name);
     n = glyphNameToUnicode(i >= 0 ? generalSubst[i] : name, u, maxGlyphChars);

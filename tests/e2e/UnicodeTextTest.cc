@@ -239,4 +239,67 @@ TEST(UnicodeTextMaps, DamagedMapIsReportedOnceAndReadAsFarAsItGoes) {
   EXPECT_EQ(textLines(r.out), (std::vector<std::string>{"Hi\xc2\xa1", "abc", "Hi"}));
 }
 
+// A TrueType program with nothing but a cmap table holding one (3,0)
+// subtable of format 4: each [first, last] segment maps to glyphs 1, 2, ...
+std::string symbolProgram(const std::vector<std::pair<int, int>> &segments) {
+  auto be16 = [](std::string &s, int v) {
+    s += (char)(v >> 8);
+    s += (char)(v & 0xff);
+  };
+  std::vector<std::pair<int, int>> segs = segments;
+  segs.push_back({0xffff, 0xffff});
+  int n = (int)segs.size();
+  std::string sub;
+  be16(sub, 4);
+  be16(sub, 16 + 8 * n); // length
+  be16(sub, 0);
+  be16(sub, 2 * n);
+  be16(sub, 0), be16(sub, 0), be16(sub, 0);
+  for (auto &g : segs)
+    be16(sub, g.second);
+  be16(sub, 0);
+  for (auto &g : segs)
+    be16(sub, g.first);
+  int glyph = 1;
+  for (auto &g : segs) {
+    be16(sub, g.first == 0xffff ? 1 : (glyph - g.first) & 0xffff);
+    glyph += g.second - g.first + 1;
+  }
+  for (int i = 0; i < n; ++i)
+    be16(sub, 0);
+  std::string cmap;
+  be16(cmap, 0), be16(cmap, 1), be16(cmap, 3), be16(cmap, 0);
+  be16(cmap, 0), be16(cmap, 12); // subtable offset (32-bit)
+  cmap += sub;
+  std::string font("\x00\x01\x00\x00", 4);
+  be16(font, 1), be16(font, 16), be16(font, 0), be16(font, 0);
+  font += "cmap";
+  font += std::string(4, '\0'); // checksum
+  be16(font, 0), be16(font, 28), be16(font, 0), be16(font, (int)cmap.size());
+  return font + cmap;
+}
+
+// A symbolic TrueType font without names (no Encoding) or ToUnicode: its
+// symbol map gives the letters. 0xB0 has no Mac Roman name at all: its
+// character comes from the program in every set.
+TEST(UnicodeTextFonts, SymbolicTrueTypeThroughItsSymbolMap) {
+  TempDir dir;
+  PdfWriter w;
+  int file = w.addStream("", symbolProgram({{0xf020, 0xf07e}, {0xf0b0, 0xf0b0}}));
+  int desc = w.add("<< /Type /FontDescriptor /FontName /Sym /Flags 4 /FontFile2 " + ref(file) +
+                   " >>");
+  int font = addFont(w, "/FontDescriptor " + ref(desc));
+  std::string pdf = dir.write("sym.pdf", pages(w, font, {showLines({"48656C6C6F20B0"})}));
+  RunResult utf8 = run(dir, {"-utf8", pdf, "-"});
+  EXPECT_EQ(utf8.err, "");
+  EXPECT_EQ(textLines(utf8.out), std::vector<std::string>{"Hello \xc2\xb0"});
+  RunResult latin1 = run(dir, {pdf, "-"});
+  EXPECT_EQ(textLines(latin1.out), std::vector<std::string>{"Hello \xb0"});
+  // Without the program the code has no character.
+  PdfWriter w2;
+  int font2 = addFont(w2, "/FontDescriptor << /Type /FontDescriptor /FontName /Sym /Flags 4 >>");
+  std::string pdf2 = dir.write("sym2.pdf", pages(w2, font2, {showLines({"48656C6C6F20B0"})}));
+  EXPECT_EQ(textLines(run(dir, {"-utf8", pdf2, "-"}).out), std::vector<std::string>{"Hello  "});
+}
+
 } // namespace

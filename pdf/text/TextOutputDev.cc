@@ -193,7 +193,9 @@ static int fontChars(const Unicode *u, int n, TextOutputCharSet charSet, Unicode
       for (const char *p = ligatureLetters[c - firstLigatureChar]; *p; ++p) {
         put((Guchar)*p);
       }
-    } else if (!isTextChar(c)) {
+    } else if (!isTextChar(c) || c == ' ') {
+      // A space is a space in every set (Latin-2 and Latin-5 give the name
+      // of a space to their no-break space too).
       put(' ');
     } else if (charSet == textOutUTF8) {
       put(c);

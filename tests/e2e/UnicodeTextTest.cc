@@ -35,13 +35,13 @@ std::string pages(PdfWriter &w, int font, const std::vector<std::string> &conten
   std::string kids;
   for (const std::string &content : contents) {
     int stream = w.addStream("", content);
-    kids += ref(w.add("<< /Type /Page /Parent " + ref(parent) +
-                      " /MediaBox [0 0 612 792] /Contents " + ref(stream) +
-                      " /Resources << /Font << /F1 " + ref(font) + " >> >> >>")) +
-            " ";
+    kids +=
+        ref(w.add("<< /Type /Page /Parent " + ref(parent) + " /MediaBox [0 0 612 792] /Contents " +
+                  ref(stream) + " /Resources << /Font << /F1 " + ref(font) + " >> >> >>")) +
+        " ";
   }
-  w.set(parent, "<< /Type /Pages /Kids [" + kids + "] /Count " +
-                    std::to_string(contents.size()) + " >>");
+  w.set(parent,
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>");
   w.setRoot(w.add("<< /Type /Catalog /Pages " + ref(parent) + " >>"));
   return w.build();
 }
@@ -98,8 +98,7 @@ protected:
     int cmap = w.addStream("", map);
     int font = addFont(w, "/ToUnicode " + ref(cmap));
     pdf = dir.write("map.pdf", pages(w, font,
-                                     {showLines({"6F016365", "10111213", "040605", "02",
-                                                 "036F77"}),
+                                     {showLines({"6F016365", "10111213", "040605", "02", "036F77"}),
                                       showLines({"6C617374"})}));
   }
   std::vector<std::string> convert(const std::string &option, RunResult *r = nullptr) {
@@ -122,10 +121,24 @@ TEST_F(UnicodeText, EachSetWritesTheCharactersItHas) {
     std::vector<std::string> lines;
     bool hinted;
   } cases[] = {
-      {"-utf8", {"office", "\xc5\x81\xc3\xb3""d\xc5\xba", "\xe2\x80\x9c\xe2\x82\xac\xe2\x80\x9d",
-                 "\xf0\x9f\x98\x80", "flow", "last"}, false},
-      {"", {"office", "L\xf3""d ", "\" \"", "flow", "last"}, true},
-      {"-latin2", {"office", "\xa3\xf3""d\xbc", "\" \"", "flow", "last"}, true},
+      {"-utf8",
+       {"office",
+        "\xc5\x81\xc3\xb3"
+        "d\xc5\xba",
+        "\xe2\x80\x9c\xe2\x82\xac\xe2\x80\x9d", "\xf0\x9f\x98\x80", "flow", "last"},
+       false},
+      {"",
+       {"office",
+        "L\xf3"
+        "d ",
+        "\" \"", "flow", "last"},
+       true},
+      {"-latin2",
+       {"office",
+        "\xa3\xf3"
+        "d\xbc",
+        "\" \"", "flow", "last"},
+       true},
       {"-ascii7", {"office", "Lod ", "\" \"", "flow", "last"}, true},
   };
   for (auto &c : cases) {
@@ -169,10 +182,10 @@ TEST(UnicodeTextLayout, ColumnsCountCharacters) {
   int font = addFont(w, "/ToUnicode " + ref(cmap));
   // Line 1: "AB" then "CD" well to the right; line 2: four glyphs from the
   // same left edge, so that the column of "CD" lines up over them.
-  std::string pdf = dir.write(
-      "cols.pdf", pages(w, font,
-                        {"BT /F1 10 Tf 72 700 Td (AB) Tj 60 0 Td (CD) Tj ET "
-                         "BT /F1 10 Tf 72 686 Td (ABCDEFGHIJKLMN) Tj ET"}));
+  std::string pdf =
+      dir.write("cols.pdf", pages(w, font,
+                                  {"BT /F1 10 Tf 72 700 Td (AB) Tj 60 0 Td (CD) Tj ET "
+                                   "BT /F1 10 Tf 72 686 Td (ABCDEFGHIJKLMN) Tj ET"}));
   RunResult latin = run(dir, {pdf, "-"});
   RunResult utf8 = run(dir, {"-utf8", pdf, "-"});
   std::string l1 = latin.out.substr(0, latin.out.find('\n'));
@@ -192,9 +205,9 @@ TEST(UnicodeTextMaps, TwoByteCodespaceUseCMapAndIdentity) {
                                     cmapTail);
   int base = w.addStream("", std::string(cmapHead) +
                                  "2 beginbfchar <41> <0410> <42> <0411> endbfchar\n" + cmapTail);
-  int used = w.addStream("/UseCMap " + ref(base),
-                         std::string(cmapHead) + "/Base usecmap\n" +
-                             "1 beginbfchar <42> <0062> endbfchar\n" + cmapTail);
+  int used =
+      w.addStream("/UseCMap " + ref(base), std::string(cmapHead) + "/Base usecmap\n" +
+                                               "1 beginbfchar <42> <0062> endbfchar\n" + cmapTail);
   int f1 = addFont(w, "/ToUnicode " + ref(twoByte));
   int f2 = addFont(w, "/ToUnicode " + ref(used));
   int f3 = addFont(w, "/ToUnicode /Identity-H");
@@ -211,7 +224,9 @@ TEST(UnicodeTextMaps, TwoByteCodespaceUseCMapAndIdentity) {
   EXPECT_EQ(r.err, "");
   // C has no entry in the used map's user: it keeps its glyph name.
   EXPECT_EQ(textLines(r.out), (std::vector<std::string>{"\xce\xb1\xce\xb2\xce\xb3",
-                                                        "\xd0\x90""bC", "ABC"}));
+                                                        "\xd0\x90"
+                                                        "bC",
+                                                        "ABC"}));
   RunResult latin2 = run(dir, {"-latin2", pdf, "-"});
   // Greek and Cyrillic have no place in Latin-2: spaces (a blank line).
   EXPECT_EQ(textLines(latin2.out), (std::vector<std::string>{"bC", "ABC"}));
@@ -226,8 +241,8 @@ TEST(UnicodeTextMaps, DamagedMapIsReportedOnceAndReadAsFarAsItGoes) {
                                  "1 beginbfchar <21> <00A1> endbfchar\n" +
                                  cmapTail + ") } <4");
   int font = addFont(w, "/ToUnicode " + ref(cmap));
-  std::string pdf = dir.write("bad.pdf", pages(w, font, {showLines({"486921", "616263"}),
-                                                        showLines({"4869"})}));
+  std::string pdf =
+      dir.write("bad.pdf", pages(w, font, {showLines({"486921", "616263"}), showLines({"4869"})}));
   RunResult r = run(dir, {"-utf8", pdf, "-"});
   EXPECT_EQ(r.status, 0);
   size_t at = r.err.find("Damaged ToUnicode CMap");
@@ -237,6 +252,75 @@ TEST(UnicodeTextMaps, DamagedMapIsReportedOnceAndReadAsFarAsItGoes) {
   // i (a number for destination) and b (a name in the array) keep their
   // glyph names; the array's lost ']' does not cost the entry after it.
   EXPECT_EQ(textLines(r.out), (std::vector<std::string>{"Hi\xc2\xa1", "abc", "Hi"}));
+}
+
+std::string fixture(const std::string &name) {
+  return std::string(QUARLOW_SOURCE_DIR) + "/tests/data/unicode/" + name;
+}
+
+// reportlab embeds DejaVu as subsets of simple TrueType fonts with
+// ToUnicode maps: every script comes out, and each 8-bit set writes what it
+// holds (the rest as spaces, so Cyrillic and Greek lines are blank).
+TEST(UnicodeTextFixtures, ReportlabDejaVu) {
+  TempDir dir;
+  const struct {
+    const char *option;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"-utf8",
+       {"Caf\xc3\xa9 d\xc3\xa9j\xc3\xa0 vu, na\xc3\xafve fa\xc3\xa7"
+        "ade",
+        "\xd0\x96\xd0\xb5\xd0\xbb\xd1\x82\xd1\x8b\xd0\xb9 "
+        "\xd0\xa1\xd1\x8a\xd0\xb5\xd1\x88\xd1\x8c \xd0\xb5\xd1\x89\xd1\x91",
+        "\xce\x91\xce\xbb\xcf\x86\xce\xac\xce\xb2\xce\xb7\xcf\x84\xce\xbf "
+        "\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac",
+        "\xc5\x81\xc3\xb3"
+        "d\xc5\xba \xc5\xbb\xc3\xb3\xc5\x82\xc4\x87 "
+        "\xe2\x80\x9cquoted\xe2\x80\x9d 20 \xe2\x82\xac",
+        "official affine flow"}},
+      {"",
+       {"Caf\xe9 d\xe9j\xe0 vu, na\xefve fa\xe7"
+        "ade",
+        "L\xf3"
+        "d   \xf3l  \"quoted\" 20  ",
+        "official affine flow"}},
+      {"-latin2",
+       {"Caf\xe9 d\xe9j  vu, na ve fa\xe7"
+        "ade",
+        "\xa3\xf3"
+        "d\xbc \xaf\xf3\xb3\xe6 \"quoted\" 20  ",
+        "official affine flow"}},
+      {"-ascii7",
+       {"Cafe deja vu, naive facade", "Lod   ol  \"quoted\" 20  ", "official affine flow"}},
+  };
+  for (auto &c : cases) {
+    std::vector<std::string> args;
+    if (*c.option) args.push_back(c.option);
+    args.push_back(fixture("reportlab-dejavu.pdf"));
+    args.push_back("-");
+    RunResult r = run(dir, args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(textLines(r.out), c.lines) << c.option;
+  }
+}
+
+// cairo writes the glyphs that WinAnsiEncoding holds in a simple TrueType
+// subset with a ToUnicode map, the others (Cyrillic, Greek, Polish letters,
+// pango's ligatures) in a Type 0 font, which gives no text yet.
+TEST(UnicodeTextFixtures, CairoPangoSimpleSubset) {
+  TempDir dir;
+  RunResult utf8 = run(dir, {"-utf8", fixture("cairo-pango.pdf"), "-"});
+  std::vector<std::string> lines = textLines(utf8.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Caf\xc3\xa9 d\xc3\xa9j\xc3\xa0 vu, na\xc3\xafve fa\xc3\xa7"
+                      "ade");
+  EXPECT_NE(lines[1].find("\xe2\x80\x9cquoted\xe2\x80\x9d 20 \xe2\x82\xac"), std::string::npos);
+  RunResult latin1 = run(dir, {fixture("cairo-pango.pdf"), "-"});
+  lines = textLines(latin1.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Caf\xe9 d\xe9j\xe0 vu, na\xefve fa\xe7"
+                      "ade");
+  EXPECT_NE(lines[1].find("\"quoted\" 20  "), std::string::npos);
 }
 
 // A TrueType program with nothing but a cmap table holding one (3,0)
@@ -286,8 +370,8 @@ TEST(UnicodeTextFonts, SymbolicTrueTypeThroughItsSymbolMap) {
   TempDir dir;
   PdfWriter w;
   int file = w.addStream("", symbolProgram({{0xf020, 0xf07e}, {0xf0b0, 0xf0b0}}));
-  int desc = w.add("<< /Type /FontDescriptor /FontName /Sym /Flags 4 /FontFile2 " + ref(file) +
-                   " >>");
+  int desc =
+      w.add("<< /Type /FontDescriptor /FontName /Sym /Flags 4 /FontFile2 " + ref(file) + " >>");
   int font = addFont(w, "/FontDescriptor " + ref(desc));
   std::string pdf = dir.write("sym.pdf", pages(w, font, {showLines({"48656C6C6F20B0"})}));
   RunResult utf8 = run(dir, {"-utf8", pdf, "-"});

@@ -629,8 +629,7 @@ void GfxFont::getEncAndWidths(Dict *fontDict, BuiltinFont *builtinFont, int miss
     else if (type == fontTrueType) {
       encoding = macRomanEncoding.copy();
       trueTypeDefault = gTrue;
-    }
-    else
+    } else
       encoding = standardEncoding.copy();
   }
 

@@ -164,8 +164,8 @@ static int charBytes(Unicode u, TextOutputCharSet charSet, char *out) {
   int n = glyphListNames(u, &first);
   for (int i = 0; i < n; ++i) {
     GBool known;
-    int m =
-        mapName(glyphList[glyphListByChar[first + i].entry].name, gFalse, gFalse, charSet, out, &known);
+    int m = mapName(glyphList[glyphListByChar[first + i].entry].name, gFalse, gFalse, charSet, out,
+                    &known);
     if (known) {
       return m;
     }

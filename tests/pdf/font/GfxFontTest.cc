@@ -645,19 +645,29 @@ TEST(GfxFont, UnicodeSources) {
       {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", 'A', {'A'}, charSrcName},
       {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", 0256, {0xfb01}, charSrcName},
       {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", 1, {}, charSrcNone},
-      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode /Identity-H >>", 1, {1},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode /Identity-H >>",
+       1,
+       {1},
        charSrcToUnicode},
-      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode /Identity-H >>", 'A',
-       {'A'}, charSrcToUnicode},
-      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 5 >>", 'A', {'A'},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode /Identity-H >>",
+       'A',
+       {'A'},
+       charSrcToUnicode},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 5 >>",
+       'A',
+       {'A'},
        charSrcName},
       // A symbolic TrueType font's implicit names count when its program has nothing.
       {"<< /Type /Font /Subtype /TrueType /BaseFont /Sym /FontDescriptor << /Flags 4 >> >>",
-       0x8e, {0xe9}, charSrcName},
+       0x8e,
+       {0xe9},
+       charSrcName},
       // Type 0 fonts are read byte by byte: their maps are not asked.
       {"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /ToUnicode /Identity-H"
        " /DescendantFonts [<< /Subtype /CIDFontType2 >>] >>",
-       'A', {}, charSrcNone},
+       'A',
+       {},
+       charSrcNone},
   };
   for (auto &c : cases) {
     ErrorCapture errs;

@@ -186,6 +186,7 @@ private:
   GBool trueTypeDefault;             // the encoding is the implicit one of TrueType fonts
   TrueTypeFontFile *trueTypeProgram; // read when first needed
   GBool trueTypeProgramRead;
+  GBool ownTrueTypeProgram; // else the document's program cache holds it
   // 8-bit fonts
   FontEncoding *encoding;
   double widths[256];

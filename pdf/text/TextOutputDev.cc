@@ -203,9 +203,12 @@ static int fontChars(const Unicode *u, int n, TextOutputCharSet charSet, Unicode
       char buf[TextString::maxGlyphBytes];
       int k = charBytes(c, charSet, buf);
       if (k == 0) {
+        // A no-break space that the set names otherwise is still a space.
         buf[0] = ' ';
         k = 1;
-        *unrepresentable = gTrue;
+        if (c != 0xa0) {
+          *unrepresentable = gTrue;
+        }
       }
       for (int j = 0; j < k; ++j) {
         put((Guchar)buf[j]);

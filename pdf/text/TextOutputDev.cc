@@ -391,12 +391,18 @@ void TextPage::dropGlyphCache() {
   cacheHexCodes = gFalse;
 }
 
+// 16-bit codes are too many to cache: their characters come from the font
+// each time (a look-up in its map, no allocation).
 void TextPage::addChar16(GfxState *state, double x, double y, double dx, double dy, int c,
-                         GfxFontCharSet16 charSet16) {
+                         GfxFontCharSet16 /*charSet16*/) {
   double x1, y1, w1, h1;
-  if (placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
-    curStr->addChar16(state, x1, y1, w1, h1, c, charSet16);
+  if (!placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
+    return;
   }
+  Unicode buf[TextString::maxGlyphChars];
+  int m = TextString::glyphChars(state->getFont(), c, curStr->hexCodes, charSet, buf,
+                                 &unrepresentable);
+  curStr->appendChars(buf, m, x1, w1);
 }
 
 void TextPage::dump(FILE *f) {

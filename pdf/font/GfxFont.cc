@@ -108,21 +108,6 @@ void unwrapPFB(char *buf, int *len) {
   *len = out;
 }
 
-// The exception (sorted by first) whose range holds c, or null.
-template <class Excep> const Excep *findExcep(const Excep *exceps, int n, int c) {
-  int lo = -1, hi = n;
-  while (hi - lo > 1) {
-    int m = (lo + hi) / 2;
-    if (exceps[m].last < c)
-      lo = m;
-    else if (c >= exceps[m].first)
-      return &exceps[m];
-    else
-      hi = m;
-  }
-  return nullptr;
-}
-
 } // namespace
 
 GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
@@ -219,6 +204,11 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
   widths16.numExceps = 0;
   widths16.excepsV = nullptr;
   widths16.numExcepsV = 0;
+  cidUnicode = nullptr;
+  gidUnicode = nullptr;
+  gidUnicodeLen = 0;
+  cidToGID = nullptr;
+  cidToGIDLen = 0;
   if (type == fontType0)
     getType0EncAndWidths(fontDict);
   else
@@ -233,6 +223,9 @@ GfxFont::~GfxFont() {
   delete encoding;
   gfree(widths16.exceps);
   gfree(widths16.excepsV);
+  deleteEncoding16(enc16.enc);
+  gfree(gidUnicode);
+  gfree(cidToGID);
   if (charProcs.isDict()) charProcs.free();
 }
 
@@ -335,26 +328,6 @@ double GfxFont::getWidth(GString *s) {
   for (int i = 0; i < s->getLength(); ++i)
     w += widths[(Guchar)s->getChar(i)];
   return w;
-}
-
-double GfxFont::getWidth16(int c) {
-  const GfxFontWidthExcep *e = findExcep(widths16.exceps, widths16.numExceps, c);
-  return e ? e->width : widths16.defWidth;
-}
-
-double GfxFont::getHeight16(int c) {
-  const GfxFontWidthExcepV *e = findExcep(widths16.excepsV, widths16.numExcepsV, c);
-  return e ? e->height : widths16.defHeight;
-}
-
-double GfxFont::getOriginX16(int c) {
-  const GfxFontWidthExcepV *e = findExcep(widths16.excepsV, widths16.numExcepsV, c);
-  return e ? e->vx : widths16.defWidth / 2;
-}
-
-double GfxFont::getOriginY16(int c) {
-  const GfxFontWidthExcepV *e = findExcep(widths16.excepsV, widths16.numExcepsV, c);
-  return e ? e->vy : widths16.defVY;
 }
 
 Object *GfxFont::getCharProc(int code, Object *proc) {
@@ -579,45 +552,6 @@ void GfxFont::makeWidths(Dict *fontDict, FontEncoding *builtinEncoding,
     }
   }
   obj1.free();
-}
-
-void GfxFont::getType0EncAndWidths(Dict *fontDict) {
-  Object obj1, obj2, obj3, obj4, obj5;
-
-  widths16.exceps = nullptr;
-  widths16.excepsV = nullptr;
-
-  if (!fontDict->lookup("DescendantFonts", &obj1)->isArray() || obj1.arrayGetLength() != 1) {
-    error(-1, "Bad DescendantFonts entry for Type 0 font");
-  } else if (!obj1.arrayGet(0, &obj2)->isDict()) {
-    error(-1, "Bad descendant font of Type 0 font");
-    obj2.free();
-  } else {
-    if (!obj2.dictLookup("CIDSystemInfo", &obj3)->isDict()) {
-      error(-1, "Bad CIDSystemInfo in Type 0 font descendant");
-    } else {
-      obj3.dictLookup("Registry", &obj4);
-      obj3.dictLookup("Ordering", &obj5);
-      if (!obj4.isString() || !obj5.isString()) {
-        error(-1, "Unknown Type 0 character set");
-      } else if (!obj4.getString()->cmp("Adobe") && !obj5.getString()->cmp("Japan1")) {
-        error(-1, "Tamsel was compiled without Japanese font support");
-      } else if (!obj4.getString()->cmp("Adobe") && !obj5.getString()->cmp("GB1")) {
-        error(-1, "Tamsel was compiled without Chinese font support");
-      } else {
-        error(-1, "Uknown Type 0 character set: %s-%s", obj4.getString()->getCString(),
-              obj5.getString()->getCString());
-      }
-      obj4.free();
-      obj5.free();
-    }
-    obj3.free();
-    obj2.free();
-  }
-  obj1.free();
-
-  encoding = new FontEncoding();
-  makeWidths(fontDict, nullptr, nullptr, 0);
 }
 
 GfxFontDict::GfxFontDict(Dict *fontDict) {

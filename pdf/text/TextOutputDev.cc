@@ -178,11 +178,6 @@ void TextString::addChar(GfxState *state, double x, double /*y*/, double dx, dou
   appendBytes(buf, m, x, dx);
 }
 
-void TextString::addChar16(GfxState * /*state*/, double x, double /*y*/, double dx, double /*dy*/,
-                           int /*c*/, GfxFontCharSet16 /*charSet*/) {
-  appendBytes(" ", 1, x, dx);
-}
-
 // The bytes of each code of the current font are worked out once: fonts do
 // not change, and any other font becomes current through updateFont (which
 // drops the cache) or as a font that was alive all along.
@@ -212,12 +207,31 @@ void TextPage::dropGlyphCache() {
   cacheHexCodes = gFalse;
 }
 
-void TextPage::addChar16(GfxState *state, double x, double y, double dx, double dy, int c,
-                         GfxFontCharSet16 charSet16) {
+void TextPage::addChar16(GfxState *state, double x, double y, double dx, double dy,
+                         const Guint *u, int nu) {
   double x1, y1, w1, h1;
-  if (placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
-    curStr->addChar16(state, x1, y1, w1, h1, c, charSet16);
+  if (!placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
+    return;
   }
+  char buf[maxCharsPerGlyph];
+  int m = encodeChars(u, nu, buf);
+  curStr->appendBytes(buf, m, x1, w1);
+}
+
+// Characters of a glyph in the output set: those the set holds, in order; a
+// glyph with none of them is a space.
+int TextPage::encodeChars(const Guint *u, int nu, char *out) {
+  int limit = charSet == textOutASCII7 ? 0x80 : charSet == textOutLatin1 ? 0x100 : 0x80;
+  int m = 0;
+  for (int i = 0; i < nu && m < maxCharsPerGlyph; ++i) {
+    if (u[i] >= 0x20 && u[i] < (Guint)limit) {
+      out[m++] = (char)u[i];
+    }
+  }
+  if (m == 0) {
+    out[m++] = ' ';
+  }
+  return m;
 }
 
 void TextPage::dump(FILE *f) {
@@ -356,9 +370,12 @@ void TextOutputDev::drawChar(GfxState *state, double x, double y, double dx, dou
   text->addChar(state, x, y, dx, dy, c);
 }
 
-void TextOutputDev::drawChar16(GfxState *state, double x, double y, double dx, double dy, int c) {
+void TextOutputDev::drawChar16(GfxState *state, double x, double y, double dx, double dy,
+                               Guint code, int nBytes, int cid) {
+  Guint u[maxCharsPerGlyph];
   GfxFont *font = state->getFont();
-  text->addChar16(state, x, y, dx, dy, c, font ? font->getCharSet16() : (GfxFontCharSet16)0);
+  int n = font ? font->getUnicode16(code, nBytes, cid, u, maxCharsPerGlyph) : 0;
+  text->addChar16(state, x, y, dx, dy, u, n);
 }
 
 GBool TextOutputDev::findText(const char *s, GBool top, GBool bottom, double *xMin, double *yMin,

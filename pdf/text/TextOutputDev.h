@@ -14,6 +14,10 @@ class FontEncoding;
 class GfxState;
 class GString;
 
+// Characters one glyph stands for, at most (a ligature or a base character
+// with its marks).
+const int maxCharsPerGlyph = 8;
+
 enum TextOutputCharSet {
   textOutASCII7 = 0,
   textOutLatin1 = 1,
@@ -33,8 +37,6 @@ public:
   // One glyph, origin and advance in device space.
   void addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c,
                TextOutputCharSet charSet);
-  void addChar16(GfxState *state, double x, double y, double dx, double dy, int c,
-                 GfxFontCharSet16 charSet);
 
   // The bytes (1 to maxGlyphBytes) that a glyph name becomes in charSet;
   // a null name or one that cannot be mapped becomes a space.
@@ -86,8 +88,9 @@ public:
 
   void beginString(GfxState *state, GString *s, GBool hexCodes);
   void addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c);
-  void addChar16(GfxState *state, double x, double y, double dx, double dy, int c,
-                 GfxFontCharSet16 charSet);
+  // A glyph of a 16-bit font with its characters (none: a space).
+  void addChar16(GfxState *state, double x, double y, double dx, double dy, const Guint *u,
+                 int nu);
   void endString();
   void coalesce();
 
@@ -106,6 +109,7 @@ public:
   void dropGlyphCache();
 
 private:
+  int encodeChars(const Guint *u, int nu, char *out);
   GBool placeChar(GfxState *state, double x, double y, double dx, double dy, double *x1, double *y1,
                   double *w1, double *h1);
   void sortByX(std::vector<TextString *> &strs);
@@ -172,7 +176,8 @@ public:
   void beginString(GfxState *state, GString *s) override;
   void endString(GfxState *state) override;
   void drawChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) override;
-  void drawChar16(GfxState *state, double x, double y, double dx, double dy, int c) override;
+  void drawChar16(GfxState *state, double x, double y, double dx, double dy, Guint code,
+                          int nBytes, int cid) override;
 
   virtual GBool isOk() { return ok; }
 

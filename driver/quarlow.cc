@@ -25,6 +25,7 @@ static int lastPage = 0;
 static GBool useASCII7 = gFalse;
 static GBool useLatin2 = gFalse;
 static GBool useLatin5 = gFalse;
+static GBool useUTF8 = gFalse;
 static GBool rawOrder = gFalse;
 static char userPassword[33] = "";
 static GBool printVersion = gFalse;
@@ -36,6 +37,7 @@ static ArgDesc argDesc[] = {
     {"-ascii7", argFlag, &useASCII7, 0, "convert to 7-bit ASCII (default is 8-bit ISO Latin-1)"},
     {"-latin2", argFlag, &useLatin2, 0, "convert to ISO Latin-2 character set"},
     {"-latin5", argFlag, &useLatin5, 0, "convert to ISO Latin-5 character set"},
+    {"-utf8", argFlag, &useUTF8, 0, "convert to UTF-8"},
     {"-raw", argFlag, &rawOrder, 0, "keep strings in content stream order"},
     {"-upw", argString, userPassword, sizeof(userPassword), "user password (for encrypted files)"},
     {"-q", argFlag, &errQuiet, 0, "don't print any messages or errors"},
@@ -95,7 +97,8 @@ int main(int argc, char *argv[]) {
     GString typedName(argv[1]);
     GString *textFileName = argc == 3 ? new GString(argv[2]) : makeOutputName(&typedName);
     clampPageRange(doc->getNumPages());
-    TextOutputCharSet charSet = useASCII7   ? textOutASCII7
+    TextOutputCharSet charSet = useUTF8     ? textOutUTF8
+                                : useASCII7 ? textOutASCII7
                                 : useLatin2 ? textOutLatin2
                                 : useLatin5 ? textOutLatin5
                                             : textOutLatin1;

@@ -366,7 +366,7 @@ int CMap::lookup(Guint code, int nBytes) const {
   return 0;
 }
 
-int CMap::getCID(const Guchar *s, int len, Guint *code, int *nBytes) const {
+int CMap::matchCodespace(const Guchar *s, int len) const {
   int mask = lenMask[s[0]];
   for (int n = 1; n <= 4 && n <= len; ++n) {
     if (!(mask & (1 << (n - 1)))) continue;
@@ -376,17 +376,34 @@ int CMap::getCID(const Guchar *s, int len, Guint *code, int *nBytes) const {
       int k = 0;
       while (k < n && s[k] >= c.lo[k] && s[k] <= c.hi[k])
         ++k;
-      if (k == n) {
-        *code = codeOf(s, n);
-        *nBytes = n;
-        return lookup(*code, n);
-      }
+      if (k == n) return n;
     }
+  }
+  return 0;
+}
+
+int CMap::getCID(const Guchar *s, int len, Guint *code, int *nBytes) const {
+  int n = matchCodespace(s, len);
+  if (n > 0) {
+    *code = codeOf(s, n);
+    *nBytes = n;
+    return lookup(*code, n);
   }
   // PDF 1.7 9.7.6.3: an unmatched code takes the shortest codespace length
   // and maps to CID 0.
-  int n = minCodeLen < len ? minCodeLen : len;
+  n = minCodeLen < len ? minCodeLen : len;
   *code = codeOf(s, n);
   *nBytes = n;
+  return 0;
+}
+
+int CMap::getCIDOfCode(Guint code) const {
+  for (int n = 1; n <= 4; ++n) {
+    if (n < 4 && code >> (8 * n)) continue;
+    Guchar s[4];
+    for (int i = 0; i < n; ++i)
+      s[i] = (Guchar)(code >> (8 * (n - 1 - i)));
+    if (matchCodespace(s, n) == n) return lookup(code, n);
+  }
   return 0;
 }

@@ -106,6 +106,9 @@ public:
   // in bytes, and its CID. Bytes in no codespace range take the shortest
   // codespace length and CID 0.
   int getCID(const Guchar *s, int len, Guint *code, int *nBytes) const;
+  // The CID of a whole code given by its value: the shortest length whose
+  // codespace holds it decides (0 if none does).
+  int getCIDOfCode(Guint code) const;
 
 private:
   CMap();
@@ -114,6 +117,8 @@ private:
   void useCMap(CMap *parent);
   void addCodespace(GString *lo, GString *hi);
   void finish();
+  // Length of the code at s by the codespace ranges, 0 if none holds it.
+  int matchCodespace(const Guchar *s, int len) const;
   int lookup(Guint code, int nBytes) const;
 
   struct Table {

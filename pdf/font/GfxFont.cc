@@ -13,6 +13,8 @@
 #include "syntax/Object.h"
 #include "font/FontEncoding.h"
 #include "font/FontFile.h"
+#include "font/GlyphList.h"
+#include "font/ToUnicodeMap.h"
 
 BuiltinFont builtinFonts[numBuiltinFonts] = {
     {"Courier", courierWidths, &standardEncoding},
@@ -196,6 +198,10 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
   }
   obj1.free();
 
+  toUnicode = nullptr;
+  if (!fontDict->lookup("ToUnicode", &obj1)->isNull()) toUnicode = ToUnicodeMap::parse(&obj1);
+  obj1.free();
+
   encoding = nullptr;
   enc16.charSet = font16AdobeJapan12;
   enc16.enc = nullptr;
@@ -221,6 +227,7 @@ GfxFont::~GfxFont() {
   delete embFontName;
   delete extFontFile;
   delete encoding;
+  delete toUnicode;
   gfree(widths16.exceps);
   gfree(widths16.excepsV);
   deleteEncoding16(enc16.enc);
@@ -317,6 +324,20 @@ char *GfxFont::readEmbFontFile(int *len) {
 
 const char *GfxFont::getCharName(int code) {
   return encoding ? encoding->getCharName(code) : nullptr;
+}
+
+int GfxFont::getUnicode(int code, Unicode *u, int maxLen, GfxCharSource *src) {
+  GfxCharSource from = charSrcNone;
+  int n = 0;
+  if (toUnicode && code >= 0 && (n = toUnicode->mapCode((Guint)code, u, maxLen)) > 0) {
+    from = charSrcToUnicode;
+  } else if (is16) {
+    n = getUnicode16(code, u, maxLen, &from);
+  } else if (const char *charName = is16 ? nullptr : getCharName(code)) {
+    if ((n = glyphNameToUnicode(charName, u, maxLen)) > 0) from = charSrcName;
+  }
+  if (src) *src = from;
+  return n;
 }
 
 int GfxFont::getCharCode(const char *charName) {

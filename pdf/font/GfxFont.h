@@ -15,6 +15,7 @@ struct CIDUnicodeCollection;
 class Dict;
 class FontEncoding;
 class FontFile;
+class ToUnicodeMap;
 class XRef;
 
 enum GfxFontType { fontUnknownType, fontType1, fontType1C, fontType3, fontTrueType, fontType0 };
@@ -54,6 +55,15 @@ struct GfxFontWidths16 {
   int numExceps;
   GfxFontWidthExcepV *excepsV; // sorted by first
   int numExcepsV;
+};
+
+// Where the characters of a code came from (see GfxFont::getUnicode).
+enum GfxCharSource {
+  charSrcNone,      // no characters
+  charSrcToUnicode, // the font's ToUnicode map
+  charSrcName,      // the glyph name, through the glyph list
+  charSrcProgram,   // the embedded TrueType program's character map
+  charSrcCollection // a 16-bit font's CID, through its collection's table
 };
 
 // Font descriptor flag bits.
@@ -123,6 +133,17 @@ public:
 
   double *getFontMatrix() { return fontMat; }
 
+  // The characters of code (at most maxLen written) and their count, 0 for
+  // none; src, when given, tells where they came from. Tried in order: the
+  // ToUnicode map, the glyph name (8-bit fonts), the embedded TrueType
+  // program (a code without a name). For a 16-bit font code is the whole
+  // code as the string holds it (big-endian, one to four bytes); its
+  // characters come from the ToUnicode map, and a 16-bit font without one
+  // supplies them from its character collection here as well, so that the
+  // text device asks every font the same way.
+  int getUnicode(int code, Unicode *u, int maxLen, GfxCharSource *src = nullptr);
+  ToUnicodeMap *getToUnicode() { return toUnicode; }
+
   // 8-bit fonts.
   FontEncoding *getEncoding() { return encoding; }
   const char *getCharName(int code);
@@ -139,8 +160,6 @@ public:
   int getWMode16() { return enc16.enc ? enc16.enc->wMode : 0; }
   // Splits the code at the start of s (len > 0): value, length, and its CID.
   int getCID16(const Guchar *s, int len, Guint *code, int *nBytes);
-  // Characters of a code (at most maxLen stored), their count; 0 if none.
-  int getUnicode16(Guint code, int nBytes, int cid, Guint *u, int maxLen);
   double getWidth16(int c);
   double getHeight16(int c);
   double getOriginX16(int c);
@@ -165,6 +184,8 @@ private:
   void readType0Descendant(Dict *desc, GString **collection);
   void readWidths16(Dict *desc);
   void readCIDTrueType(Dict *desc);
+  // Characters of a 16-bit font's code without ToUnicode: by its CID.
+  int getUnicode16(int code, Unicode *u, int maxLen, GfxCharSource *src);
 
   GString *tag;
   Ref id;
@@ -177,6 +198,7 @@ private:
   GString *extFontFile;
   Object charProcs;
   double fontMat[6];
+  ToUnicodeMap *toUnicode; // null without a usable ToUnicode entry
   // 8-bit fonts
   FontEncoding *encoding;
   double widths[256];

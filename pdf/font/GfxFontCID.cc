@@ -172,10 +172,7 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
   }
   cidUnicode = findCIDUnicodeCollection(coll);
 
-  fontDict->lookupNF("ToUnicode", &obj1);
-  GBool hasToUnicode = !obj1.isNull();
-  obj1.free();
-  if (known && fromDescendant && !hasToUnicode && !cidUnicode && !gidUnicode) {
+  if (known && fromDescendant && !toUnicode && !cidUnicode && !gidUnicode) {
     const char *dash = strchr(coll, '-');
     int n = dash ? (int)(dash - coll) : (int)strlen(coll);
     error(-1, "Uknown Type 0 character set: %.*s-%s", n, coll, dash ? dash + 1 : "");
@@ -243,17 +240,24 @@ int GfxFont::getCID16(const Guchar *s, int len, Guint *code, int *nBytes) {
   return enc16.enc->cMap->getCID(s, len, code, nBytes);
 }
 
-int GfxFont::getUnicode16(Guint /*code*/, int /*nBytes*/, int cid, Guint *u, int maxLen) {
+int GfxFont::getUnicode16(int code, Unicode *u, int maxLen, GfxCharSource *src) {
+  *src = charSrcNone;
+  if (code < 0) return 0;
+  int cid = enc16.enc->cMap->getCIDOfCode((Guint)code);
   // CID 0 is the missing glyph; its table entry (U+FFFD) is not text.
   if (cidUnicode && cid != 0) {
     int n = cidToUnicode(cidUnicode, cid, u, maxLen);
-    if (n > 0) return n;
+    if (n > 0) {
+      *src = charSrcCollection;
+      return n;
+    }
   }
   if (gidUnicode && maxLen > 0) {
     int gid = cid;
     if (cidToGID) gid = cid < cidToGIDLen ? cidToGID[cid] : 0;
     if (gid < gidUnicodeLen && gidUnicode[gid]) {
       u[0] = gidUnicode[gid];
+      *src = charSrcProgram;
       return 1;
     }
   }

@@ -19,6 +19,7 @@
 
 TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   dropGlyphCache();
+  unrepresentable = gFalse;
   charSet = charSetA;
   rawOrder = rawOrderA;
   curStr = nullptr;
@@ -332,7 +333,8 @@ void TextPage::coalesce() {
     if (sameLine && d > -0.5 * h && d < h && n1 + n2 < maxStringLen) {
       double xMax1 = str1->xMax > str2->xMax ? str1->xMax : str2->xMax;
       if (d > 0.1 * h) {
-        str1->appendBytes(" ", 1, str1->xMax, str2->xMin - str1->xMax);
+        static const Unicode space = ' ';
+        str1->appendChars(&space, 1, str1->xMax, str2->xMin - str1->xMax);
         n1 = str1->text->getLength();
       }
       int cap = (n1 + 15) & ~15;
@@ -365,7 +367,7 @@ static inline double byteLeft(TextString *str, int i) {
   return i == 0 ? str->getXMin() : str->getXRight(i - 1);
 }
 
-static inline char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+static inline Unicode lowerAscii(Unicode c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
 GBool TextPage::findText(const char *s, GBool top, GBool bottom, double *xMin, double *yMin,
                          double *xMax, double *yMax) {
@@ -380,8 +382,8 @@ GBool TextPage::findText(const char *s, GBool top, GBool bottom, double *xMin, d
     if (!bottom && (*yMax < str->yMin || (*yMax < str->yMax && *xMax <= str->xMin))) {
       return gFalse;
     }
-    const char *p = str->text->getCString();
-    int n = str->text->getLength();
+    TextChars *p = str->text;
+    int n = p->getLength();
     for (int i = 0; i + len <= n; ++i) {
       double mid = 0.5 * (byteLeft(str, i) + str->xRight[i]);
       if (!top && str->yMin < *yMin && mid < *xMin) {
@@ -391,7 +393,7 @@ GBool TextPage::findText(const char *s, GBool top, GBool bottom, double *xMin, d
         return gFalse;
       }
       int j = 0;
-      for (; j < len && lowerAscii(p[i + j]) == lowerAscii(s[j]); ++j) {
+      for (; j < len && lowerAscii(p->getChar(i + j)) == lowerAscii((Guchar)s[j]); ++j) {
       }
       if (j == len) {
         *xMin = byteLeft(str, i);
@@ -437,7 +439,7 @@ GString *TextPage::getText(double xMin, double yMin, double xMax, double yMax) {
         s->append("    ");
       }
     }
-    s->append(str->text->getCString() + i, j - i);
+    str->text->appendTo(s, i, j, charSet);
     prevEnd = str->xRight[j - 1];
     prevStr = str;
   }

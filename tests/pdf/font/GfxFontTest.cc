@@ -404,7 +404,7 @@ TEST(GfxFont, Type0Reports) {
        {"Uknown Type 0 character set: Adobe-Identity"},
        font16AdobeIdentity},
       {"/DescendantFonts [<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) >> >>]"
-       " /ToUnicode 9 0 R",
+       " /ToUnicode /Identity-H",
        {},
        font16AdobeIdentity},
       {"/DescendantFonts [<< /CIDSystemInfo << /Registry /Adobe /Ordering (Japan1) >> >>]",
@@ -554,9 +554,9 @@ TEST(GfxFont, CIDCharacters) {
     ErrorLog errs;
     FontFromText f(std::string("<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< "
                                "/CIDSystemInfo << /Registry (Adobe) /Ordering (") +
-                   c.ordering + ") >> >>] /ToUnicode 9 0 R >>");
-    Guint u[8];
-    int n = f->getUnicode16(c.cid, 2, c.cid, u, 8);
+                   c.ordering + ") >> >>] >>");
+    Unicode u[8];
+    int n = f->getUnicode(c.cid, u, 8);
     EXPECT_EQ(std::vector<Guint>(u, u + n), c.chars) << c.ordering << " " << c.cid;
   }
 }

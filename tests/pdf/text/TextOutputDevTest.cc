@@ -608,7 +608,9 @@ TEST_F(TextPageFontTest, SubstitutionTextsShareTheGlyphAdvance) {
   text(page, 100, 100, "a\x01\x02", 12);
   TextString *s = page.getStrings();
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(std::string(s->getText()->getCString()), "afi...");
+  GString bytes;
+  s->getText()->appendTo(&bytes, 0, s->getText()->getLength(), textOutASCII7);
+  EXPECT_EQ(std::string(bytes.getCString()), "afi...");
   const double right[] = {112, 118, 124, 128, 132, 136};
   for (int i = 0; i < 6; ++i)
     EXPECT_DOUBLE_EQ(s->getXRight(i), right[i]) << i;

@@ -184,9 +184,9 @@ CMap *CMap::parseStream(Object *strObj, int depth, std::vector<Ref> &chain) {
   Dict *dict = strObj->streamGetDict();
   Object obj1, obj2, obj3;
 
-  if (dict->lookup("WMode", &obj1)->isInt()) cmap->wMode = obj1.getInt() == 1 ? 1 : 0;
+  if (dict && dict->lookup("WMode", &obj1)->isInt()) cmap->wMode = obj1.getInt() == 1 ? 1 : 0;
   obj1.free();
-  if (dict->lookup("CIDSystemInfo", &obj1)->isDict()) {
+  if (dict && dict->lookup("CIDSystemInfo", &obj1)->isDict()) {
     obj1.dictLookup("Registry", &obj2);
     obj1.dictLookup("Ordering", &obj3);
     if (obj2.isString() && obj3.isString()) {
@@ -200,7 +200,7 @@ CMap *CMap::parseStream(Object *strObj, int depth, std::vector<Ref> &chain) {
 
   // The base CMap: a predefined name or another stream, which must not lead
   // back to one already in the chain.
-  dict->lookupNF("UseCMap", &obj1);
+  if (dict) dict->lookupNF("UseCMap", &obj1);
   if (obj1.isName() || obj1.isRef()) {
     if (depth + 1 >= maxUseCMapDepth) {
       error(-1, "CMap usecmap chain is too deep");

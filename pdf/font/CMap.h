@@ -80,13 +80,13 @@ int cidToUnicode(const CIDUnicodeCollection *coll, int cid, Guint *u, int maxLen
 class CMap {
 public:
   // Codespace ranges one CMap keeps (its own and those it builds on).
-  static const int maxCodespaceRanges = 64;
+  static constexpr int maxCodespaceRanges = 64;
   // Code/CID entries read from one CMap stream.
-  static const int maxEntries = 100000;
+  static constexpr int maxEntries = 100000;
   // CMaps a chain of usecmap may hold (the first included).
-  static const int maxUseCMapDepth = 8;
+  static constexpr int maxUseCMapDepth = 8;
   // Highest CID (CIDs are 16-bit).
-  static const int maxCID = 65535;
+  static constexpr int maxCID = 65535;
 
   // The predefined CMap of that name, or null (no message).
   static CMap *makePredefined(const char *name);

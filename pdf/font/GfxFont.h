@@ -154,7 +154,7 @@ public:
   // 16-bit fonts (Type 0): codes of one to four bytes, each standing for a
   // CID, whose metrics are by CID.
   // Entries of W or W2 kept (each a range or a single CID).
-  static const int maxWidthExceps = 65536;
+  static constexpr int maxWidthExceps = 65536;
   GfxFontCharSet16 getCharSet16() { return enc16.charSet; }
   GfxFontEncoding16 *getEncoding16() { return enc16.enc; }
   int getWMode16() { return enc16.enc ? enc16.enc->wMode : 0; }

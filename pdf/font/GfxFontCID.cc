@@ -170,7 +170,12 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
   for (auto &c : charSets) {
     if (!strcmp(coll, c.name)) enc16.charSet = c.charSet;
   }
-  cidUnicode = findCIDUnicodeCollection(coll);
+  // CIDs are numbered as the CMap that made them says: where a descendant
+  // names another collection (some writers pair UniGB-UCS2-H with CNS1),
+  // the CMap's collection gives the characters.
+  GString *cMapColl = cMap->getCollection();
+  cidUnicode = cMapColl ? findCIDUnicodeCollection(cMapColl->getCString()) : nullptr;
+  if (!cidUnicode) cidUnicode = findCIDUnicodeCollection(coll);
 
   if (known && fromDescendant && !toUnicode && !cidUnicode && !gidUnicode) {
     const char *dash = strchr(coll, '-');

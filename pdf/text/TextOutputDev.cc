@@ -375,12 +375,18 @@ void TextPage::dropGlyphCache() {
 }
 
 void TextPage::addChar16(GfxState *state, double x, double y, double dx, double dy, int code) {
+  GfxFont *font = state->getFont();
+  Unicode buf[TextString::maxGlyphChars];
+  if (font && font->getWMode16() == 1) {
+    int m = TextString::glyphChars(font, code, gFalse, charSet, buf, &unrepresentable);
+    addVertChar(state, x, y, dx, dy, buf, m);
+    return;
+  }
   double x1, y1, w1, h1;
   if (!placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
     return;
   }
-  Unicode buf[TextString::maxGlyphChars];
-  int m = TextString::glyphChars(state->getFont(), code, gFalse, charSet, buf, &unrepresentable);
+  int m = TextString::glyphChars(font, code, gFalse, charSet, buf, &unrepresentable);
   curStr->appendChars(buf, m, x1, w1);
 }
 
@@ -440,6 +446,7 @@ void TextPage::dump(FILE *f) {
     yMax = str2->yMax;
     lineStart = gTrue;
   }
+  dumpVertical(f);
 }
 
 //------------------------------------------------------------------------

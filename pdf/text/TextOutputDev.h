@@ -38,6 +38,7 @@ public:
   Unicode getChar(int i) const { return chars[i]; }
   void append(const Unicode *u, int n);
   void append(const TextChars *t) { append(t->chars, t->length); }
+  void clear() { length = 0; }
   // The characters as bytes of charSet: all of them to f, or from..to-1
   // appended to s.
   void write(FILE *f, TextOutputCharSet charSet) const;
@@ -110,6 +111,9 @@ public:
   // Most blank lines written between two lines of a page; a string of almost
   // zero height would otherwise turn an ordinary gap into millions of lines.
   static const int maxBlankLines = 1000;
+  // Glyphs of vertical writing kept per page; later ones are dropped (and
+  // reported once per page).
+  static constexpr int maxVertGlyphs = 1 << 18;
 
   TextPage(TextOutputCharSet charSet, GBool rawOrder);
   ~TextPage();
@@ -148,6 +152,19 @@ public:
 private:
   GBool placeChar(GfxState *state, double x, double y, double dx, double dy, double *x1, double *y1,
                   double *w1, double *h1);
+  // Vertical writing: glyphs are kept apart from the strings and written
+  // after them, one output line per column, the columns right to left.
+  void addVertChar(GfxState *state, double x, double y, double dx, double dy, const Unicode *u,
+                   int n);
+  void dumpVertical(FILE *f);
+  void clearVertical();
+  struct VertGlyph {
+    double x, yMin, yMax, size; // device space: column centre, extent, font size
+    int first, len;             // characters in vertChars
+  };
+  std::vector<VertGlyph> vertGlyphs;
+  TextChars vertChars;
+  GBool vertDropped;
   void sortByX(std::vector<TextString *> &strs);
   void assignColumns(std::vector<TextString *> &strs);
 

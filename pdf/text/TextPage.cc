@@ -28,6 +28,7 @@ TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   yxBlocksOk = gTrue;
   yxCur1Block = -1;
   nest = 0;
+  vertDropped = gFalse;
 }
 
 TextPage::~TextPage() { clear(); }
@@ -538,5 +539,6 @@ void TextPage::clear() {
   yxCorners.clear();
   yxBlocksOk = gTrue;
   yxCur1Block = -1;
+  clearVertical();
 }
 

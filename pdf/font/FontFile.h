@@ -45,6 +45,14 @@ public:
   Type1CFontFile(const char *file, int len);
 };
 
+// The characters of a TrueType program's glyphs, read backwards from its
+// Unicode character map ((3,10) format 12, else (3,1) or (0,x) format 4):
+// a gmalloc array by glyph id (0: none) and its length, or null.
+Unicode *trueTypeUnicodeByGlyph(const char *file, int len, int *nGlyphs);
+// Code points a character map may make us visit; a map whose ranges claim
+// more (overlapping or damaged groups) is read only that far.
+const int maxTrueTypeMapChars = 0x110000;
+
 // Compact-font-format tables (generated from published tables).
 extern const char *type1CStdStrings[391];
 extern const Gushort type1CISOAdobeCharset[229];

@@ -12,6 +12,7 @@
 #include "syntax/Object.h"
 #include "font/CMap.h"
 #include "font/FontEncoding.h"
+#include "font/FontFile.h"
 
 namespace {
 
@@ -139,19 +140,19 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
 
   GString *collection = nullptr;
   GBool known = gFalse;
+  Object desc;
   if (!fontDict->lookup("DescendantFonts", &obj1)->isArray() || obj1.arrayGetLength() < 1) {
     error(-1, "Bad DescendantFonts entry for Type 0 font");
   } else {
     // A font with more than one descendant is damaged; its first one is
     // still the best guess.
     if (obj1.arrayGetLength() != 1) error(-1, "Bad DescendantFonts entry for Type 0 font");
-    if (!obj1.arrayGet(0, &obj2)->isDict()) {
+    if (!obj1.arrayGet(0, &desc)->isDict()) {
       error(-1, "Bad descendant font of Type 0 font");
     } else {
       known = gTrue;
-      readType0Descendant(obj2.getDict(), &collection);
+      readType0Descendant(desc.getDict(), &collection);
     }
-    obj2.free();
   }
   obj1.free();
   // Without the descendant's collection, a predefined CMap still names one
@@ -176,6 +177,9 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
   GString *cMapColl = cMap->getCollection();
   cidUnicode = cMapColl ? findCIDUnicodeCollection(cMapColl->getCString()) : nullptr;
   if (!cidUnicode) cidUnicode = findCIDUnicodeCollection(coll);
+  // The program is read only when nothing else gives characters.
+  if (known && !toUnicode && !cidUnicode) readCIDTrueType(desc.getDict());
+  desc.free();
 
   if (known && fromDescendant && !toUnicode && !cidUnicode && !gidUnicode) {
     const char *dash = strchr(coll, '-');
@@ -203,7 +207,6 @@ void GfxFont::readType0Descendant(Dict *desc, GString **collection) {
   }
   obj1.free();
   readWidths16(desc);
-  readCIDTrueType(desc);
 }
 
 void GfxFont::readWidths16(Dict *desc) {
@@ -239,7 +242,46 @@ void GfxFont::readWidths16(Dict *desc) {
   obj1.free();
 }
 
-void GfxFont::readCIDTrueType(Dict * /*desc*/) {}
+void GfxFont::readCIDTrueType(Dict *desc) {
+  Object obj1, obj2;
+  if (!desc->lookup("Subtype", &obj1)->isName("CIDFontType2")) {
+    obj1.free();
+    return;
+  }
+  obj1.free();
+  if (desc->lookup("FontDescriptor", &obj1)->isDict()) {
+    if (obj1.dictLookupNF("FontFile2", &obj2)->isRef()) embFontID = obj2.getRef();
+    obj2.free();
+  }
+  obj1.free();
+  if (embFontID.num < 0) return;
+
+  // CIDToGIDMap: two bytes per CID, big-endian; no map or Identity means
+  // glyph id = CID.
+  if (desc->lookup("CIDToGIDMap", &obj1)->isStream()) {
+    std::vector<Gushort> map;
+    obj1.streamReset();
+    int hi;
+    while ((int)map.size() <= CMap::maxCID && (hi = obj1.streamGetChar()) != EOF) {
+      int lo = obj1.streamGetChar();
+      if (lo == EOF) break;
+      map.push_back((Gushort)(hi << 8 | lo));
+    }
+    cidToGIDLen = (int)map.size();
+    if (cidToGIDLen > 0) {
+      cidToGID = (Gushort *)gmalloc(gmulSize(cidToGIDLen, (int)sizeof(Gushort)));
+      std::copy(map.begin(), map.end(), cidToGID);
+    }
+  } else if (!obj1.isNull() && !obj1.isName("Identity")) {
+    error(-1, "Bad CIDToGIDMap in CID font");
+  }
+  obj1.free();
+
+  int len;
+  char *buf = readEmbFontFile(&len);
+  if (buf) gidUnicode = trueTypeUnicodeByGlyph(buf, len, &gidUnicodeLen);
+  gfree(buf);
+}
 
 int GfxFont::getCID16(const Guchar *s, int len, Guint *code, int *nBytes) {
   return enc16.enc->cMap->getCID(s, len, code, nBytes);
@@ -252,6 +294,11 @@ int GfxFont::getUnicode16(int code, Unicode *u, int maxLen, GfxCharSource *src) 
   // CID 0 is the missing glyph; its table entry (U+FFFD) is not text.
   if (cidUnicode && cid != 0) {
     int n = cidToUnicode(cidUnicode, cid, u, maxLen);
+    // The collections' fixed-width spaces (en space for the half-width
+    // space of Japan1) are plain spaces in text.
+    for (int i = 0; i < n; ++i) {
+      if (u[i] >= 0x2000 && u[i] <= 0x200a) u[i] = ' ';
+    }
     if (n > 0) {
       *src = charSrcCollection;
       return n;

@@ -1,9 +1,11 @@
 // Readers of embedded and external font programs (Type 1 cleartext and the
 // compact font format) that extract only the font's name and its built-in
-// encoding; the bytes come from a font stream or a font file on disk.
+// encoding, and of TrueType character maps; the bytes come from a font
+// stream or a font file on disk.
 #ifndef FONTFILE_H
 #define FONTFILE_H
 
+#include <vector>
 #include "support/gtypes.h"
 
 class FontEncoding;
@@ -45,13 +47,30 @@ public:
   Type1CFontFile(const char *file, int len);
 };
 
-// The characters of a TrueType program's glyphs, read backwards from its
-// Unicode character map ((3,10) format 12, else (3,1) or (0,x) format 4):
-// a gmalloc array by glyph id (0: none) and its length, or null.
-Unicode *trueTypeUnicodeByGlyph(const char *file, int len, int *nGlyphs);
-// Code points a character map may make us visit; a map whose ranges claim
-// more (overlapping or damaged groups) is read only that far.
-const int maxTrueTypeMapChars = 0x110000;
+// Reads the character maps (cmap subtables of formats 0, 4 and 6) of a
+// TrueType program; every offset and length is checked against the table.
+class TrueTypeFontFile : public FontFile {
+public:
+  // Keeps no pointer into file.
+  TrueTypeFontFile(const char *file, int len);
+
+  // Whether the program has a subtable for the platform and encoding.
+  GBool hasCmap(int platform, int encoding) const { return findSubtable(platform, encoding) >= 0; }
+  // The glyph the (platform, encoding) subtable gives code, 0 for none.
+  int mapCode(int platform, int encoding, Guint code) const;
+
+private:
+  int findSubtable(int platform, int encoding) const;
+  Guint get16(Guint pos) const;
+  Guint get32(Guint pos) const;
+
+  struct Subtable {
+    int platform, encoding;
+    Guint offset; // in cmap
+  };
+  std::vector<Guchar> cmap; // the cmap table
+  std::vector<Subtable> subtables;
+};
 
 // Compact-font-format tables (generated from published tables).
 extern const char *type1CStdStrings[391];

@@ -1,127 +1,92 @@
-// The Unicode character map of a TrueType program (an embedded FontFile2),
-// read backwards so that glyph ids give characters. Every offset and count
-// is checked against the buffer; what lies outside reads as absent.
+// TrueType programs, read for their character maps only: the table
+// directory, the cmap table's encoding records and the subtables of formats
+// 0 (bytes), 4 (segments of 16-bit codes) and 6 (a trimmed array).
 #include "font/FontFile.h"
 
 #include <cstring>
-#include "support/gmem.h"
 
 namespace {
 
-class Reader {
-public:
-  Reader(const char *file, int len) : p((const Guchar *)file), n(len) {}
-  GBool has(long long off, long long size) const {
-    return off >= 0 && size >= 0 && off + size <= n;
-  }
-  Guint u16(long long off) const { return has(off, 2) ? (Guint)(p[off] << 8 | p[off + 1]) : 0; }
-  Guint u32(long long off) const {
-    return has(off, 4)
-               ? ((Guint)p[off] << 24 | (Guint)p[off + 1] << 16 | p[off + 2] << 8 | p[off + 3])
-               : 0;
-  }
+// Encoding records of a cmap table that are looked at.
+const int maxCmapSubtables = 64;
 
-private:
-  const Guchar *p;
-  int n;
-};
-
-// Offset of a table by tag, or -1.
-long long findTable(const Reader &r, const char *tag) {
-  int numTables = (int)r.u16(4);
-  for (int i = 0; i < numTables; ++i) {
-    long long e = 12 + 16LL * i;
-    if (!r.has(e, 16)) break;
-    Guint t = r.u32(e);
-    Guint want = (Guint)(Guchar)tag[0] << 24 | (Guint)(Guchar)tag[1] << 16 | (Guchar)tag[2] << 8 |
-                 (Guchar)tag[3];
-    if (t == want) return r.u32(e + 8);
-  }
-  return -1;
-}
-
-void setGlyph(Unicode *map, int nGlyphs, Guint gid, Unicode c) {
-  // The lowest code point of a glyph wins (space before no-break space).
-  if (gid > 0 && gid < (Guint)nGlyphs && !map[gid]) map[gid] = c;
-}
-
-void readFormat4(const Reader &r, long long sub, Unicode *map, int nGlyphs) {
-  int segCount = (int)r.u16(sub + 6) / 2;
-  long long ends = sub + 14, starts = ends + 2LL * segCount + 2;
-  long long deltas = starts + 2LL * segCount, rangeOffs = deltas + 2LL * segCount;
-  long long visited = 0;
-  for (int i = 0; i < segCount; ++i) {
-    Guint end = r.u16(ends + 2 * i), start = r.u16(starts + 2 * i);
-    Guint delta = r.u16(deltas + 2 * i), rangeOff = r.u16(rangeOffs + 2 * i);
-    for (Guint c = start; c <= end && c != 0xffff; ++c) {
-      if (++visited > maxTrueTypeMapChars) return;
-      Guint gid;
-      if (rangeOff == 0) {
-        gid = (c + delta) & 0xffff;
-      } else {
-        long long at = rangeOffs + 2LL * i + rangeOff + 2LL * (c - start);
-        gid = r.u16(at);
-        if (gid) gid = (gid + delta) & 0xffff;
-      }
-      setGlyph(map, nGlyphs, gid, c);
-    }
-  }
-}
-
-void readFormat12(const Reader &r, long long sub, Unicode *map, int nGlyphs) {
-  Guint nGroups = r.u32(sub + 12);
-  long long visited = 0;
-  for (Guint i = 0; i < nGroups; ++i) {
-    long long g = sub + 16 + 12LL * i;
-    if (!r.has(g, 12)) return;
-    Guint start = r.u32(g), end = r.u32(g + 4), gid = r.u32(g + 8);
-    if (end > 0x10ffff) end = 0x10ffff;
-    for (Guint c = start; c <= end; ++c, ++gid) {
-      if (++visited > maxTrueTypeMapChars) return;
-      setGlyph(map, nGlyphs, gid, c);
-    }
-  }
+inline Guint be16(const Guchar *p) { return (p[0] << 8) | p[1]; }
+inline Guint be32(const Guchar *p) {
+  return ((Guint)p[0] << 24) | ((Guint)p[1] << 16) | ((Guint)p[2] << 8) | p[3];
 }
 
 } // namespace
 
-Unicode *trueTypeUnicodeByGlyph(const char *file, int len, int *nGlyphs) {
-  *nGlyphs = 0;
-  Reader r(file, len);
-  long long cmap = findTable(r, "cmap");
-  if (cmap < 0 || !r.has(cmap, 4)) return nullptr;
-  long long maxp = findTable(r, "maxp");
-  int n = maxp >= 0 && r.has(maxp, 6) ? (int)r.u16(maxp + 4) : 65536;
-  if (n == 0) return nullptr;
-  // (3,10) and (0,4+) hold all of Unicode, (3,1) and (0,0-3) the BMP.
-  long long best = -1;
-  int bestRank = 0;
-  int numSubtables = (int)r.u16(cmap + 2);
-  for (int i = 0; i < numSubtables; ++i) {
-    long long e = cmap + 4 + 8LL * i;
-    if (!r.has(e, 8)) break;
-    Guint platform = r.u16(e), encoding = r.u16(e + 2);
-    long long sub = cmap + r.u32(e + 4);
-    Guint format = r.u16(sub);
-    int rank = 0;
-    if (format == 12 && ((platform == 3 && encoding == 10) || platform == 0))
-      rank = 3;
-    else if (format == 4 && platform == 3 && encoding == 1)
-      rank = 2;
-    else if (format == 4 && platform == 0)
-      rank = 1;
-    if (rank > bestRank && r.has(sub, 16)) {
-      best = sub;
-      bestRank = rank;
-    }
+TrueTypeFontFile::TrueTypeFontFile(const char *file, int len) {
+  const Guchar *p = (const Guchar *)file;
+  if (len < 12) return;
+  Guint numTables = be16(p + 4);
+  for (Guint i = 0; i < numTables && 12 + 16 * (i + 1) <= (Guint)len; ++i) {
+    const Guchar *rec = p + 12 + 16 * i;
+    if (memcmp(rec, "cmap", 4)) continue;
+    Guint offset = be32(rec + 8), length = be32(rec + 12);
+    if (offset > (Guint)len) return;
+    if (length > (Guint)len - offset) length = (Guint)len - offset;
+    cmap.assign(p + offset, p + offset + length);
+    break;
   }
-  if (best < 0) return nullptr;
-  Unicode *map = (Unicode *)gmalloc(gmulSize(n, (int)sizeof(Unicode)));
-  memset(map, 0, n * sizeof(Unicode));
-  if (bestRank == 3)
-    readFormat12(r, best, map, n);
-  else
-    readFormat4(r, best, map, n);
-  *nGlyphs = n;
-  return map;
+  if (cmap.size() < 4) return;
+  Guint n = get16(2);
+  for (Guint i = 0; i < n && i < (Guint)maxCmapSubtables && 4 + 8 * (i + 1) <= cmap.size(); ++i) {
+    Guint rec = 4 + 8 * i;
+    subtables.push_back({(int)get16(rec), (int)get16(rec + 2), get32(rec + 4)});
+  }
+}
+
+Guint TrueTypeFontFile::get16(Guint pos) const {
+  return pos <= cmap.size() && cmap.size() - pos >= 2 ? be16(&cmap[pos]) : 0;
+}
+
+Guint TrueTypeFontFile::get32(Guint pos) const {
+  return pos <= cmap.size() && cmap.size() - pos >= 4 ? be32(&cmap[pos]) : 0;
+}
+
+int TrueTypeFontFile::findSubtable(int platform, int encoding) const {
+  for (size_t i = 0; i < subtables.size(); ++i) {
+    if (subtables[i].platform == platform && subtables[i].encoding == encoding) return (int)i;
+  }
+  return -1;
+}
+
+int TrueTypeFontFile::mapCode(int platform, int encoding, Guint code) const {
+  int i = findSubtable(platform, encoding);
+  if (i < 0) return 0;
+  Guint t = subtables[i].offset;
+  switch (get16(t)) {
+  case 0:
+    return code < 256 ? (int)(t + 6 + code < cmap.size() ? cmap[t + 6 + code] : 0) : 0;
+  case 4: {
+    if (code > 0xffff) return 0;
+    Guint segs = get16(t + 6) / 2;
+    Guint ends = t + 14, starts = ends + 2 * segs + 2, deltas = starts + 2 * segs,
+          ranges = deltas + 2 * segs;
+    // Segments are sorted by end code; a binary search finds the first
+    // that ends at or after code.
+    Guint lo = 0, hi = segs;
+    while (lo < hi) {
+      Guint mid = (lo + hi) / 2;
+      if (get16(ends + 2 * mid) < code)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo == segs || get16(starts + 2 * lo) > code) return 0;
+    Guint delta = get16(deltas + 2 * lo), range = get16(ranges + 2 * lo);
+    if (range == 0) return (int)((code + delta) & 0xffff);
+    Guint g = get16(ranges + 2 * lo + range + 2 * (code - get16(starts + 2 * lo)));
+    return g ? (int)((g + delta) & 0xffff) : 0;
+  }
+  case 6: {
+    Guint first = get16(t + 6), count = get16(t + 8);
+    if (code < first || code - first >= count) return 0;
+    return (int)get16(t + 10 + 2 * (code - first));
+  }
+  default:
+    return 0;
+  }
 }

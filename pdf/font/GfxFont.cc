@@ -199,8 +199,11 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
   obj1.free();
 
   toUnicode = nullptr;
-  if (!fontDict->lookup("ToUnicode", &obj1)->isNull()) toUnicode = ToUnicodeMap::parse(&obj1);
-  obj1.free();
+  ownToUnicode = gTrue;
+  readToUnicode(fontDict);
+  trueTypeDefault = gFalse;
+  trueTypeProgram = nullptr;
+  trueTypeProgramRead = gFalse;
 
   encoding = nullptr;
   enc16.charSet = font16AdobeJapan12;
@@ -227,7 +230,8 @@ GfxFont::~GfxFont() {
   delete embFontName;
   delete extFontFile;
   delete encoding;
-  delete toUnicode;
+  if (ownToUnicode) delete toUnicode;
+  delete trueTypeProgram;
   gfree(widths16.exceps);
   gfree(widths16.excepsV);
   deleteEncoding16(enc16.enc);
@@ -329,15 +333,57 @@ const char *GfxFont::getCharName(int code) {
 int GfxFont::getUnicode(int code, Unicode *u, int maxLen, GfxCharSource *src) {
   GfxCharSource from = charSrcNone;
   int n = 0;
-  if (toUnicode && code >= 0 && (n = toUnicode->mapCode((Guint)code, u, maxLen)) > 0) {
+  // A Type 0 font read as an 8-bit one would look up the bytes of its codes.
+  GBool useMap = toUnicode && code >= 0 && (is16 || type != fontType0);
+  const char *charName = is16 ? nullptr : getCharName(code);
+  if (useMap && (n = toUnicode->mapCode((Guint)code, u, maxLen)) > 0) {
     from = charSrcToUnicode;
   } else if (is16) {
     n = getUnicode16(code, u, maxLen, &from);
-  } else if (const char *charName = is16 ? nullptr : getCharName(code)) {
-    if ((n = glyphNameToUnicode(charName, u, maxLen)) > 0) from = charSrcName;
+  } else if (charName && !implicitName(code) && (n = glyphNameToUnicode(charName, u, maxLen)) > 0) {
+    from = charSrcName;
+  } else if ((!charName || implicitName(code)) && (n = programChars(code, u, maxLen)) > 0) {
+    from = charSrcProgram;
+  } else if (charName && (n = glyphNameToUnicode(charName, u, maxLen)) > 0) {
+    from = charSrcName;
   }
   if (src) *src = from;
   return n;
+}
+
+// A symbolic TrueType font without an encoding draws its codes through its
+// own character map; the Mac Roman names it gets stand for nothing there.
+GBool GfxFont::implicitName(int code) {
+  if (!trueTypeDefault || !isSymbolic() || code < 0 || code > 255) return gFalse;
+  const char *charName = getCharName(code);
+  return charName && macRomanEncodingNames[code] && !strcmp(charName, macRomanEncodingNames[code]);
+}
+
+// The characters of a code by the embedded TrueType program's own maps: a
+// code the Unicode map holds is that character, as is one the symbol map
+// holds (at 0xF000 + code, or at code); through the Mac Roman map, the
+// character of the code's Mac Roman name.
+int GfxFont::programChars(int code, Unicode *u, int maxLen) {
+  if (type != fontTrueType || code < 0 || code > 255 || maxLen < 1) return 0;
+  if (!trueTypeProgramRead) {
+    trueTypeProgramRead = gTrue;
+    int len;
+    if (embFontID.num >= 0) {
+      if (char *buf = readEmbFontFile(&len)) {
+        trueTypeProgram = new TrueTypeFontFile(buf, len);
+        gfree(buf);
+      }
+    }
+  }
+  if (!trueTypeProgram) return 0;
+  TrueTypeFontFile *tt = trueTypeProgram;
+  if (tt->mapCode(3, 1, code) || tt->mapCode(3, 0, 0xf000 + code) || tt->mapCode(3, 0, code)) {
+    if (code < 0x20) return 0;
+    u[0] = (Unicode)code;
+    return 1;
+  }
+  if (tt->mapCode(1, 0, code)) return glyphNameToUnicode(macRomanEncodingNames[code], u, maxLen);
+  return 0;
 }
 
 int GfxFont::getCharCode(const char *charName) {
@@ -416,9 +462,80 @@ private:
 
 FontProgramCache fontProgramCache;
 
+// Maps read per document, so that a map shared by the fonts of many pages is
+// read (and its damage reported) once.
+const int maxCachedToUnicodeMaps = 256;
+
+class ToUnicodeCache {
+public:
+  ~ToUnicodeCache() { clear(); }
+
+  GBool find(XRef *doc, Ref id, ToUnicodeMap **map) {
+    if (doc != owner) return gFalse;
+    for (int i = 0; i < numEntries; ++i) {
+      if (entries[i].id.num == id.num && entries[i].id.gen == id.gen) {
+        *map = entries[i].map;
+        return gTrue;
+      }
+    }
+    return gFalse;
+  }
+
+  // Takes map (which may be null) over when it returns true.
+  GBool add(XRef *doc, Ref id, ToUnicodeMap *map) {
+    if (!doc) return gFalse;
+    if (doc != owner) {
+      clear();
+      owner = doc;
+    }
+    if (numEntries == maxCachedToUnicodeMaps) return gFalse;
+    entries[numEntries++] = {id, map};
+    return gTrue;
+  }
+
+  void forget(XRef *doc) {
+    if (doc == owner) clear();
+  }
+
+private:
+  void clear() {
+    for (int i = 0; i < numEntries; ++i)
+      delete entries[i].map;
+    numEntries = 0;
+    owner = nullptr;
+  }
+
+  struct Entry {
+    Ref id;
+    ToUnicodeMap *map;
+  };
+  XRef *owner = nullptr;
+  Entry entries[maxCachedToUnicodeMaps];
+  int numEntries = 0;
+};
+
+ToUnicodeCache toUnicodeCache;
+
 } // namespace
 
-void forgetFontPrograms(XRef *doc) { fontProgramCache.forget(doc); }
+void forgetFontPrograms(XRef *doc) {
+  fontProgramCache.forget(doc);
+  toUnicodeCache.forget(doc);
+}
+
+void GfxFont::readToUnicode(Dict *fontDict) {
+  Object obj1, obj2;
+  fontDict->lookupNF("ToUnicode", &obj1);
+  if (obj1.isRef() && toUnicodeCache.find(xref, obj1.getRef(), &toUnicode)) {
+    ownToUnicode = gFalse;
+  } else if (!obj1.isNull()) {
+    obj1.fetch(&obj2);
+    if (!obj2.isNull()) toUnicode = ToUnicodeMap::parse(&obj2);
+    obj2.free();
+    if (obj1.isRef() && toUnicodeCache.add(xref, obj1.getRef(), toUnicode)) ownToUnicode = gFalse;
+  }
+  obj1.free();
+}
 
 FontFile *GfxFont::readFontProgram(GBool *shared) {
   *shared = gFalse;
@@ -488,8 +605,10 @@ void GfxFont::getEncAndWidths(Dict *fontDict, BuiltinFont *builtinFont, int miss
   if (!encoding) {
     if (builtinFont)
       encoding = builtinFont->encoding->copy();
-    else if (type == fontTrueType)
+    else if (type == fontTrueType) {
       encoding = macRomanEncoding.copy();
+      trueTypeDefault = gTrue;
+    }
     else
       encoding = standardEncoding.copy();
   }

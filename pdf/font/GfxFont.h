@@ -16,6 +16,7 @@ class Dict;
 class FontEncoding;
 class FontFile;
 class ToUnicodeMap;
+class TrueTypeFontFile;
 class XRef;
 
 enum GfxFontType { fontUnknownType, fontType1, fontType1C, fontType3, fontTrueType, fontType0 };
@@ -186,6 +187,9 @@ private:
   void readCIDTrueType(Dict *desc);
   // Characters of a 16-bit font's code without ToUnicode: by its CID.
   int getUnicode16(int code, Unicode *u, int maxLen, GfxCharSource *src);
+  void readToUnicode(Dict *fontDict);
+  int programChars(int code, Unicode *u, int maxLen);
+  GBool implicitName(int code);
 
   GString *tag;
   Ref id;
@@ -199,6 +203,10 @@ private:
   Object charProcs;
   double fontMat[6];
   ToUnicodeMap *toUnicode; // null without a usable ToUnicode entry
+  GBool ownToUnicode;      // else the document's cache holds it
+  GBool trueTypeDefault;   // the encoding is the implicit one of TrueType fonts
+  TrueTypeFontFile *trueTypeProgram; // read when first needed
+  GBool trueTypeProgramRead;
   // 8-bit fonts
   FontEncoding *encoding;
   double widths[256];
@@ -238,7 +246,8 @@ private:
 // and it bounds what a damaged or hostile file can make us allocate.
 const int maxFontFileSize = 16 * 1024 * 1024;
 
-// Drops the font programs kept for doc; its table calls this as it goes.
+// Drops the font programs and ToUnicode maps kept for doc; its table calls
+// this as it goes.
 void forgetFontPrograms(XRef *doc);
 
 #endif

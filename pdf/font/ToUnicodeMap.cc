@@ -39,7 +39,7 @@ private:
   void addCodespace(GString *lo, GString *hi);
   void addChar(GString *src, Object *dst);
   void addRange(GString *lo, GString *hi, GString *dst);
-  void addRangeArray(Lexer *lexer, GString *lo, GString *hi);
+  GBool addRangeArray(Lexer *lexer, GString *lo, GString *hi, Object *next);
   GBool code(GString *s, Guint *c);
   int destChars(GString *s, Unicode *u);
 
@@ -95,7 +95,9 @@ GBool ToUnicodeMap::Builder::code(GString *s, Guint *c) {
 }
 
 // UTF-16BE, with surrogate pairs; a one-byte string is taken as the
-// character of that byte, as some writers give it.
+// character of that byte, as some writers give it. A lone surrogate is kept:
+// a range may count up from it into real characters, and a code whose
+// characters end up surrogates has none.
 int ToUnicodeMap::Builder::destChars(GString *s, Unicode *u) {
   int n = s->getLength();
   const Guchar *p = (const Guchar *)s->getCString();
@@ -114,10 +116,6 @@ int ToUnicodeMap::Builder::destChars(GString *s, Unicode *u) {
         i += 2;
         continue;
       }
-    }
-    if (w >= 0xd800 && w < 0xe000) {
-      damaged = gTrue;
-      continue;
     }
     u[len++] = w;
   }
@@ -176,7 +174,9 @@ void ToUnicodeMap::Builder::addRange(GString *lo, GString *hi, GString *dst) {
   addSegment(a, b, u, len);
 }
 
-void ToUnicodeMap::Builder::addRangeArray(Lexer *lexer, GString *lo, GString *hi) {
+// Reads the array up to its ']'. A command before it means the ']' was
+// lost: it is left in next for the caller (true), as it starts what follows.
+GBool ToUnicodeMap::Builder::addRangeArray(Lexer *lexer, GString *lo, GString *hi, Object *next) {
   Guint a = 0, b = 0;
   GBool ok = code(lo, &a) && code(hi, &b);
   if (ok && !rangeBounds(lo, hi, a, &b, &limitHit)) {
@@ -185,23 +185,28 @@ void ToUnicodeMap::Builder::addRangeArray(Lexer *lexer, GString *lo, GString *hi
   }
   Guint c = a;
   GBool inRange = ok;
-  Object obj;
-  while (!lexer->getObj(&obj)->isEOF() && !obj.isCmd("]")) {
-    if (!obj.isString()) {
+  while (!lexer->getObj(next)->isEOF() && !next->isCmd("]")) {
+    if (next->isCmd()) {
       damaged = gTrue;
-      if (obj.isCmd()) break; // a lost ']'
+      return gTrue;
+    }
+    // A bad element still stands for its code.
+    if (!next->isString()) {
+      damaged = gTrue;
     } else if (inRange) {
       Unicode u[maxDestChars];
-      int len = destChars(obj.getString(), u);
+      int len = destChars(next->getString(), u);
       addSegment(c, c, u, len);
-      if (c == b)
-        inRange = gFalse;
-      else
-        ++c;
     }
-    obj.free();
+    if (c == b)
+      inRange = gFalse;
+    else
+      ++c;
+    next->free();
   }
-  obj.free();
+  if (next->isEOF()) damaged = gTrue;
+  next->free();
+  return gFalse;
 }
 
 void ToUnicodeMap::Builder::read(Object *str, int depth) {
@@ -232,7 +237,9 @@ void ToUnicodeMap::Builder::read(Object *str, int depth) {
       ops[i].free();
     numOps = 0;
   };
-  while (!lexer.getObj(&obj)->isEOF()) {
+  GBool again = gFalse; // obj holds a token still to be dispatched
+  while (again || !lexer.getObj(&obj)->isEOF()) {
+    again = gFalse;
     if (obj.isCmd()) {
       const char *cmd = obj.getCmd();
       if (!strcmp(cmd, "begincodespacerange") || !strcmp(cmd, "beginbfchar") ||
@@ -244,7 +251,10 @@ void ToUnicodeMap::Builder::read(Object *str, int depth) {
         if (section == inNone || numOps) damaged = gTrue;
         section = inNone;
       } else if (!strcmp(cmd, "[") && section == inRanges && numOps == 2) {
-        addRangeArray(&lexer, ops[0].getString(), ops[1].getString());
+        obj.free();
+        again = addRangeArray(&lexer, ops[0].getString(), ops[1].getString(), &obj);
+        dropOperands();
+        if (again) continue;
       } else if (!strcmp(cmd, "usecmap")) {
         // A used stream was read above; only the identity can be meant by name.
         if (lastName.isName("Identity-H") || lastName.isName("Identity-V")) addIdentity();
@@ -334,13 +344,11 @@ int ToUnicodeMap::mapCode(Guint code, Unicode *u, int maxLen) const {
   if (lo == (int)segs.size() || segs[lo].first > code) return 0;
   const Segment &s = segs[lo];
   int n = s.len < maxLen ? s.len : maxLen;
-  for (int i = 0; i < n; ++i)
-    u[i] = chars[s.dest + i];
-  if (n == s.len && n > 0) {
-    Unicode last = chars[s.dest + n - 1] + (code - s.base);
-    // A range that counts past the last plane, or into surrogates, gives nothing.
-    if (last > 0x10ffff || (last >= 0xd800 && last < 0xe000)) return 0;
-    u[n - 1] = last;
+  for (int i = 0; i < n; ++i) {
+    Unicode c = chars[s.dest + i];
+    if (i == s.len - 1) c += code - s.base;
+    if (c > 0x10ffff || (c >= 0xd800 && c < 0xe000)) return 0;
+    u[i] = c;
   }
   return n;
 }

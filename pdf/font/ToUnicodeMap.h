@@ -13,13 +13,13 @@ class ToUnicodeMap {
 public:
   // Definitions (bfchar entries, ranges, codespace ranges) read per map,
   // those of used maps included; the rest of a larger map is ignored.
-  static const int maxEntries = 1 << 17;
+  static constexpr int maxEntries = 1 << 17;
   // Codes of one bfrange; a larger range is cut to this size.
-  static const int maxRangeSize = 1 << 16;
+  static constexpr int maxRangeSize = 1 << 16;
   // Characters of one destination; the rest are dropped.
-  static const int maxDestChars = 16;
+  static constexpr int maxDestChars = 16;
   // Maps reached through UseCMap from the first; deeper ones are not read.
-  static const int maxUseDepth = 8;
+  static constexpr int maxUseDepth = 8;
 
   // From a ToUnicode entry: a CMap stream, or the name Identity-H or
   // Identity-V. Null (with a message) when nothing usable is there.

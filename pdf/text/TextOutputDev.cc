@@ -193,7 +193,9 @@ static int fontChars(const Unicode *u, int n, TextOutputCharSet charSet, Unicode
       for (const char *p = ligatureLetters[c - firstLigatureChar]; *p; ++p) {
         put((Guchar)*p);
       }
-    } else if (!isTextChar(c)) {
+    } else if (!isTextChar(c) || c == ' ') {
+      // A space is a space in every set (Latin-2 and Latin-5 give the name
+      // of a space to their no-break space too).
       put(' ');
     } else if (charSet == textOutUTF8) {
       put(c);
@@ -225,10 +227,12 @@ int TextString::glyphChars(GfxFont *font, int code, GBool hexCodes, TextOutputCh
   Unicode u[maxGlyphChars];
   GfxCharSource src = charSrcNone;
   int n = font ? font->getUnicode(code, u, maxGlyphChars, &src) : 0;
-  if (src == charSrcToUnicode || src == charSrcProgram || src == charSrcCollection) {
+  const char *name = font && !font->is16Bit() ? font->getCharName(code) : nullptr;
+  // The 8-bit sets keep writing named glyphs by name.
+  if (src == charSrcToUnicode || src == charSrcCollection ||
+      (src == charSrcProgram && (charSet == textOutUTF8 || !name))) {
     return fontChars(u, n, charSet, out, unrepresentable);
   }
-  const char *name = font && !font->is16Bit() ? font->getCharName(code) : nullptr;
   if (charSet == textOutUTF8 && name) {
     int i = generalSubstEncoding.getCharCode(name);
     n = glyphNameToUnicode(i >= 0 ? generalSubst[i] : name, u, maxGlyphChars);

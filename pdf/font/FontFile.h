@@ -51,6 +51,9 @@ public:
 // TrueType program; every offset and length is checked against the table.
 class TrueTypeFontFile : public FontFile {
 public:
+  // Encoding records of the cmap table that are looked at.
+  static constexpr int maxSubtables = 64;
+
   // Keeps no pointer into file.
   TrueTypeFontFile(const char *file, int len);
 

@@ -7,9 +7,6 @@
 
 namespace {
 
-// Encoding records of a cmap table that are looked at.
-const int maxCmapSubtables = 64;
-
 inline Guint be16(const Guchar *p) { return (p[0] << 8) | p[1]; }
 inline Guint be32(const Guchar *p) {
   return ((Guint)p[0] << 24) | ((Guint)p[1] << 16) | ((Guint)p[2] << 8) | p[3];
@@ -32,7 +29,7 @@ TrueTypeFontFile::TrueTypeFontFile(const char *file, int len) {
   }
   if (cmap.size() < 4) return;
   Guint n = get16(2);
-  for (Guint i = 0; i < n && i < (Guint)maxCmapSubtables && 4 + 8 * (i + 1) <= cmap.size(); ++i) {
+  for (Guint i = 0; i < n && i < (Guint)maxSubtables && 4 + 8 * (i + 1) <= cmap.size(); ++i) {
     Guint rec = 4 + 8 * i;
     subtables.push_back({(int)get16(rec), (int)get16(rec + 2), get32(rec + 4)});
   }

@@ -462,10 +462,6 @@ private:
 
 FontProgramCache fontProgramCache;
 
-// Maps read per document, so that a map shared by the fonts of many pages is
-// read (and its damage reported) once.
-const int maxCachedToUnicodeMaps = 256;
-
 class ToUnicodeCache {
 public:
   ~ToUnicodeCache() { clear(); }

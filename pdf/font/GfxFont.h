@@ -246,6 +246,10 @@ private:
 // and it bounds what a damaged or hostile file can make us allocate.
 const int maxFontFileSize = 16 * 1024 * 1024;
 
+// ToUnicode maps kept per document, so that a map shared by the fonts of many
+// pages is read (and its damage reported) once; further maps are read per page.
+const int maxCachedToUnicodeMaps = 256;
+
 // Drops the font programs and ToUnicode maps kept for doc; its table calls
 // this as it goes.
 void forgetFontPrograms(XRef *doc);

@@ -299,17 +299,22 @@ static int encodeUTF8(Unicode c, char *buf) {
   return 4;
 }
 
+// Bytes are gathered in a buffer: one write per buffer, not per character.
 void TextChars::write(FILE *f, TextOutputCharSet charSet) const {
-  if (charSet != textOutUTF8) {
-    for (int i = 0; i < length; ++i) {
-      fputc((int)chars[i], f);
-    }
-    return;
-  }
-  char buf[4];
+  char buf[1024];
+  int n = 0;
   for (int i = 0; i < length; ++i) {
-    fwrite(buf, 1, encodeUTF8(chars[i], buf), f);
+    if (n > (int)sizeof(buf) - 4) {
+      fwrite(buf, 1, n, f);
+      n = 0;
+    }
+    if (charSet != textOutUTF8) {
+      buf[n++] = (char)chars[i];
+    } else {
+      n += encodeUTF8(chars[i], buf + n);
+    }
   }
+  fwrite(buf, 1, n, f);
 }
 
 void TextChars::appendTo(GString *s, int from, int to, TextOutputCharSet charSet) const {

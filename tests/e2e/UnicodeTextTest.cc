@@ -2,12 +2,16 @@
 // hand-written maps (ligature, surrogate pair, array range, two-byte
 // codespace, usecmap, damage), in UTF-8 and in the 8-bit sets, and -utf8
 // with the other options.
+#include <algorithm>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
 
 #include "PdfWriter.h"
 #include "TestUtil.h"
+#include "font/GfxFont.h"
+#include "font/ToUnicodeMap.h"
+#include "text/TextOutputDev.h"
 
 namespace {
 
@@ -252,6 +256,62 @@ TEST(UnicodeTextMaps, DamagedMapIsReportedOnceAndReadAsFarAsItGoes) {
   // i (a number for destination) and b (a name in the array) keep their
   // glyph names; the array's lost ']' does not cost the entry after it.
   EXPECT_EQ(textLines(r.out), (std::vector<std::string>{"Hi\xc2\xa1", "abc", "Hi"}));
+}
+
+TEST(UnicodeTextMaps, CharactersOfOneGlyphAreBounded) {
+  TempDir dir;
+  std::string tm;
+  for (int i = 0; i < ToUnicodeMap::maxDestChars; ++i)
+    tm += "2122";
+  PdfWriter w;
+  int cmap = w.addStream("", std::string(cmapHead) + "1 beginbfchar <41> <" + tm + "> endbfchar\n" +
+                                 cmapTail);
+  int font = addFont(w, "/ToUnicode " + ref(cmap));
+  std::string pdf = dir.write("tm.pdf", pages(w, font, {showLines({"41"})}));
+  std::string utf8;
+  for (int i = 0; i < ToUnicodeMap::maxDestChars; ++i)
+    utf8 += "\xe2\x84\xa2";
+  EXPECT_EQ(textLines(run(dir, {"-utf8", pdf, "-"}).out), std::vector<std::string>{utf8});
+  // ASCII writes each as "TM": the glyph's text stops at maxGlyphChars.
+  std::string ascii;
+  for (int i = 0; i < TextString::maxGlyphChars / 2; ++i)
+    ascii += "TM";
+  EXPECT_EQ(textLines(run(dir, {"-ascii7", pdf, "-"}).out), std::vector<std::string>{ascii});
+}
+
+// Past the per-document cache the maps are read again on every page, with
+// the same result.
+TEST(UnicodeTextMaps, MapsBeyondTheCacheAreReadPerPage) {
+  TempDir dir;
+  PdfWriter w;
+  const int numFonts = maxCachedToUnicodeMaps + 1;
+  std::string fonts, content;
+  for (int i = 0; i < numFonts; ++i) {
+    int cmap =
+        w.addStream("", std::string(cmapHead) + "1 beginbfchar <41> <0042> endbfchar\n" + cmapTail);
+    int font = addFont(w, "/ToUnicode " + ref(cmap));
+    fonts += "/F" + std::to_string(i) + " " + ref(font) + " ";
+    content +=
+        "BT /F" + std::to_string(i) + " 10 Tf 72 " + std::to_string(750 - 2 * i) + " Td (A) Tj ET ";
+  }
+  int parent = w.reserve();
+  std::string kids;
+  for (int p = 0; p < 2; ++p) {
+    int stream = w.addStream("", content);
+    kids +=
+        ref(w.add("<< /Type /Page /Parent " + ref(parent) + " /MediaBox [0 0 612 792] /Contents " +
+                  ref(stream) + " /Resources << /Font << " + fonts + ">> >> >>")) +
+        " ";
+  }
+  w.set(parent, "<< /Type /Pages /Kids [" + kids + "] /Count 2 >>");
+  w.setRoot(w.add("<< /Type /Catalog /Pages " + ref(parent) + " >>"));
+  std::string pdf = dir.write("many.pdf", w.build());
+  for (const char *page : {"1", "2"}) {
+    RunResult r = run(dir, {"-utf8", "-f", page, "-l", page, pdf, "-"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), 'B'), numFonts) << page;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), 'A'), 0) << page;
+  }
 }
 
 std::string fixture(const std::string &name) {

@@ -218,6 +218,8 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
   gidUnicodeLen = 0;
   cidToGID = nullptr;
   cidToGIDLen = 0;
+  cidProgramPending = gFalse;
+  unknownCollection = nullptr;
   if (type == fontType0)
     getType0EncAndWidths(fontDict);
   else
@@ -237,6 +239,7 @@ GfxFont::~GfxFont() {
   deleteEncoding16(enc16.enc);
   gfree(gidUnicode);
   gfree(cidToGID);
+  delete unknownCollection;
   if (charProcs.isDict()) charProcs.free();
 }
 

@@ -185,6 +185,8 @@ private:
   void readType0Descendant(Dict *desc, GString **collection);
   void readWidths16(Dict *desc);
   void readCIDTrueType(Dict *desc);
+  void readCIDProgramMap();
+  void reportUnknownCollection();
   // Characters of a 16-bit font's code without ToUnicode: by its CID.
   int getUnicode16(int code, Unicode *u, int maxLen, GfxCharSource *src);
   void readToUnicode(Dict *fontDict);
@@ -221,6 +223,8 @@ private:
   int gidUnicodeLen;
   Gushort *cidToGID; // CIDToGIDMap stream, or null for the identity
   int cidToGIDLen;
+  GBool cidProgramPending;     // gidUnicode is read when first needed
+  GString *unknownCollection; // reported when no source of characters is found
 };
 
 class GfxFontDict {

@@ -181,12 +181,21 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
   if (known && !toUnicode && !cidUnicode) readCIDTrueType(desc.getDict());
   desc.free();
 
-  if (known && fromDescendant && !toUnicode && !cidUnicode && !gidUnicode) {
-    const char *dash = strchr(coll, '-');
-    int n = dash ? (int)(dash - coll) : (int)strlen(coll);
-    error(-1, "Uknown Type 0 character set: %.*s-%s", n, coll, dash ? dash + 1 : "");
+  if (known && fromDescendant && !toUnicode && !cidUnicode) {
+    // With a program to read, whether it gives characters is known only
+    // once a glyph of the font is shown.
+    unknownCollection = collection;
+    collection = nullptr;
+    if (!cidProgramPending) reportUnknownCollection();
   }
   delete collection;
+}
+
+void GfxFont::reportUnknownCollection() {
+  const char *coll = unknownCollection->getCString();
+  const char *dash = strchr(coll, '-');
+  int n = dash ? (int)(dash - coll) : (int)strlen(coll);
+  error(-1, "Uknown Type 0 character set: %.*s-%s", n, coll, dash ? dash + 1 : "");
 }
 
 void GfxFont::readType0Descendant(Dict *desc, GString **collection) {
@@ -276,7 +285,11 @@ void GfxFont::readCIDTrueType(Dict *desc) {
     error(-1, "Bad CIDToGIDMap in CID font");
   }
   obj1.free();
+  cidProgramPending = gTrue;
+}
 
+void GfxFont::readCIDProgramMap() {
+  cidProgramPending = gFalse;
   int len;
   char *buf = readEmbFontFile(&len);
   if (!buf) return;
@@ -321,6 +334,10 @@ int GfxFont::getUnicode16(int code, Unicode *u, int maxLen, GfxCharSource *src) 
       *src = charSrcCollection;
       return n;
     }
+  }
+  if (cidProgramPending) {
+    readCIDProgramMap();
+    if (!gidUnicode && unknownCollection) reportUnknownCollection();
   }
   if (gidUnicode && maxLen > 0) {
     int gid = cid;

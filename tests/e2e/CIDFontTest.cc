@@ -344,3 +344,27 @@ TEST(CIDFont, IdentityTrueTypeProgramGivesCharacters) {
     EXPECT_EQ(r.out.substr(0, r.out.find_last_not_of(" \n\f") + 1), c.text) << c.descExtra;
   }
 }
+
+TEST(CIDFont, ProgramWithoutMapIsReportedWhenUsed) {
+  // A TrueType program without a cmap is read only once the font shows a
+  // glyph; only then is its collection reported.
+  std::string program = trueTypeWithCmap({});
+  program.replace(program.find("cmap"), 4, "xxxx");
+  std::string font =
+      "<< /Type /Font /Subtype /Type0 /BaseFont /TT /Encoding /Identity-H /DescendantFonts [<< "
+      "/Type /Font /Subtype /CIDFontType2 /BaseFont /TT /CIDSystemInfo << /Registry (Adobe) "
+      "/Ordering (Identity) /Supplement 0 >> /FontDescriptor << /Type /FontDescriptor "
+      "/FontName /TT /Flags 4 /FontFile2 1 0 R >> >>] >>";
+  const struct {
+    const char *content, *err;
+  } cases[] = {
+      {"BT /F2 12 Tf 72 700 Td (x) Tj ET", ""},
+      {"BT /F1 12 Tf 72 700 Td <0001> Tj ET",
+       "Error: Uknown Type 0 character set: Adobe-Identity\n"},
+  };
+  for (auto &c : cases) {
+    TempDir dir;
+    RunResult r = run(dir.write("t.pdf", pdfWith({"stream:|" + program}, font, c.content)), {});
+    EXPECT_EQ(r.err, c.err) << c.content;
+  }
+}

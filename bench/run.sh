@@ -20,7 +20,7 @@ trap 'rm -rf "$out"' EXIT
 
 rows=()
 for pdf in "$data"/text-200.pdf "$data"/text-2000.pdf "$data"/fonts.pdf "$data"/images.pdf \
-           "$data"/kerning.pdf; do
+           "$data"/kerning.pdf "$data"/cjk.pdf; do
   name=$(basename "$pdf" .pdf)
   best=""
   for _ in $(seq "$runs"); do

@@ -220,6 +220,7 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
   cidToGIDLen = 0;
   cidProgramPending = gFalse;
   unknownCollection = nullptr;
+  lastCode16 = lastCID16 = -1;
   if (type == fontType0)
     getType0EncAndWidths(fontDict);
   else

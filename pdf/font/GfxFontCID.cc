@@ -315,13 +315,16 @@ void GfxFont::readCIDProgramMap() {
 }
 
 int GfxFont::getCID16(const Guchar *s, int len, Guint *code, int *nBytes) {
-  return enc16.enc->cMap->getCID(s, len, code, nBytes);
+  lastCID16 = enc16.enc->cMap->getCID(s, len, code, nBytes);
+  lastCode16 = (int)*code;
+  return lastCID16;
 }
 
 int GfxFont::getUnicode16(int code, Unicode *u, int maxLen, GfxCharSource *src) {
   *src = charSrcNone;
   if (code < 0) return 0;
-  int cid = enc16.enc->cMap->getCIDOfCode((Guint)code);
+  // The text device asks for the code just split; its CID is known then.
+  int cid = code == lastCode16 ? lastCID16 : enc16.enc->cMap->getCIDOfCode((Guint)code);
   // CID 0 is the missing glyph; its table entry (U+FFFD) is not text.
   if (cidUnicode && cid != 0) {
     int n = cidToUnicode(cidUnicode, cid, u, maxLen);

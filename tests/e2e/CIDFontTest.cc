@@ -368,3 +368,32 @@ TEST(CIDFont, ProgramWithoutMapIsReportedWhenUsed) {
     EXPECT_EQ(r.err, c.err) << c.content;
   }
 }
+
+TEST(CIDFont, DamagedFontsStayUsable) {
+  const std::string desc = "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /M /CIDSystemInfo "
+                           "<< /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> >>";
+  const struct {
+    std::string font, err;
+  } cases[] = {
+      // Two descendants: the first is used.
+      {"<< /Type /Font /Subtype /Type0 /BaseFont /M /Encoding /UniJIS-UCS2-H /DescendantFonts [" +
+           desc + " << /Foo 1 >>] >>",
+       "Error: Bad DescendantFonts entry for Type 0 font\n"},
+      // No CIDSystemInfo: the predefined CMap names the collection.
+      {"<< /Type /Font /Subtype /Type0 /BaseFont /M /Encoding /UniJIS-UCS2-H /DescendantFonts [<< "
+       "/Type /Font /Subtype /CIDFontType0 /BaseFont /M >>] >>",
+       "Error: Bad CIDSystemInfo in Type 0 font descendant\n"},
+      // No descendant at all: default widths, the CMap's collection.
+      {"<< /Type /Font /Subtype /Type0 /BaseFont /M /Encoding /UniJIS-UCS2-H >>",
+       "Error: Bad DescendantFonts entry for Type 0 font\n"},
+  };
+  for (auto &c : cases) {
+    TempDir dir;
+    RunResult r =
+        run(dir.write("t.pdf", pdfWith({}, c.font, "BT /F1 12 Tf 72 700 Td <65e5672c> Tj ET")),
+            {"-utf8"});
+    EXPECT_EQ(r.err, c.err) << c.font;
+    EXPECT_EQ(r.out, "日本\n" + pageEnd) << c.font;
+    EXPECT_EQ(r.status, 0);
+  }
+}

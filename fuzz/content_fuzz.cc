@@ -1,6 +1,7 @@
 // Arbitrary bytes as a page's content stream, run by the interpreter with the
-// resources of a small fixed document: a font with widths, an Indexed and a
-// Separation colour space. The first bytes also pick the device kind, the
+// resources of a small fixed document: a font with widths, two Type 0 fonts
+// (a CMap stream with one- and two-byte codes, and vertical Identity-V with
+// W2), an Indexed and a Separation colour space. The first bytes also pick the device kind, the
 // crop box and the rotation.
 #include <string>
 #include "document/Catalog.h"
@@ -21,6 +22,10 @@ public:
   void drawChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) override {
     sum += x + y + dx + dy + c + state->getTransformedFontSize();
   }
+  void drawChar16(GfxState *state, double x, double y, double dx, double dy, Guint code, int nBytes,
+                  int cid) override {
+    sum += x + y + dx + dy + code + nBytes + cid + state->getTransformedFontSize();
+  }
   GBool drawChars;
   double sum = 0;
 };
@@ -31,28 +36,40 @@ std::string resourcesDocument() {
     widths += " 0";
   widths += " 500 1000]";
   std::string samples("\x00\x00\x00\x00\xff\x80\x40\x20", 8);
+  std::string cmap = "/90ms-RKSJ-H usecmap 2 begincodespacerange <00> <7f> <8000> <ffff> "
+                     "endcodespacerange 1 begincidrange <8000> <80ff> 1 endcidrange";
   const std::string objs[] = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 4 0 R >>",
-      "<< /Font << /F1 5 0 R >> /ColorSpace << /CS1 [/Indexed /DeviceRGB 1 <0000FF00FF00>] "
+      "<< /Font << /F1 5 0 R /F2 7 0 R /F3 9 0 R >> /ColorSpace << /CS1 [/Indexed /DeviceRGB 1 "
+      "<0000FF00FF00>] "
       "/CS2 [/Separation /S /DeviceCMYK 6 0 R] >> >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 66 /Widths " +
           widths + " >>",
       "<< /FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] /Size [2] /BitsPerSample 8 "
       "/Length 8 >>\nstream\n" +
           samples + "\nendstream",
+      "<< /Type /Font /Subtype /Type0 /BaseFont /C /Encoding 8 0 R /DescendantFonts [<< "
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) >> /W [1 [500 600] 34 40 700] >>] "
+      ">>",
+      "<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream",
+      "<< /Type /Font /Subtype /Type0 /BaseFont /V /Encoding /Identity-V /DescendantFonts [<< "
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) >> /W2 [1 [-500 250 880] 5 9 -900 "
+      "400 800] >>] >>",
   };
+  const int n = (int)(sizeof(objs) / sizeof(objs[0]));
   std::string out = "%PDF-1.3\n";
-  std::string xref = "xref\n0 7\n0000000000 65535 f \n";
-  for (int i = 0; i < 6; ++i) {
+  std::string xref = "xref\n0 " + std::to_string(n + 1) + "\n0000000000 65535 f \n";
+  for (int i = 0; i < n; ++i) {
     char entry[32];
     snprintf(entry, sizeof(entry), "%010d 00000 n \n", (int)out.size());
     xref += entry;
     out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
   }
   std::string start = std::to_string(out.size());
-  return out + xref + "trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n" + start + "\n%%EOF\n";
+  return out + xref + "trailer\n<< /Size " + std::to_string(n + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + start + "\n%%EOF\n";
 }
 
 PDFDoc *doc;

@@ -204,6 +204,7 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
   trueTypeDefault = gFalse;
   trueTypeProgram = nullptr;
   trueTypeProgramRead = gFalse;
+  ownTrueTypeProgram = gTrue;
 
   encoding = nullptr;
   enc16.charSet = font16AdobeJapan12;
@@ -234,7 +235,7 @@ GfxFont::~GfxFont() {
   delete extFontFile;
   delete encoding;
   if (ownToUnicode) delete toUnicode;
-  delete trueTypeProgram;
+  if (ownTrueTypeProgram) delete trueTypeProgram;
   gfree(widths16.exceps);
   gfree(widths16.excepsV);
   deleteEncoding16(enc16.enc);
@@ -361,33 +362,6 @@ GBool GfxFont::implicitName(int code) {
   if (!trueTypeDefault || !isSymbolic() || code < 0 || code > 255) return gFalse;
   const char *charName = getCharName(code);
   return charName && macRomanEncodingNames[code] && !strcmp(charName, macRomanEncodingNames[code]);
-}
-
-// The characters of a code by the embedded TrueType program's own maps: a
-// code the Unicode map holds is that character, as is one the symbol map
-// holds (at 0xF000 + code, or at code); through the Mac Roman map, the
-// character of the code's Mac Roman name.
-int GfxFont::programChars(int code, Unicode *u, int maxLen) {
-  if (type != fontTrueType || code < 0 || code > 255 || maxLen < 1) return 0;
-  if (!trueTypeProgramRead) {
-    trueTypeProgramRead = gTrue;
-    int len;
-    if (embFontID.num >= 0) {
-      if (char *buf = readEmbFontFile(&len)) {
-        trueTypeProgram = new TrueTypeFontFile(buf, len);
-        gfree(buf);
-      }
-    }
-  }
-  if (!trueTypeProgram) return 0;
-  TrueTypeFontFile *tt = trueTypeProgram;
-  if (tt->mapCode(3, 1, code) || tt->mapCode(3, 0, 0xf000 + code) || tt->mapCode(3, 0, code)) {
-    if (code < 0x20) return 0;
-    u[0] = (Unicode)code;
-    return 1;
-  }
-  if (tt->mapCode(1, 0, code)) return glyphNameToUnicode(macRomanEncodingNames[code], u, maxLen);
-  return 0;
 }
 
 int GfxFont::getCharCode(const char *charName) {
@@ -608,8 +582,7 @@ void GfxFont::getEncAndWidths(Dict *fontDict, BuiltinFont *builtinFont, int miss
     else if (type == fontTrueType) {
       encoding = macRomanEncoding.copy();
       trueTypeDefault = gTrue;
-    }
-    else
+    } else
       encoding = standardEncoding.copy();
   }
 
@@ -723,4 +696,40 @@ GfxFont *GfxFontDict::lookup(const char *tag) {
     if (fonts[i] && fonts[i]->matches(tag)) return fonts[i];
   }
   return nullptr;
+}
+
+// The characters of a code by the embedded TrueType program's own maps: a
+// code the Unicode map holds is that character, as is one the symbol map
+// holds (at 0xF000 + code, or at code); through the Mac Roman map, the
+// character of the code's Mac Roman name.
+int GfxFont::programChars(int code, Unicode *u, int maxLen) {
+  if (type != fontTrueType || code < 0 || code > 255 || maxLen < 1) return 0;
+  if (!trueTypeProgramRead) {
+    trueTypeProgramRead = gTrue;
+    if (embFontID.num >= 0) {
+      if (FontFile *cached = fontProgramCache.find(xref, embFontID, fontTrueType)) {
+        trueTypeProgram = static_cast<TrueTypeFontFile *>(cached);
+        ownTrueTypeProgram = gFalse;
+      } else {
+        int errCountBefore = errCount;
+        int len;
+        if (char *buf = readEmbFontFile(&len)) {
+          trueTypeProgram = new TrueTypeFontFile(buf, len);
+          gfree(buf);
+          if (errCount == errCountBefore &&
+              fontProgramCache.add(xref, embFontID, fontTrueType, trueTypeProgram))
+            ownTrueTypeProgram = gFalse;
+        }
+      }
+    }
+  }
+  if (!trueTypeProgram) return 0;
+  TrueTypeFontFile *tt = trueTypeProgram;
+  if (tt->mapCode(3, 1, code) || tt->mapCode(3, 0, 0xf000 + code) || tt->mapCode(3, 0, code)) {
+    if (code < 0x20) return 0;
+    u[0] = (Unicode)code;
+    return 1;
+  }
+  if (tt->mapCode(1, 0, code)) return glyphNameToUnicode(macRomanEncodingNames[code], u, maxLen);
+  return 0;
 }

@@ -204,11 +204,12 @@ private:
   GString *extFontFile;
   Object charProcs;
   double fontMat[6];
-  ToUnicodeMap *toUnicode; // null without a usable ToUnicode entry
-  GBool ownToUnicode;      // else the document's cache holds it
-  GBool trueTypeDefault;   // the encoding is the implicit one of TrueType fonts
+  ToUnicodeMap *toUnicode;           // null without a usable ToUnicode entry
+  GBool ownToUnicode;                // else the document's cache holds it
+  GBool trueTypeDefault;             // the encoding is the implicit one of TrueType fonts
   TrueTypeFontFile *trueTypeProgram; // read when first needed
   GBool trueTypeProgramRead;
+  GBool ownTrueTypeProgram; // else the document's program cache holds it
   // 8-bit fonts
   FontEncoding *encoding;
   double widths[256];

@@ -217,7 +217,9 @@ void ToUnicodeMap::Builder::read(Object *str, int depth) {
   Object obj;
   // The used map comes first, so that this one's entries override it.
   Dict *dict = str->streamGetDict();
-  if (dict->lookup("UseCMap", &obj)->isStream()) {
+  if (!dict) {
+    obj.initNull();
+  } else if (dict->lookup("UseCMap", &obj)->isStream()) {
     read(&obj, depth + 1);
   } else if (obj.isName("Identity-H") || obj.isName("Identity-V")) {
     addIdentity();

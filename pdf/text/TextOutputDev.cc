@@ -164,8 +164,8 @@ static int charBytes(Unicode u, TextOutputCharSet charSet, char *out) {
   int n = glyphListNames(u, &first);
   for (int i = 0; i < n; ++i) {
     GBool known;
-    int m =
-        mapName(glyphList[glyphListByChar[first + i].entry].name, gFalse, gFalse, charSet, out, &known);
+    int m = mapName(glyphList[glyphListByChar[first + i].entry].name, gFalse, gFalse, charSet, out,
+                    &known);
     if (known) {
       return m;
     }
@@ -203,9 +203,12 @@ static int fontChars(const Unicode *u, int n, TextOutputCharSet charSet, Unicode
       char buf[TextString::maxGlyphBytes];
       int k = charBytes(c, charSet, buf);
       if (k == 0) {
+        // A no-break space that the set names otherwise is still a space.
         buf[0] = ' ';
         k = 1;
-        *unrepresentable = gTrue;
+        if (c != 0xa0) {
+          *unrepresentable = gTrue;
+        }
       }
       for (int j = 0; j < k; ++j) {
         put((Guchar)buf[j]);

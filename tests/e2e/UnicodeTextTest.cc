@@ -258,6 +258,25 @@ TEST(UnicodeTextMaps, DamagedMapIsReportedOnceAndReadAsFarAsItGoes) {
   EXPECT_EQ(textLines(r.out), (std::vector<std::string>{"Hi\xc2\xa1", "abc", "Hi"}));
 }
 
+// Word processors map their spaces to U+00A0: a space in every set, no hint.
+TEST(UnicodeTextMaps, NoBreakSpaceIsASpace) {
+  TempDir dir;
+  PdfWriter w;
+  int cmap = w.addStream("", std::string(cmapHead) +
+                                 "2 beginbfchar <20> <00A0> <61> <0061> endbfchar\n" + cmapTail);
+  int font = addFont(w, "/ToUnicode " + ref(cmap));
+  std::string pdf = dir.write("nbsp.pdf", pages(w, font, {showLines({"612061"})}));
+  for (std::string set : {"", "-ascii7", "-latin2", "-latin5"}) {
+    std::vector<std::string> args{pdf, "-"};
+    if (!set.empty()) args.insert(args.begin(), set);
+    RunResult r = run(dir, args);
+    EXPECT_EQ(textLines(r.out), std::vector<std::string>{"a a"}) << set;
+    EXPECT_EQ(r.err, "") << set;
+  }
+  EXPECT_EQ(textLines(run(dir, {"-utf8", pdf, "-"}).out), std::vector<std::string>{"a\xc2\xa0"
+                                                                                   "a"});
+}
+
 TEST(UnicodeTextMaps, CharactersOfOneGlyphAreBounded) {
   TempDir dir;
   std::string tm;

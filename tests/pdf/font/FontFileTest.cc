@@ -466,9 +466,8 @@ std::string format4() {
 } // namespace
 
 TEST(TrueTypeFontFile, CmapFormats) {
-  std::string font = trueTypeWithCmap({{1, 0, format0(0x41, 7)},
-                                       {3, 1, format6(0x30, {5, 6})},
-                                       {3, 0, format4()}});
+  std::string font = trueTypeWithCmap(
+      {{1, 0, format0(0x41, 7)}, {3, 1, format6(0x30, {5, 6})}, {3, 0, format4()}});
   TrueTypeFontFile tt(font.data(), (int)font.size());
   EXPECT_TRUE(tt.hasCmap(3, 0));
   EXPECT_FALSE(tt.hasCmap(3, 10));
@@ -477,10 +476,9 @@ TEST(TrueTypeFontFile, CmapFormats) {
     unsigned code;
     int glyph;
   } cases[] = {
-      {1, 0, 0x41, 7},  {1, 0, 0x42, 0},    {1, 0, 0x141, 0}, {3, 1, 0x30, 5},
-      {3, 1, 0x31, 6},  {3, 1, 0x32, 0},    {3, 1, 0x2f, 0},  {3, 0, 0x41, 10},
-      {3, 0, 0x43, 12}, {3, 0, 0x44, 0},    {3, 0, 0x61, 20}, {3, 0, 0x62, 0},
-      {3, 0, 0x40, 0},  {3, 0, 0x10041, 0}, {3, 10, 0x41, 0},
+      {1, 0, 0x41, 7},  {1, 0, 0x42, 0}, {1, 0, 0x141, 0}, {3, 1, 0x30, 5},    {3, 1, 0x31, 6},
+      {3, 1, 0x32, 0},  {3, 1, 0x2f, 0}, {3, 0, 0x41, 10}, {3, 0, 0x43, 12},   {3, 0, 0x44, 0},
+      {3, 0, 0x61, 20}, {3, 0, 0x62, 0}, {3, 0, 0x40, 0},  {3, 0, 0x10041, 0}, {3, 10, 0x41, 0},
   };
   for (auto &c : cases)
     EXPECT_EQ(tt.mapCode(c.platform, c.encoding, c.code), c.glyph)

@@ -698,12 +698,9 @@ GfxFont *GfxFontDict::lookup(const char *tag) {
   return nullptr;
 }
 
-// The characters of a code by the embedded TrueType program's own maps: a
-// code the Unicode map holds is that character, as is one the symbol map
-// holds (at 0xF000 + code, or at code); through the Mac Roman map, the
-// character of the code's Mac Roman name.
-int GfxFont::programChars(int code, Unicode *u, int maxLen) {
-  if (type != fontTrueType || code < 0 || code > 255 || maxLen < 1) return 0;
+// The embedded TrueType program, read once per document (kept in the
+// program cache), or null.
+TrueTypeFontFile *GfxFont::getTrueTypeProgram() {
   if (!trueTypeProgramRead) {
     trueTypeProgramRead = gTrue;
     if (embFontID.num >= 0) {
@@ -723,8 +720,17 @@ int GfxFont::programChars(int code, Unicode *u, int maxLen) {
       }
     }
   }
-  if (!trueTypeProgram) return 0;
-  TrueTypeFontFile *tt = trueTypeProgram;
+  return trueTypeProgram;
+}
+
+// The characters of a code by the embedded TrueType program's own maps: a
+// code the Unicode map holds is that character, as is one the symbol map
+// holds (at 0xF000 + code, or at code); through the Mac Roman map, the
+// character of the code's Mac Roman name.
+int GfxFont::programChars(int code, Unicode *u, int maxLen) {
+  if (type != fontTrueType || code < 0 || code > 255 || maxLen < 1) return 0;
+  TrueTypeFontFile *tt = getTrueTypeProgram();
+  if (!tt) return 0;
   if (tt->mapCode(3, 1, code) || tt->mapCode(3, 0, 0xf000 + code) || tt->mapCode(3, 0, code)) {
     if (code < 0x20) return 0;
     u[0] = (Unicode)code;

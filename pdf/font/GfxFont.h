@@ -191,6 +191,7 @@ private:
   int getUnicode16(int code, Unicode *u, int maxLen, GfxCharSource *src);
   void readToUnicode(Dict *fontDict);
   int programChars(int code, Unicode *u, int maxLen);
+  TrueTypeFontFile *getTrueTypeProgram();
   GBool implicitName(int code);
 
   GString *tag;

@@ -290,11 +290,9 @@ void GfxFont::readCIDTrueType(Dict *desc) {
 
 void GfxFont::readCIDProgramMap() {
   cidProgramPending = gFalse;
-  int len;
-  char *buf = readEmbFontFile(&len);
-  if (!buf) return;
-  TrueTypeFontFile program(buf, len);
-  gfree(buf);
+  TrueTypeFontFile *tt = getTrueTypeProgram();
+  if (!tt) return;
+  TrueTypeFontFile &program = *tt;
   // The Unicode map read backwards: every BMP character asked for its
   // glyph; the lowest character of a glyph wins (space before no-break
   // space).

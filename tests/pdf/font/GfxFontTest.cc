@@ -798,12 +798,12 @@ TEST(GfxFont, UnicodeSources) {
        0x8e,
        {0xe9},
        charSrcName},
-      // Type 0 fonts are read byte by byte: their maps are not asked.
+      // Type 0 fonts ask their map by the whole code.
       {"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /ToUnicode /Identity-H"
        " /DescendantFonts [<< /Subtype /CIDFontType2 >>] >>",
-       'A',
-       {},
-       charSrcNone},
+       0x4e2d,
+       {0x4e2d},
+       charSrcToUnicode},
   };
   for (auto &c : cases) {
     ErrorCapture errs;

@@ -122,11 +122,6 @@ CMap *CMap::makePredefined(const char *name, int depth) {
 }
 
 CMap *CMap::parse(Object *encoding) {
-  if (encoding->isName()) {
-    CMap *cmap = makePredefined(encoding->getName());
-    if (!cmap) error(-1, "Unknown CMap '%s' for Type 0 font", encoding->getName());
-    return cmap;
-  }
   std::vector<Ref> chain;
   Object obj;
   if (encoding->isRef()) {
@@ -136,10 +131,15 @@ CMap *CMap::parse(Object *encoding) {
     encoding->copy(&obj);
   }
   CMap *cmap = nullptr;
-  if (obj.isStream())
+  if (obj.isStream()) {
     cmap = parseStream(&obj, 0, chain);
-  else
+  } else if (obj.isName()) {
+    // Directly or through a reference.
+    cmap = makePredefined(obj.getName());
+    if (!cmap) error(-1, "Unknown CMap '%s' for Type 0 font", obj.getName());
+  } else {
     error(-1, "Bad Encoding for Type 0 font (%s)", obj.getTypeName());
+  }
   obj.free();
   return cmap;
 }

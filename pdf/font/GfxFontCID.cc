@@ -115,7 +115,7 @@ void deleteEncoding16(GfxFontEncoding16 *enc) {
 }
 
 void GfxFont::getType0EncAndWidths(Dict *fontDict) {
-  Object obj1, obj2;
+  Object obj1;
 
   is16 = gTrue;
   // The 8-bit accessors stay valid: no names, no widths.

@@ -397,3 +397,12 @@ TEST(CIDFont, DamagedFontsStayUsable) {
     EXPECT_EQ(r.status, 0);
   }
 }
+
+TEST(CIDFont, EncodingNameThroughAReference) {
+  TempDir dir;
+  std::string pdf =
+      pdfWith({"/UniJIS-UCS2-H"}, type0("1 0 R", ""), "BT /F1 12 Tf 72 700 Td <65e5672c> Tj ET");
+  RunResult r = run(dir.write("t.pdf", pdf), {"-utf8"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "日本\n" + pageEnd);
+}

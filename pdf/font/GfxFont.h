@@ -1,8 +1,8 @@
 // Fonts of a page's resources: one GfxFont per font dictionary with its kind,
-// name, style flags, glyph name and advance width per code, and the
-// GfxFontDict that builds them from a resource Font dictionary. The font
+// name, style flags, glyph name, characters and advance width per code, and
+// the GfxFontDict that builds them from a resource Font dictionary. The font
 // programs (embedded streams or external files) are read only for their
-// built-in encodings.
+// built-in encodings and TrueType character maps.
 #ifndef GFXFONT_H
 #define GFXFONT_H
 

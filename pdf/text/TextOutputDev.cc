@@ -386,6 +386,8 @@ void TextPage::dropGlyphCache() {
   cacheHexCodes = gFalse;
 }
 
+// 16-bit codes are too many to cache: their characters come from the font
+// each time (a look-up in its map, no allocation).
 void TextPage::addChar16(GfxState *state, double x, double y, double dx, double dy, int code) {
   GfxFont *font = state->getFont();
   Unicode buf[TextString::maxGlyphChars];

@@ -121,6 +121,8 @@ public:
   TextPage &operator=(const TextPage &) = delete;
 
   void beginString(GfxState *state, GString *s, GBool hexCodes);
+  // A glyph of an 8-bit font (characters cached per code of the font) or of
+  // a 16-bit font (c is the whole code; characters from GfxFont::getUnicode).
   void addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c);
   // A glyph of a 16-bit font by its whole code.
   void addChar16(GfxState *state, double x, double y, double dx, double dy, int code);

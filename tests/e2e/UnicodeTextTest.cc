@@ -333,6 +333,32 @@ TEST(UnicodeTextMaps, MapsBeyondTheCacheAreReadPerPage) {
   }
 }
 
+// Fonts without ToUnicode in UTF-8: characters by glyph name, ligatures as
+// letters, old-style digits as digits, code-like names as Latin-1 reads them.
+TEST(UnicodeTextNames, GlyphNamesInUtf8) {
+  TempDir dir;
+  PdfWriter w;
+  int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << "
+                   "/BaseEncoding /WinAnsiEncoding /Differences [1 /fi /ffl /Lslash /uni20AC "
+                   "/f_f /a.sc /oneoldstyle /G41 /Asmall /afii10017] >> >>");
+  std::string pdf = dir.write("names.pdf", pages(w, font,
+                                                 {"BT /F1 10 Tf 72 700 Td <01 6F 02 20 "
+                                                  "03 04 20 05 20 06 07 20 92 8E E9> Tj"
+                                                  " 0 -14 Td <08 09 0A> Tj ET"}));
+  RunResult r = run(dir, {"-utf8", pdf, "-"});
+  EXPECT_EQ(r.err, "");
+  // 0x92 is quoteright and 0x8E a bullet in WinAnsiEncoding; G41 is decimal
+  // 41 as the 8-bit sets read it; Asmall is private use in the glyph list
+  // and, as in Latin-1, has no text.
+  EXPECT_EQ(textLines(r.out), (std::vector<std::string>{"fioffl \xc5\x81\xe2\x82\xac ff a1 "
+                                                        "\xe2\x80\x99\xe2\x80\xa2\xc3\xa9",
+                                                        ") \xd0\x90"}));
+  // Latin-1 as before, by name: substitution texts, or spaces for names it
+  // does not know.
+  RunResult latin1 = run(dir, {pdf, "-"});
+  EXPECT_EQ(textLines(latin1.out), (std::vector<std::string>{"fioffl L     1 '*\xe9", ")  "}));
+}
+
 std::string fixture(const std::string &name) {
   return std::string(QUARLOW_SOURCE_DIR) + "/tests/data/unicode/" + name;
 }

@@ -8,7 +8,9 @@
 #include "document/PDFDoc.h"
 #include "font/Params.h"
 #include "text/TextOutputDev.h"
+#include "stream/Stream.h"
 #include "syntax/Object.h"
+#include "support/gfile.h"
 #include "support/gmem.h"
 #include "support/gtypes.h"
 #include "support/parseargs.h"
@@ -66,6 +68,16 @@ static void clampPageRange(int numPages) {
   if (lastPage < 1 || lastPage > numPages) lastPage = numPages;
 }
 
+// The document on standard input, over a private copy (PDF needs random
+// access) that the caller closes after the document; null when no copy could
+// be made, which has been reported.
+static PDFDoc *openStdinDoc(FILE **copy, GString *password) {
+  if (!(*copy = spoolToTempFile(stdin))) return nullptr;
+  Object nullObj;
+  nullObj.initNull();
+  return new PDFDoc(new FileStream(*copy, 0, -1, &nullObj), password);
+}
+
 int main(int argc, char *argv[]) {
   GBool ok = parseArgs(argDesc, &argc, argv);
   if (!ok || argc < 2 || argc > 3 || printVersion || printHelp) {
@@ -74,7 +86,6 @@ int main(int argc, char *argv[]) {
     if (!printVersion) printUsage("quarlow", "<PDF-file> [<text-file>]", argDesc);
     return exitUsage;
   }
-  GString *fileName = new GString(argv[1]);
 
   errorInit();
   initParams(".tamselrc");
@@ -82,18 +93,23 @@ int main(int argc, char *argv[]) {
   xref = nullptr;
 
   GString *password = userPassword[0] ? new GString(userPassword) : nullptr;
-  PDFDoc *doc = new PDFDoc(fileName, password);
+  GBool fromStdin = !strcmp(argv[1], "-");
+  FILE *stdinCopy = nullptr;
+  PDFDoc *doc = fromStdin ? openStdinDoc(&stdinCopy, password)
+                          : new PDFDoc(new GString(argv[1]), password);
   delete password;
 
   int status = exitOk;
-  if (!doc->isOk()) {
+  if (!doc || !doc->isOk()) {
     // The document has said why; no output file is created.
     status = exitBadInput;
   } else {
     // From the name as typed: the document owns fileName and may have
     // opened the file under a case variant of it.
     GString typedName(argv[1]);
-    GString *textFileName = argc == 3 ? new GString(argv[2]) : makeOutputName(&typedName);
+    GString *textFileName = argc == 3   ? new GString(argv[2])
+                            : fromStdin ? new GString("-")
+                                        : makeOutputName(&typedName);
     clampPageRange(doc->getNumPages());
     TextOutputCharSet charSet = useASCII7   ? textOutASCII7
                                 : useLatin2 ? textOutLatin2
@@ -109,6 +125,7 @@ int main(int argc, char *argv[]) {
     delete textFileName;
   }
   delete doc;
+  if (stdinCopy) fclose(stdinCopy);
 
   freeParams();
   return status;

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -53,6 +54,39 @@ void expectSameAsFile(const std::string &pdf, const std::vector<std::string> &op
   EXPECT_EQ(fromPipe.out, fromFile.out) << what;
   EXPECT_EQ(fromPipe.err, fromFile.err) << what;
   EXPECT_TRUE(listDir(tmp.path()).empty()) << what << ": the copy outlived the run";
+}
+
+// Starts `quarlow - -` with its standard input on a pipe whose writing end
+// is returned, its output on /dev/null, its messages in errPath, TMPDIR set
+// and at most fileSizeLimit bytes per file it writes (0: no limit).
+pid_t startOnPipe(const std::string &tmpDir, const std::string &errPath, rlim_t fileSizeLimit,
+                  int *writeEnd) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  std::string tmpEnv = "TMPDIR=" + tmpDir;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[0], 0);
+    close(fds[0]);
+    close(fds[1]);
+    int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, 2);
+    putenv(&tmpEnv[0]);
+    if (fileSizeLimit) {
+      // A write past the limit fails with EFBIG instead of raising SIGXFSZ,
+      // as a full disk fails with ENOSPC.
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit rl = {fileSizeLimit, fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &rl);
+    }
+    execl(QUARLOW_BIN, QUARLOW_BIN, "-", "-", (char *)nullptr);
+    _exit(127);
+  }
+  close(fds[0]);
+  *writeEnd = fds[1];
+  return pid;
 }
 
 } // namespace
@@ -129,27 +163,13 @@ TEST(Stdin, NothingToReadOrNowhereToCopy) {
 // A run killed while it reads the pipe leaves nothing behind: the copy is
 // open but already nameless.
 TEST(Stdin, KilledWhileReadingLeavesNoFile) {
-  TempDir tmp;
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  std::string tmpEnv = "TMPDIR=" + tmp.path();
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(fds[0], 0);
-    close(fds[0]);
-    close(fds[1]);
-    int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 1);
-    dup2(devNull, 2);
-    putenv(&tmpEnv[0]);
-    execl(QUARLOW_BIN, QUARLOW_BIN, "-", "-", (char *)nullptr);
-    _exit(127);
-  }
-  close(fds[0]);
+  TempDir tmp, dir;
+  int in = -1;
+  pid_t pid = startOnPipe(tmp.path(), dir.file("err"), 0, &in);
+  ASSERT_GT(pid, 0);
   std::string half = threePages();
   half.resize(half.size() / 2);
-  ASSERT_EQ(write(fds[1], half.data(), half.size()), (ssize_t)half.size());
+  ASSERT_EQ(write(in, half.data(), half.size()), (ssize_t)half.size());
 
   // Wait until the program holds the copy open (a deleted file in TMPDIR).
   std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
@@ -168,7 +188,27 @@ TEST(Stdin, KilledWhileReadingLeavesNoFile) {
   kill(pid, SIGTERM);
   int st = 0;
   waitpid(pid, &st, 0);
-  close(fds[1]);
+  close(in);
   EXPECT_TRUE(WIFSIGNALED(st));
+  EXPECT_TRUE(listDir(tmp.path()).empty());
+}
+
+// The copy takes only the room there is: a write that fails ends the run
+// with status 2 and nothing left behind.
+TEST(Stdin, CopyStopsWhereTheRoomEnds) {
+  TempDir tmp, dir;
+  int in = -1;
+  pid_t pid = startOnPipe(tmp.path(), dir.file("err"), 4096, &in);
+  ASSERT_GT(pid, 0);
+  std::string pdf = threePages() + std::string(100000, ' ');
+  signal(SIGPIPE, SIG_IGN);
+  (void)!write(in, pdf.data(), pdf.size());
+  close(in);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 2);
+  EXPECT_EQ(readWholeFile(dir.file("err")),
+            "Error: Couldn't copy standard input to a temporary file (File too large)\n");
   EXPECT_TRUE(listDir(tmp.path()).empty());
 }

@@ -209,6 +209,24 @@ class BatchTest(unittest.TestCase):
         self.assertEqual(r.returncode, 2)  # argparse: -o is required
         self.assertFalse(os.path.exists(os.path.join(out, "manifest.jsonl")))
 
+    def test_task_that_fails_is_an_error_entry(self):
+        out = self.outdir("blocked")
+        os.makedirs(out)
+        with open(os.path.join(out, "sub"), "w") as f:
+            f.write("a file where the folder of texts would go\n")
+        r = run_batch(["--quiet", "--passwords", self.passwords, self.good, "-o", out])
+        self.assertEqual(r.returncode, 2, r.stderr)
+        entries = by_output(manifest(out))
+        self.assertEqual(len(entries), 8)
+        for name, rec in entries.items():
+            if name.startswith("sub/"):
+                self.assertEqual((rec["status"], rec["exit"]), ("error", None), rec)
+                self.assertTrue(rec["message"].startswith(("FileExistsError", "NotADirectoryError")),
+                                rec)
+            else:
+                self.assertEqual(rec["status"], "ok", rec)
+        self.assertIn("error                3", r.stdout)
+
     @unittest.skipIf(SANITIZED, "the sanitizer runtime needs more address space than this")
     def test_memory_limit_stops_the_document_not_the_run(self):
         out = self.outdir("memory")

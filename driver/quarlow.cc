@@ -86,6 +86,7 @@ int main(int argc, char *argv[]) {
     if (!printVersion) printUsage("quarlow", "<PDF-file> [<text-file>]", argDesc);
     return exitUsage;
   }
+  GString *fileName = new GString(argv[1]);
 
   errorInit();
   initParams(".tamselrc");
@@ -95,8 +96,8 @@ int main(int argc, char *argv[]) {
   GString *password = userPassword[0] ? new GString(userPassword) : nullptr;
   GBool fromStdin = !strcmp(argv[1], "-");
   FILE *stdinCopy = nullptr;
-  PDFDoc *doc = fromStdin ? openStdinDoc(&stdinCopy, password)
-                          : new PDFDoc(new GString(argv[1]), password);
+  PDFDoc *doc = fromStdin ? openStdinDoc(&stdinCopy, password) : new PDFDoc(fileName, password);
+  if (fromStdin) delete fileName;
   delete password;
 
   int status = exitOk;

@@ -159,9 +159,7 @@ FILE *spoolToTempFile(FILE *in) {
     total += (long)n;
   }
   if (copied) copied = fflush(f) == 0;
-  const char *why = !copied      ? strerror(errno)
-                    : ferror(in) ? "read error"
-                                 : nullptr;
+  const char *why = !copied ? strerror(errno) : ferror(in) ? "read error" : nullptr;
   if (why || total == 0) {
     if (why)
       error(-1, "Couldn't copy standard input to a temporary file (%s)", why);

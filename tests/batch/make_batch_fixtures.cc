@@ -3,7 +3,8 @@
 //   make_batch_fixtures small DIR N   N one-page documents DIR/docNNNN.pdf
 //   make_batch_fixtures slow FILE     a small file whose every page draws one
 //                                     form many times: seconds of work
-//   make_batch_fixtures damaged FILE  a document with its table's tail cut off
+//   make_batch_fixtures damaged FILE  a document whose table is not where the
+//                                     trailer says: read by reconstruction
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +29,10 @@ std::string slowPdf() {
   std::string text;
   for (int i = 0; i < 40; ++i)
     text += "BT /F1 10 Tf 72 " + std::to_string(700 - 15 * i) + " Td (a line of words) Tj ET\n";
-  int form = w.addStream("/Type /XObject /Subtype /Form /FormType 1 /Matrix [1 0 0 1 0 0] /BBox [0 0 612 792] /Resources << /Font "
-                         "<< /F1 " + std::to_string(font) + " 0 R >> >>",
+  int form = w.addStream("/Type /XObject /Subtype /Form /FormType 1 /Matrix [1 0 0 1 0 0] /BBox [0 "
+                         "0 612 792] /Resources << /Font "
+                         "<< /F1 " +
+                             std::to_string(font) + " 0 R >> >>",
                          text);
   std::string uses;
   for (int i = 0; i < slowFormUses; ++i)

@@ -193,6 +193,27 @@ class BatchTest(unittest.TestCase):
         quiet = run_batch(["@" + listing, "-o", out, "--quiet", "--force"])
         self.assertEqual(quiet.stderr, "")
 
+    def test_options_reach_quarlow(self):
+        # A stand-in that writes its arguments as the text: options quarlow
+        # may not have yet are passed all the same.
+        echo = os.path.join(self.tmp, "echo-quarlow")
+        with open(echo, "w") as f:
+            f.write('#!/bin/sh\nfor a; do last=$a; done\nprintf "%s\\n" "$@" > "$last"\n')
+        os.chmod(echo, 0o755)
+        tsv = os.path.join(self.tmp, "owner.tsv")
+        with open(tsv, "w") as f:
+            f.write("open.pdf\tuser-secret\towner-secret\n")
+        out = self.outdir("echo")
+        src = os.path.join(self.good, "open.pdf")
+        r = run_batch(["--quarlow", echo, "--quiet", "--passwords", tsv, "-utf8", "-columns",
+                       "-raw", "-latin2", "-f", "2", "-l", "3", src, "-o", out])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(out, "open.txt")) as f:
+            args = f.read().splitlines()
+        self.assertEqual(args, ["-f", "2", "-l", "3", "-utf8", "-latin2", "-raw", "-columns",
+                                "-upw", "user-secret", "-opw", "owner-secret", "--", src,
+                                os.path.join(out, "open.txt.part")])
+
     def test_command_line_problems_stop_before_converting(self):
         out = self.outdir("clash")
         both = os.path.join(self.tmp, "clash")

@@ -193,6 +193,28 @@ class BatchTest(unittest.TestCase):
         quiet = run_batch(["@" + listing, "-o", out, "--quiet", "--force"])
         self.assertEqual(quiet.stderr, "")
 
+    def test_existing_cluster_through_scheduler_address(self):
+        import logging
+        from dask.distributed import LocalCluster
+
+        cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                               host="127.0.0.1", scheduler_port=0, dashboard_address=None,
+                               silence_logs=logging.ERROR)
+        try:
+            out = self.outdir("remote")
+            limits = ["--memory-limit", "0"] if SANITIZED else []
+            r = subprocess.run([BATCH, "--quiet", "--scheduler", cluster.scheduler_address] +
+                               limits + [os.path.join(self.good, "sub"), "-o", out],
+                               capture_output=True, text=True, timeout=300)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            entries = by_output(manifest(out))
+            self.assertEqual(sorted(entries), ["Upper.txt", "deeper/doc0000.txt", "doc0000.txt"])
+            self.assertTrue(all(rec["status"] == "ok" for rec in entries.values()))
+            # The cluster is the user's: the run leaves it as it found it.
+            self.assertEqual(len(cluster.scheduler_info["workers"]), 2)
+        finally:
+            cluster.close()
+
     def test_options_reach_quarlow(self):
         # A stand-in that writes its arguments as the text: options quarlow
         # may not have yet are passed all the same.

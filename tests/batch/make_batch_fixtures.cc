@@ -3,6 +3,8 @@
 //   make_batch_fixtures small DIR N   N one-page documents DIR/docNNNN.pdf
 //   make_batch_fixtures slow FILE     a small file whose every page draws one
 //                                     form many times: seconds of work
+//   make_batch_fixtures hungry FILE   one page that draws the same form so often
+//                                     that its text needs hundreds of megabytes
 //   make_batch_fixtures damaged FILE  a document whose table is not where the
 //                                     trailer says: read by reconstruction
 #include <cstdio>
@@ -17,13 +19,15 @@ namespace {
 // time limit the tests set, in a file of about a megabyte.
 const int slowPages = 20000;
 const int slowFormUses = 200;
+// One page of hungryFormUses forms of 40 strings: millions of glyphs to hold.
+const int hungryFormUses = 100000;
 
 std::string onePage(int n) {
   return simplePdf({"BT /F1 12 Tf 72 700 Td (document " + std::to_string(n) +
                     ") Tj 0 -14 Td (the second line of it) Tj ET"});
 }
 
-std::string slowPdf() {
+std::string formPdf(int numPages, int formUses) {
   PdfWriter w;
   int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   std::string text;
@@ -35,18 +39,18 @@ std::string slowPdf() {
                              std::to_string(font) + " 0 R >> >>",
                          text);
   std::string uses;
-  for (int i = 0; i < slowFormUses; ++i)
+  for (int i = 0; i < formUses; ++i)
     uses += "/X Do\n";
   int content = w.addStream("", uses);
   int catalog = w.reserve(), pages = w.reserve();
   std::string kids;
-  for (int i = 0; i < slowPages; ++i) {
+  for (int i = 0; i < numPages; ++i) {
     int page = w.add("<< /Type /Page /Parent " + std::to_string(pages) +
                      " 0 R /Resources << /XObject << /X " + std::to_string(form) +
                      " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>");
     kids += std::to_string(page) + " 0 R ";
   }
-  w.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(slowPages) +
+  w.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(numPages) +
                    " /MediaBox [0 0 612 792] >>");
   w.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
   w.setRoot(catalog);
@@ -79,8 +83,12 @@ int main(int argc, char *argv[]) {
     }
     return 0;
   }
-  if (argc == 3 && !strcmp(argv[1], "slow")) return writeFile(argv[2], slowPdf()) ? 0 : 1;
+  if (argc == 3 && !strcmp(argv[1], "slow"))
+    return writeFile(argv[2], formPdf(slowPages, slowFormUses)) ? 0 : 1;
+  if (argc == 3 && !strcmp(argv[1], "hungry"))
+    return writeFile(argv[2], formPdf(1, hungryFormUses)) ? 0 : 1;
   if (argc == 3 && !strcmp(argv[1], "damaged")) return writeFile(argv[2], damagedPdf()) ? 0 : 1;
-  fprintf(stderr, "usage: make_batch_fixtures small DIR N | slow FILE | damaged FILE\n");
+  fprintf(stderr,
+          "usage: make_batch_fixtures small DIR N | slow FILE | hungry FILE | damaged FILE\n");
   return 1;
 }

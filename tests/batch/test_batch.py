@@ -272,15 +272,24 @@ class BatchTest(unittest.TestCase):
 
     @unittest.skipIf(SANITIZED, "the sanitizer runtime needs more address space than this")
     def test_memory_limit_stops_the_document_not_the_run(self):
+        hungry = os.path.join(self.tmp, "hungry", "hungry.pdf")
+        os.makedirs(os.path.dirname(hungry))
+        make("hungry", hungry)
         out = self.outdir("memory")
-        r = subprocess.run([BATCH, "--workers", "2", "--memory-limit", "1", "--quiet",
-                            os.path.join(self.good, "sub"), "-o", out],
+        r = subprocess.run([BATCH, "--workers", "2", "--memory-limit", "64", "--time-limit", "60",
+                            "--quiet", os.path.join(self.good, "sub"), hungry, "-o", out],
                            capture_output=True, text=True, timeout=300)
         self.assertEqual(r.returncode, 2, r.stderr)
         entries = by_output(manifest(out))
-        self.assertEqual(len(entries), 3)
+        self.assertEqual(len(entries), 4)
+        rec = entries.pop("hungry.txt")
+        # quarlow says "Out of memory" and exits 1, or (where an allocation
+        # outside its checked allocator fails) aborts: either way not ok.
+        self.assertIn(rec["status"], ("failed", "killed"), rec)
+        self.assertTrue(rec["message"], rec)
+        self.assertLess(rec["seconds"], 60)
         for rec in entries.values():
-            self.assertNotEqual(rec["status"], "ok", rec)
+            self.assertEqual(rec["status"], "ok", rec)
         self.assertEqual(leftovers(out), [])
 
     def test_killed_worker_still_finishes_every_document(self):

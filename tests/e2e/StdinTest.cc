@@ -17,18 +17,6 @@
 
 namespace {
 
-std::vector<std::string> listDir(const std::string &path) {
-  std::vector<std::string> names;
-  DIR *d = opendir(path.c_str());
-  if (!d) return names;
-  while (struct dirent *e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  closedir(d);
-  return names;
-}
-
 std::string threePages() {
   return simplePdf({"BT /F1 12 Tf 72 700 Td (first page) Tj ET",
                     "BT /F1 12 Tf 72 700 Td (second page) Tj ET",

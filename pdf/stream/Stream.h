@@ -148,9 +148,9 @@ const int fileStreamBufSize = 4096;
 class FileCache {
 public:
   // Bytes per block, read at a multiple of it.
-  static const int blockSize = 16384;
+  static const int blockSize = 8192;
   // Blocks kept; the least recently used one is replaced.
-  static const int maxBlocks = 16;
+  static const int maxBlocks = 32;
 
   // fdA is not owned. A new cache has one reference.
   FileCache(int fdA);

@@ -244,6 +244,7 @@ FileCache::Block *FileCache::getBlock(int index) {
 }
 
 int FileCache::read(int pos, Guchar *dst, int n) {
+  if (pos < 0) return 0;
   int got = 0;
   while (got < n) {
     long long p = (long long)pos + got;

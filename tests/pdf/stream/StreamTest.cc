@@ -446,11 +446,11 @@ TEST(FileCache, ReadsAcrossBlocksAndStopsAtTheEnd) {
   const struct {
     int pos, n;
   } cases[] = {
-      {0, 10},           {bs - 3, 6},       {bs - 1, bs + 2}, {0, 2 * bs + 100},
-      {2 * bs + 90, 50}, {2 * bs + 100, 5}, {3 * bs + 7, 5},  {5, 0},
+      {0, 10},           {bs - 3, 6},     {bs - 1, bs + 2}, {0, 2 * bs + 100}, {2 * bs + 90, 50},
+      {2 * bs + 100, 5}, {3 * bs + 7, 5}, {5, 0},           {-5, 10},
   };
   for (auto &c : cases) {
-    std::string want = c.pos < (int)f.data.size() ? f.data.substr(c.pos, c.n) : "";
+    std::string want = c.pos >= 0 && c.pos < (int)f.data.size() ? f.data.substr(c.pos, c.n) : "";
     EXPECT_EQ(f.read(c.pos, c.n), want) << c.pos << "+" << c.n;
   }
   // three blocks of data and the empty one past the end, each read once

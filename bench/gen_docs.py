@@ -2,6 +2,7 @@
 """Writes the benchmark documents into a folder (default bench/data).
 
 text-200.pdf, text-2000.pdf  pages of Flate-compressed text in the standard fonts
+text-20000.pdf               the same at 20,000 pages, for peak memory against text-200
 fonts.pdf                    pages that each use several embedded Type 1 fonts
 images.pdf                   many small pages with inline and XObject images
 kerning.pdf                  text set with heavy TJ kerning
@@ -252,6 +253,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     text_doc(os.path.join(out, "text-200.pdf"), 200)
     text_doc(os.path.join(out, "text-2000.pdf"), 2000)
+    text_doc(os.path.join(out, "text-20000.pdf"), 20000)
     fonts_doc(os.path.join(out, "fonts.pdf"))
     images_doc(os.path.join(out, "images.pdf"))
     kerning_doc(os.path.join(out, "kerning.pdf"))

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds a release quarlow, writes the benchmark documents and prints, for each,
 # wall time (minimum of RUNS runs), pages per second, peak RSS and the instruction
-# count under callgrind. Usage: bench/run.sh [--no-callgrind] [RUNS]
+# count under callgrind; then the peak RSS of text-20000 against text-200, which
+# shows whether memory grows with the page count.
+# Usage: bench/run.sh [--no-callgrind] [RUNS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -45,3 +47,9 @@ done
 
 printf '%-17s %7s %10s %10s %10s %16s\n' document pages "wall(s)" pages/s "maxRSS(KB)" instructions
 printf '%s\n' "${rows[@]}"
+
+# Peak memory at 20,000 pages against 200 (the aim: at most twice).
+rss200=$( { /usr/bin/time -f %M "$bin" -q "$data/text-200.pdf" "$out/t.txt" >/dev/null; } 2>&1 | tail -1)
+rss20k=$( { /usr/bin/time -f %M "$bin" -q "$data/text-20000.pdf" "$out/t.txt" >/dev/null; } 2>&1 | tail -1)
+printf '\npeak RSS: text-200 %d KB, text-20000 %d KB, ratio %s\n' "$rss200" "$rss20k" \
+  "$(awk -v a="$rss20k" -v b="$rss200" 'BEGIN { printf "%.2f", a / b }')"

@@ -20,6 +20,10 @@ Catalog::Catalog(Object *catDict) {
   ok = gTrue;
   pages = NULL;
   pageRefs = NULL;
+  pageParents = NULL;
+  lastPage = NULL;
+  lastPageNum = 0;
+  docXRef = xref;
   numPages = pagesSize = 0;
   baseURI = NULL;
   dests.initNull();
@@ -105,6 +109,10 @@ Catalog::~Catalog() {
     gfree(pages);
   }
   gfree(pageRefs);
+  gfree(pageParents);
+  delete lastPage;
+  for (PageAttrs *attrs : nodeAttrs)
+    delete attrs;
   dests.free();
   nameTree.free();
   delete baseURI;
@@ -114,12 +122,42 @@ void Catalog::growPages(int n) {
   if (n <= pagesSize) return;
   pages = (Page **)grealloc(pages, gmulSize(n, (int)sizeof(Page *)));
   pageRefs = (Ref *)grealloc(pageRefs, gmulSize(n, (int)sizeof(Ref)));
+  pageParents = (PageAttrs **)grealloc(pageParents, gmulSize(n, (int)sizeof(PageAttrs *)));
   for (int i = pagesSize; i < n; ++i) {
     pages[i] = NULL;
+    pageParents[i] = NULL;
     pageRefs[i].num = -1;
     pageRefs[i].gen = -1;
   }
   pagesSize = n;
+}
+
+Page *Catalog::getPage(int i) {
+  if (pages[i - 1]) return pages[i - 1];
+  if (lastPageNum == i) return lastPage;
+  delete lastPage;
+  lastPage = NULL;
+  lastPageNum = i;
+  // The walk built this page from the same objects without a message, so
+  // building it again prints none either. Its references resolve in this
+  // document's table, whichever document was opened last.
+  XRef *current = xref;
+  xref = docXRef;
+  Object obj;
+  xref->fetch(pageRefs[i - 1].num, pageRefs[i - 1].gen, &obj);
+  if (obj.isDict()) {
+    lastPage = new Page(i, obj.getDict(), new PageAttrs(pageParents[i - 1], obj.getDict()));
+  } else {
+    // Unreachable while the table stays as the walk saw it; an empty page
+    // keeps callers safe regardless.
+    Object empty;
+    empty.initDict();
+    lastPage = new Page(i, empty.getDict(), new PageAttrs(pageParents[i - 1], empty.getDict()));
+    empty.free();
+  }
+  obj.free();
+  xref = current;
+  return lastPage;
 }
 
 int Catalog::findPage(int num, int gen) {
@@ -131,6 +169,7 @@ int Catalog::findPage(int num, int gen) {
 
 int Catalog::readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int depth) {
   PageAttrs *attrs1 = new PageAttrs(attrs, pagesDict);
+  nodeAttrs.push_back(attrs1);
   Object kids;
   pagesDict->lookup("Kids", &kids);
   if (!kids.isArray()) {
@@ -140,8 +179,10 @@ int Catalog::readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int dept
 
   for (int i = 0; i < kids.arrayGetLength(); ++i) {
     Object kid, kidRef;
+    int errsBefore = errCount;
     kids.arrayGet(i, &kid);
     if (kid.isDict("Page")) {
+      // Built here for its messages, in the order the walk meets them.
       PageAttrs *attrs2 = new PageAttrs(attrs1, kid.getDict());
       Page *page = new Page(start + 1, kid.getDict(), attrs2);
       if (!page->isOk()) {
@@ -153,11 +194,16 @@ int Catalog::readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int dept
         int more = pagesSize > pagesGrowStep ? pagesSize : pagesGrowStep;
         growPages(pagesSize + more);
       }
-      pages[start] = page;
       kids.arrayGetNF(i, &kidRef);
       if (kidRef.isRef()) {
         pageRefs[start].num = kidRef.getRefNum();
         pageRefs[start].gen = kidRef.getRefGen();
+      }
+      pageParents[start] = attrs1;
+      if (kidRef.isRef() && errCount == errsBefore) {
+        delete page;
+      } else {
+        pages[start] = page;
       }
       kidRef.free();
       ++start;
@@ -188,13 +234,11 @@ int Catalog::readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int dept
     }
     kid.free();
   }
-  delete attrs1;
   kids.free();
   return start;
 
 fail:
   kids.free();
-  delete attrs1;
   ok = gFalse;
   return -1;
 }

@@ -1,10 +1,11 @@
 // The document catalog: walks the page tree once into the list of pages
-// with their inherited attributes and object references, and keeps the
-// named destinations and the base URI.
+// (each page's reference and the attributes of its parent node), and keeps
+// the named destinations and the base URI. A page is built when asked for.
 #ifndef CATALOG_H
 #define CATALOG_H
 
 #include <set>
+#include <vector>
 #include <utility>
 #include "support/gtypes.h"
 #include "support/GString.h"
@@ -14,6 +15,7 @@ class Dict;
 class Page;
 class PageAttrs;
 class LinkDest;
+class XRef;
 
 class Catalog {
 public:
@@ -32,8 +34,9 @@ public:
 
   GBool isOk() { return ok; }
   int getNumPages() { return numPages; }
-  // Page i, counting from 1 (1 <= i <= getNumPages()).
-  Page *getPage(int i) { return pages[i - 1]; }
+  // Page i, counting from 1 (1 <= i <= getNumPages()). The catalog owns it;
+  // it stays valid until a different page is asked for.
+  Page *getPage(int i);
   Ref *getPageRef(int i) { return &pageRefs[i - 1]; }
   GString *getBaseURI() { return baseURI; }
   // The number of the page reached through reference (num, gen); 0 if none.
@@ -49,8 +52,16 @@ private:
   // Makes room for at least n pages.
   void growPages(int n);
 
+  // Pages built at the walk and kept: those reached without a reference,
+  // and those whose building printed messages (building them again would
+  // print them twice). Null for the pages built on request.
   Page **pages;
   Ref *pageRefs;
+  PageAttrs **pageParents;            // borrowed from nodeAttrs
+  std::vector<PageAttrs *> nodeAttrs; // of the Pages nodes walked
+  Page *lastPage;                     // the page last built on request
+  int lastPageNum;
+  XRef *docXRef; // the table current when the catalog was read
   int numPages;
   int pagesSize;
   Object dests;

@@ -4,6 +4,7 @@
 #include "stream/Stream.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <unistd.h>
 #include "stream/Decrypt.h"
@@ -201,20 +202,92 @@ void FilterStream::setPos(int) { error(-1, "Internal: called setPos() on FilterS
 // FileStream
 //------------------------------------------------------------------------
 
+FileCache::FileCache(int fdA) : fd(fdA), ref(1), clock(0), numReads(0), last(0) {
+  for (Block &b : blocks) {
+    b.index = -1;
+    b.length = 0;
+    b.use = 0;
+    b.data = nullptr;
+  }
+}
+
+FileCache::~FileCache() {
+  for (Block &b : blocks)
+    delete[] b.data;
+}
+
+FileCache::Block *FileCache::getBlock(int index) {
+  if (blocks[last].index == index) {
+    blocks[last].use = ++clock;
+    return &blocks[last];
+  }
+  int victim = 0;
+  for (int i = 0; i < maxBlocks; ++i) {
+    if (blocks[i].index == index) {
+      last = i;
+      blocks[i].use = ++clock;
+      return &blocks[i];
+    }
+    if (blocks[i].use < blocks[victim].use) victim = i;
+  }
+  Block *b = &blocks[victim];
+  // Blocks are allocated as they are first needed: a small file costs little.
+  if (!b->data) b->data = new Guchar[blockSize];
+  b->index = index;
+  b->length = 0;
+  off_t pos = (off_t)index * blockSize;
+  while (b->length < blockSize) {
+    ssize_t r = pread(fd, b->data + b->length, (size_t)(blockSize - b->length), pos + b->length);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    b->length += (int)r;
+  }
+  ++numReads;
+  last = victim;
+  b->use = ++clock;
+  return b;
+}
+
+int FileCache::read(int pos, Guchar *dst, int n) {
+  if (pos < 0) return 0;
+  int got = 0;
+  while (got < n) {
+    long long p = (long long)pos + got;
+    if (p > INT_MAX) break;
+    Block *b = getBlock((int)(p / blockSize));
+    int off = (int)(p - (long long)b->index * blockSize);
+    int m = b->length - off;
+    if (m <= 0) break;
+    if (m > n - got) m = n - got;
+    memcpy(dst + got, b->data + off, m);
+    got += m;
+  }
+  return got;
+}
+
 FileStream::FileStream(FILE *fA, int startA, int lengthA, Object *dictA)
-    : BaseStream(dictA), f(fA), fd(fileno(fA)), start(startA), length(lengthA), bufPtr(buf),
-      bufEnd(buf), bufPos(startA), savePos(-1) {
-  // Positioned reads bypass the FILE's buffer: whatever was written through
-  // it must reach the file first.
-  if (fd >= 0) fflush(f);
+    : FileStream(fA, nullptr, startA, lengthA, dictA) {}
+
+FileStream::FileStream(FILE *fA, FileCache *cacheA, int startA, int lengthA, Object *dictA)
+    : BaseStream(dictA), f(fA), fd(fileno(fA)), cache(cacheA), start(startA), length(lengthA),
+      bufPtr(buf), bufEnd(buf), bufPos(startA), savePos(-1) {
+  if (cache) {
+    cache->incRef();
+  } else if (fd >= 0) {
+    // Positioned reads bypass the FILE's buffer: whatever was written
+    // through it must reach the file first.
+    fflush(f);
+    cache = new FileCache(fd);
+  }
 }
 
 FileStream::~FileStream() {
   if (savePos >= 0) fseek(f, savePos, SEEK_SET);
+  if (cache) cache->decRef();
 }
 
 Stream *FileStream::makeSubStream(int startA, int lengthA, Object *dictA) {
-  return new FileStream(f, startA, lengthA, dictA);
+  return new FileStream(f, cache, startA, lengthA, dictA);
 }
 
 void FileStream::reset() {
@@ -228,9 +301,9 @@ void FileStream::reset() {
 }
 
 // Every refill reads at its own offset: the document's streams share one
-// file, and a stream's reads may interleave with any other's. A positioned
-// read costs one system call and no seek; a FILE without a descriptor (a
-// memory buffer) seeks first.
+// file, and a stream's reads may interleave with any other's. The shared
+// cache serves a file with a descriptor; a FILE without one (a memory
+// buffer) seeks first.
 GBool FileStream::fillBuf() {
   bufPos += (int)(bufEnd - buf);
   bufPtr = bufEnd = buf;
@@ -241,8 +314,8 @@ GBool FileStream::fillBuf() {
     if (bufPos + (long long)fileStreamBufSize > end) n = (int)(end - bufPos);
   }
   if (bufPos < 0) return gFalse;
-  if (fd >= 0) {
-    n = readAt(bufPos, n);
+  if (cache) {
+    n = cache->read(bufPos, buf, n);
   } else {
     if (fseek(f, bufPos, SEEK_SET) != 0) return gFalse;
     n = (int)fread(buf, 1, n, f);
@@ -254,17 +327,6 @@ GBool FileStream::fillBuf() {
       *p = decrypt->decryptByte(*p);
   }
   return gTrue;
-}
-
-int FileStream::readAt(int pos, int n) {
-  int got = 0;
-  while (got < n) {
-    ssize_t r = pread(fd, buf + got, (size_t)(n - got), (off_t)pos + got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += (int)r;
-  }
-  return got;
 }
 
 int FileStream::getBlock(Guchar *dst, int size) {
@@ -282,7 +344,9 @@ int FileStream::getBlock(Guchar *dst, int size) {
 
 void FileStream::setPos(int pos) {
   if (pos >= 0) {
-    fseek(f, pos, SEEK_SET);
+    // Reads through the cache never use the FILE's position, and moving it
+    // would make the C library read a buffer ahead for nothing.
+    if (!cache) fseek(f, pos, SEEK_SET);
     bufPos = pos;
   } else {
     fseek(f, 0, SEEK_END);

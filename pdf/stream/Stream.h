@@ -146,11 +146,56 @@ protected:
 // Bytes per refill of a file stream's buffer.
 const int fileStreamBufSize = 4096;
 
+// Recently read blocks of one file, shared by the streams over it: every
+// object fetch opens a new stream at its offset, and without this each
+// would read the file again. Reference counted by those streams.
+class FileCache {
+public:
+  // Bytes per block, read at a multiple of it.
+  static const int blockSize = 8192;
+  // Blocks kept; the least recently used one is replaced.
+  static const int maxBlocks = 32;
+
+  // fdA is not owned. A new cache has one reference.
+  FileCache(int fdA);
+  ~FileCache();
+  FileCache(const FileCache &) = delete;
+  FileCache &operator=(const FileCache &) = delete;
+
+  void incRef() { ++ref; }
+  void decRef() {
+    if (--ref == 0) delete this;
+  }
+
+  // Up to n bytes at file offset pos into dst; fewer at the end of the file.
+  int read(int pos, Guchar *dst, int n);
+  // Blocks read from the file so far (for tests and measurements).
+  int getNumReads() { return numReads; }
+
+private:
+  struct Block {
+    int index;    // block number in the file; -1: unused
+    int length;   // valid bytes, fewer than blockSize at the end of the file
+    unsigned use; // stamp of the last use
+    Guchar *data;
+  };
+  Block *getBlock(int index);
+
+  int fd;
+  int ref;
+  unsigned clock;
+  int numReads;
+  int last; // block of the last hit, tried first
+  Block blocks[maxBlocks];
+};
+
 class FileStream : public BaseStream {
 public:
   // length < 0: the window runs to the end of the file. f is not owned.
   FileStream(FILE *fA, int startA, int lengthA, Object *dictA);
   ~FileStream() override;
+  FileStream(const FileStream &) = delete;
+  FileStream &operator=(const FileStream &) = delete;
 
   Stream *makeSubStream(int startA, int lengthA, Object *dictA) override;
   StreamKind getKind() override { return strFile; }
@@ -166,12 +211,13 @@ public:
   int getBlock(Guchar *dst, int size) override;
 
 private:
+  // A window of the same file, sharing cacheA.
+  FileStream(FILE *fA, FileCache *cacheA, int startA, int lengthA, Object *dictA);
   GBool fillBuf();
-  // Up to n bytes at file offset pos into buf; fewer at the end of the file.
-  int readAt(int pos, int n);
 
   FILE *f;
-  int fd; // f's descriptor, or -1 when it has none
+  int fd;           // f's descriptor, or -1 when it has none
+  FileCache *cache; // over fd; null when there is none
   int start;
   int length;
   Guchar buf[fileStreamBufSize];

@@ -120,6 +120,40 @@ TEST(Catalog, DirectPageDictionaryHasNoReference) {
   EXPECT_EQ(doc->findPage(-1, -1), 2);
 }
 
+TEST(Catalog, PagesBuiltOnRequestPrintNoMessageTwice) {
+  // Page 2's resources print a message when parsed: at open, once, and not
+  // again when the pages are asked for, in any order, more than once.
+  TreeDoc t;
+  int res = t.w.add("<< /ProcSet [/PDF] 3 >>");
+  int node = t.w.reserve();
+  std::vector<int> p = {t.page(), t.page("/Resources " + ref(res) + " /Rotate 180"), t.page()};
+  t.w.set(node, "<< /Type /Pages /Parent " + ref(t.pages) + " /Kids " + kidsOf({p[1], p[2]}) +
+                    " /Count 2 /MediaBox [0 0 300 400] >>");
+  t.w.set(t.pages, "<< /Type /Pages /Kids [" + ref(p[0]) + " " + ref(node) +
+                       " << /Type /Page /Rotate 270 >>] /Count 4 /Rotate 90 >>");
+  ErrorCapture errs;
+  TestDoc doc(t.w.build());
+  ASSERT_TRUE(doc->isOk()) << errs.text();
+  EXPECT_EQ(errs.count("Dictionary key must be a name object"), 1) << errs.text();
+  std::string atOpen = errs.text();
+  Catalog *cat = doc->getCatalog();
+  ASSERT_EQ(cat->getNumPages(), 4);
+  const struct {
+    int page, rotate;
+    double height;
+  } cases[] = {{3, 90, 400},  {2, 180, 400}, {1, 90, 792},
+               {4, 270, 792}, {2, 180, 400}, {3, 90, 400}};
+  for (auto &c : cases) {
+    Page *page = cat->getPage(c.page);
+    EXPECT_EQ(page->getNum(), c.page);
+    EXPECT_EQ(page->getRotate(), c.rotate) << c.page;
+    EXPECT_EQ(page->getHeight(), c.height) << c.page;
+    EXPECT_EQ(cat->getPage(c.page), page) << "asked again: the same page";
+  }
+  EXPECT_NE(cat->getPage(2)->getResourceDict(), nullptr);
+  EXPECT_EQ(errs.text(), atOpen);
+}
+
 TEST(Catalog, BadTreesRefuseTheDocument) {
   struct Case {
     const char *name;

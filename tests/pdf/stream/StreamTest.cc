@@ -421,3 +421,114 @@ TEST(Stream, FilterArraysApplyInOrderWithTheirOwnParameters) {
   EXPECT_NE(decode("/Filter [/Fl /AHx]", data, &errors), upRows);
   EXPECT_FALSE(errors.empty());
 }
+
+// The read cache shared by the windows over one file.
+namespace {
+
+// A file of n patterned bytes read through a cache of its own.
+struct CachedFile {
+  explicit CachedFile(int n) : data(pattern(n)), file(data), cache(fileno(file.getFile())) {}
+  std::string read(int pos, int n) {
+    std::string got(n > 0 ? n : 0, '\0');
+    got.resize(cache.read(pos, (Guchar *)&got[0], n));
+    return got;
+  }
+  std::string data;
+  MemStream file;
+  FileCache cache;
+};
+
+} // namespace
+
+TEST(FileCache, ReadsAcrossBlocksAndStopsAtTheEnd) {
+  const int bs = FileCache::blockSize;
+  CachedFile f(2 * bs + 100);
+  const struct {
+    int pos, n;
+  } cases[] = {
+      {0, 10},           {bs - 3, 6},     {bs - 1, bs + 2}, {0, 2 * bs + 100}, {2 * bs + 90, 50},
+      {2 * bs + 100, 5}, {3 * bs + 7, 5}, {5, 0},           {-5, 10},
+  };
+  for (auto &c : cases) {
+    std::string want = c.pos >= 0 && c.pos < (int)f.data.size() ? f.data.substr(c.pos, c.n) : "";
+    EXPECT_EQ(f.read(c.pos, c.n), want) << c.pos << "+" << c.n;
+  }
+  // three blocks of data and the empty one past the end, each read once
+  EXPECT_EQ(f.cache.getNumReads(), 4);
+}
+
+TEST(FileCache, FileShorterThanABlock) {
+  CachedFile f(100);
+  EXPECT_EQ(f.read(0, FileCache::blockSize), f.data);
+  EXPECT_EQ(f.read(40, 10), f.data.substr(40, 10));
+  EXPECT_EQ(f.read(100, 1), "");
+  EXPECT_EQ(f.cache.getNumReads(), 1);
+}
+
+TEST(FileCache, EvictsTheLeastRecentlyUsedBlock) {
+  const int bs = FileCache::blockSize, nb = FileCache::maxBlocks;
+  CachedFile f((nb + 2) * bs);
+  for (int i = 0; i < nb; ++i)
+    ASSERT_EQ(f.read(i * bs, 1), f.data.substr(i * bs, 1));
+  EXPECT_EQ(f.cache.getNumReads(), nb);
+  f.read(0, 1);       // block 0 used again: block 1 is now the oldest
+  f.read(nb * bs, 1); // a block more than fit replaces block 1
+  EXPECT_EQ(f.cache.getNumReads(), nb + 1);
+  EXPECT_EQ(f.read(0, 1), f.data.substr(0, 1));
+  EXPECT_EQ(f.cache.getNumReads(), nb + 1);
+  EXPECT_EQ(f.read(bs + 5, 3), f.data.substr(bs + 5, 3));
+  EXPECT_EQ(f.cache.getNumReads(), nb + 2);
+}
+
+TEST(FileStream, WindowsOverOneFileShareItsCache) {
+  // Windows made from one stream interleave their refills over the blocks
+  // they share; each must still see its own bytes at its own positions.
+  std::string data = pattern(3 * FileCache::blockSize + 123);
+  MemStream file(data);
+  Object none;
+  FileStream *whole = new FileStream(file.getFile(), 0, -1, none.initNull());
+  whole->reset();
+  const int starts[] = {7, FileCache::blockSize - 50, 2 * FileCache::blockSize + 1};
+  Stream *subs[3];
+  std::string got[3];
+  for (int i = 0; i < 3; ++i) {
+    subs[i] = whole->makeSubStream(starts[i], fileStreamBufSize + 300, none.initNull());
+    subs[i]->reset();
+  }
+  for (int k = 0; k < fileStreamBufSize + 400; ++k) {
+    for (int i = 0; i < 3; ++i) {
+      int c = subs[i]->getChar();
+      if (c != EOF) got[i] += (char)c;
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(got[i], data.substr(starts[i], fileStreamBufSize + 300)) << starts[i];
+    EXPECT_EQ(subs[i]->getPos(), starts[i] + fileStreamBufSize + 300);
+  }
+  delete whole; // the windows keep the cache alive
+  for (int i = 0; i < 3; ++i) {
+    subs[i]->setPos(starts[i]);
+    EXPECT_EQ(subs[i]->getChar(), (unsigned char)data[starts[i]]);
+    delete subs[i];
+  }
+}
+
+TEST(FileStream, FileWithoutDescriptorIsReadThroughTheFile) {
+  std::string data = pattern(2 * fileStreamBufSize + 10);
+  FILE *f = fmemopen(&data[0], data.size(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_LT(fileno(f), 0);
+  Object none;
+  FileStream *whole = new FileStream(f, 0, -1, none.initNull());
+  Stream *sub = whole->makeSubStream(fileStreamBufSize - 5, 20, none.initNull());
+  whole->reset();
+  sub->reset();
+  EXPECT_EQ(whole->getChar(), (unsigned char)data[0]);
+  EXPECT_EQ(streamBytes(sub), data.substr(fileStreamBufSize - 5, 20));
+  EXPECT_EQ(streamBytes(whole), data.substr(1));
+  whole->setPos(-8);
+  EXPECT_EQ(streamBytes(whole), data.substr(data.size() - 8));
+  delete sub;
+  delete whole;
+  fclose(f);
+}

@@ -26,7 +26,10 @@ static GBool useASCII7 = gFalse;
 static GBool useLatin2 = gFalse;
 static GBool useLatin5 = gFalse;
 static GBool rawOrder = gFalse;
-static char userPassword[33] = "";
+// Room for the longest password any revision reads (127 bytes); revisions
+// 2 to 4 use the first 32.
+static char ownerPassword[128] = "";
+static char userPassword[128] = "";
 static GBool printVersion = gFalse;
 static GBool printHelp = gFalse;
 
@@ -38,6 +41,8 @@ static ArgDesc argDesc[] = {
     {"-latin5", argFlag, &useLatin5, 0, "convert to ISO Latin-5 character set"},
     {"-raw", argFlag, &rawOrder, 0, "keep strings in content stream order"},
     {"-upw", argString, userPassword, sizeof(userPassword), "user password (for encrypted files)"},
+    {"-opw", argString, ownerPassword, sizeof(ownerPassword),
+     "owner password (for encrypted files)"},
     {"-q", argFlag, &errQuiet, 0, "don't print any messages or errors"},
     {"-v", argFlag, &printVersion, 0, "print copyright and version info"},
     {"-h", argFlag, &printHelp, 0, "print usage information"},
@@ -82,7 +87,9 @@ int main(int argc, char *argv[]) {
   xref = nullptr;
 
   GString *password = userPassword[0] ? new GString(userPassword) : nullptr;
-  PDFDoc *doc = new PDFDoc(fileName, password);
+  GString *ownerPw = ownerPassword[0] ? new GString(ownerPassword) : nullptr;
+  PDFDoc *doc = new PDFDoc(fileName, password, ownerPw);
+  delete ownerPw;
   delete password;
 
   int status = exitOk;

@@ -8,6 +8,7 @@
 #include "support/gtypes.h"
 #include "support/GString.h"
 #include "syntax/Object.h"
+#include "stream/Decrypt.h"
 
 class BaseStream;
 
@@ -19,8 +20,10 @@ struct XRefEntry {
 
 class XRef {
 public:
-  // Builds the table over the whole-file stream; userPassword may be null.
-  XRef(BaseStream *str, GString *userPassword);
+  // Builds the table over the whole-file stream. An encrypted file opens
+  // with ownerPassword when one is given (then with userPassword, if that is
+  // given too), else with userPassword or the empty password; both may be null.
+  XRef(BaseStream *str, GString *userPassword, GString *ownerPassword = nullptr);
   ~XRef();
   XRef(const XRef &) = delete;
   XRef &operator=(const XRef &) = delete;
@@ -29,9 +32,11 @@ public:
   GBool isEncrypted() { return encrypted; }
 
   Object *getCatalog(Object *obj) { return fetch(rootNum, rootGen, obj); }
-  // Object num, generation gen, parsed from the file; null when the table
-  // has no such object.
+  // Object num, generation gen, parsed from the file (its strings and
+  // streams decrypted); null when the table has no such object.
   Object *fetch(int num, int gen, Object *obj);
+  // The crypt filters of an encrypted file that opened, else null.
+  const CryptFilters *getCrypt() { return encrypted ? &crypt : nullptr; }
   // The trailer's Info entry, resolved.
   Object *getDocInfo(Object *obj);
 
@@ -46,7 +51,7 @@ private:
   int readTrailer();
   GBool readXRef(int *pos);
   GBool constructXRef();
-  GBool checkEncrypted(GString *userPassword);
+  GBool checkEncrypted(GString *userPassword, GString *ownerPassword);
   // Makes entries [size, newSize) exist, marked as without position.
   void grow(int newSize);
   // Sorts the offsets of the objects in use, so that a fetch can stop
@@ -64,7 +69,8 @@ private:
   Object trailerDict;
   int lastXRefPos;
   GBool encrypted;
-  Guchar fileKey[16];
+  CryptFilters crypt;
+  Ref encryptRef; // the Encrypt dictionary's object, whose strings are never encrypted
   int fetchDepth; // nesting of fetch calls in progress
   // Nested fetches (an object whose stream Length is itself indirect, and so
   // on); a reference loop through Length would otherwise recurse without end.

@@ -20,6 +20,7 @@ const std::string usageText = "Usage: quarlow [options] <PDF-file> [<text-file>]
                               "  -latin5         : convert to ISO Latin-5 character set\n"
                               "  -raw            : keep strings in content stream order\n"
                               "  -upw <string>   : user password (for encrypted files)\n"
+                              "  -opw <string>   : owner password (for encrypted files)\n"
                               "  -q              : don't print any messages or errors\n"
                               "  -v              : print copyright and version info\n"
                               "  -h              : print usage information\n"
@@ -59,6 +60,7 @@ TEST(Cli, RejectedCommandLinesPrintBannerAndUsage) {
       {"-f", "x", "file.pdf"},
       {"file.pdf", "-l"},
       {"-upw"},
+      {"file.pdf", "-opw"},
       {"-h", "file.pdf"},
       {"-help"},
       {"-q"},

@@ -51,7 +51,7 @@ int ErrorCapture::count(const std::string &msg) {
   return n;
 }
 
-TestDoc::TestDoc(const std::string &bytes, const char *password) {
+TestDoc::TestDoc(const std::string &bytes, const char *password, const char *ownerPassword) {
   f = tmpfile();
   doc = nullptr;
   if (!f) {
@@ -64,7 +64,9 @@ TestDoc::TestDoc(const std::string &bytes, const char *password) {
   Object nullObj;
   nullObj.initNull();
   GString *pw = password ? new GString(password) : nullptr;
-  doc = new PDFDoc(new FileStream(f, 0, -1, &nullObj), pw);
+  GString *opw = ownerPassword ? new GString(ownerPassword) : nullptr;
+  doc = new PDFDoc(new FileStream(f, 0, -1, &nullObj), pw, opw);
+  delete opw;
   delete pw;
 }
 

@@ -42,7 +42,7 @@ GBool SecurityHandler::makeFileKey(int revision, int keyLength, GString *ownerKe
 
   if (pwLen > paddedPasswordLength) pwLen = paddedPasswordLength;
   if (pwLen < 0) pwLen = 0;
-  memcpy(buf, pw, pwLen);
+  if (pwLen > 0) memcpy(buf, pw, pwLen);
   memcpy(buf + pwLen, passwordPad, paddedPasswordLength - pwLen);
   memcpy(buf + 32, ownerKey->getCString(), 32);
   Guint p = (Guint)permissions;
@@ -104,7 +104,7 @@ static void ownerToUserPassword(int revision, int keyLength, const Guchar *pw, i
                                 GString *ownerKey, Guchar *userPw) {
   Guchar buf[32];
   if (pwLen > paddedPasswordLength) pwLen = paddedPasswordLength;
-  memcpy(buf, pw, pwLen);
+  if (pwLen > 0) memcpy(buf, pw, pwLen);
   memcpy(buf + pwLen, passwordPad, paddedPasswordLength - pwLen);
   Guchar digest[16];
   md5(buf, 32, digest);
@@ -135,9 +135,9 @@ void SecurityHandler::hashR6(const Guchar *pw, int pwLen, const Guchar *salt, co
   int kLen = 32;
   {
     Guchar first[maxPasswordLength + 8 + 48];
-    memcpy(first, pw, pwLen);
+    if (pwLen > 0) memcpy(first, pw, pwLen);
     memcpy(first + pwLen, salt, 8);
-    memcpy(first + pwLen + 8, udata, udataLen);
+    if (udataLen > 0) memcpy(first + pwLen + 8, udata, udataLen);
     sha256(first, pwLen + 8 + udataLen, k);
   }
   // 64 copies of password || K || udata, then encrypted as they are.
@@ -149,9 +149,9 @@ void SecurityHandler::hashR6(const Guchar *pw, int pwLen, const Guchar *salt, co
     int seqLen = pwLen + kLen + udataLen;
     for (int i = 0; i < 64; ++i) {
       Guchar *q = k1.data() + i * seqLen;
-      memcpy(q, pw, pwLen);
+      if (pwLen > 0) memcpy(q, pw, pwLen);
       memcpy(q + pwLen, k, kLen);
-      memcpy(q + pwLen + kLen, udata, udataLen);
+      if (udataLen > 0) memcpy(q + pwLen + kLen, udata, udataLen);
     }
     int len = 64 * seqLen;
     AESKey key;
@@ -189,9 +189,9 @@ static void hashAES256(int revision, const Guchar *pw, int pwLen, const Guchar *
     return;
   }
   Guchar buf[SecurityHandler::maxPasswordLength + 8 + 48];
-  memcpy(buf, pw, pwLen);
+  if (pwLen > 0) memcpy(buf, pw, pwLen);
   memcpy(buf + pwLen, salt, 8);
-  memcpy(buf + pwLen + 8, udata, udataLen);
+  if (udataLen > 0) memcpy(buf + pwLen + 8, udata, udataLen);
   sha256(buf, pwLen + 8 + udataLen, hash);
   memset(buf, 0, sizeof(buf));
 }

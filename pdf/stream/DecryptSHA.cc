@@ -54,7 +54,7 @@ void sha256(const Guchar *msg, int msgLen, Guchar *digest) {
   // FIPS 180-4 5.1.1: a 1 bit, zeros to 56 mod 64, the big-endian bit length.
   Guchar tail[128];
   int rest = msgLen - i;
-  memcpy(tail, msg + i, rest);
+  if (rest > 0) memcpy(tail, msg + i, rest);
   tail[rest] = 0x80;
   int tailLen = rest + 1 <= 56 ? 64 : 128;
   memset(tail + rest + 1, 0, tailLen - rest - 1);
@@ -119,7 +119,7 @@ static void sha512Family(const Gu64 *init, const Guchar *msg, int msgLen, Guchar
   // FIPS 180-4 5.1.2: a 1 bit, zeros to 112 mod 128, a 128-bit bit length.
   Guchar tail[256];
   int rest = msgLen - i;
-  memcpy(tail, msg + i, rest);
+  if (rest > 0) memcpy(tail, msg + i, rest);
   tail[rest] = 0x80;
   int tailLen = rest + 1 <= 112 ? 128 : 256;
   memset(tail + rest + 1, 0, tailLen - rest - 1);

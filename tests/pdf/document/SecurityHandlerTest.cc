@@ -105,6 +105,21 @@ TEST(MakeFileKey, LongPasswordUsesFirst32Bytes) {
   EXPECT_FALSE(makeKeyR2(&o, &u, (int)(unsigned)forty->p, &id, &first31, key));
 }
 
+TEST(MakeFileKey, ForgedLongIdIsHashedUpToTheLimit) {
+  std::string o(32, 'O'), u(32, 'U');
+  std::string id(SecurityHandler::maxFileIDLength + 10, 'i');
+  GString go(o.data(), 32), gu(u.data(), 32);
+  GString longId(id.data(), (int)id.size());
+  GString cutId(id.data(), SecurityHandler::maxFileIDLength);
+  GString shorterId(id.data(), SecurityHandler::maxFileIDLength - 1);
+  Guchar k1[16], k2[16], k3[16];
+  makeKeyR2(&go, &gu, -4, &longId, nullptr, k1);
+  makeKeyR2(&go, &gu, -4, &cutId, nullptr, k2);
+  makeKeyR2(&go, &gu, -4, &shorterId, nullptr, k3);
+  EXPECT_EQ(hex(k1, fileKeyLength), hex(k2, fileKeyLength));
+  EXPECT_NE(hex(k1, fileKeyLength), hex(k3, fileKeyLength));
+}
+
 TEST(MakeFileKey, PermissionsHashedLeastSignificantByteFirst) {
   // The key input is pad || O || P (LSB first) || ID; rebuild it by hand.
   std::string o(32, 'O');

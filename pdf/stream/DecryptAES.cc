@@ -8,16 +8,6 @@
 
 static inline Guchar xtime(Guchar b) { return (Guchar)((b << 1) ^ ((b & 0x80) ? 0x1b : 0)); }
 
-// Product in GF(2^8) by the small constants of (Inv)MixColumns.
-static inline Guchar gmul(Guchar b, int m) {
-  Guchar r = 0;
-  for (; m; m >>= 1) {
-    if (m & 1) r ^= b;
-    b = xtime(b);
-  }
-  return r;
-}
-
 void aesSetKey(AESKey *key, const Guchar *keyBytes, int keyLen) {
   int nk = keyLen == 32 ? 8 : 4;
   key->rounds = nk + 6;
@@ -89,13 +79,20 @@ void aesDecryptBlock(const AESKey *key, const Guchar *in, Guchar *out) {
         t[4 * ((c + r) & 3) + r] = aesInvSbox[s[4 * c + r]];
     addRoundKey(t, key->w + 4 * round);
     if (round > 0) {
+      // InvMixColumns: each byte times 14, 11, 13 and 9, from its doublings.
       for (int c = 0; c < 4; ++c) {
-        Guchar *a = t + 4 * c;
-        Guchar a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
-        s[4 * c] = (Guchar)(gmul(a0, 14) ^ gmul(a1, 11) ^ gmul(a2, 13) ^ gmul(a3, 9));
-        s[4 * c + 1] = (Guchar)(gmul(a0, 9) ^ gmul(a1, 14) ^ gmul(a2, 11) ^ gmul(a3, 13));
-        s[4 * c + 2] = (Guchar)(gmul(a0, 13) ^ gmul(a1, 9) ^ gmul(a2, 14) ^ gmul(a3, 11));
-        s[4 * c + 3] = (Guchar)(gmul(a0, 11) ^ gmul(a1, 13) ^ gmul(a2, 9) ^ gmul(a3, 14));
+        Guchar m9[4], m11[4], m13[4], m14[4];
+        for (int r = 0; r < 4; ++r) {
+          Guchar a = t[4 * c + r], a2 = xtime(a), a4 = xtime(a2), a8 = xtime(a4);
+          m9[r] = a8 ^ a;
+          m11[r] = a8 ^ a2 ^ a;
+          m13[r] = a8 ^ a4 ^ a;
+          m14[r] = a8 ^ a4 ^ a2;
+        }
+        s[4 * c] = (Guchar)(m14[0] ^ m11[1] ^ m13[2] ^ m9[3]);
+        s[4 * c + 1] = (Guchar)(m9[0] ^ m14[1] ^ m11[2] ^ m13[3]);
+        s[4 * c + 2] = (Guchar)(m13[0] ^ m9[1] ^ m14[2] ^ m11[3]);
+        s[4 * c + 3] = (Guchar)(m11[0] ^ m13[1] ^ m9[2] ^ m14[3]);
       }
     } else {
       memcpy(s, t, 16);

@@ -359,6 +359,13 @@ TEST(EncryptedDocument, EncryptDictionaryByReferenceAndUnsignedP) {
   TestDoc doc(w.build());
   EXPECT_TRUE(doc->isOk()) << errs.text();
   EXPECT_TRUE(doc->isEncrypted());
+  // Its own strings are never encrypted: fetched again, O is as written.
+  Object obj, o;
+  ASSERT_TRUE(doc->getXRef()->fetch(enc, 0, &obj)->isDict());
+  ASSERT_TRUE(obj.dictLookup("O", &o)->isString());
+  EXPECT_EQ(std::string(o.getString()->getCString(), o.getString()->getLength()), fx.o);
+  o.free();
+  obj.free();
 }
 
 TEST(EncryptedDocument, NotADictionaryMeansNotEncrypted) {

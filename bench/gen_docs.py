@@ -8,6 +8,8 @@ kerning.pdf                  text set with heavy TJ kerning
 
 Only Python's standard library is used; the embedded fonts are the Type 1 fonts
 that ghostscript's font package installs (fonts-urw-base35).
+Not the shared fixture writer (tests/support/PdfWriter): that one is C++ inside
+the test build, and these documents are written before and apart from any build.
 """
 import glob
 import os

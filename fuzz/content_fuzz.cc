@@ -1,7 +1,7 @@
 // Arbitrary bytes as a page's content stream, run by the interpreter with the
 // resources of a small fixed document: a font with widths, an Indexed and a
-// Separation colour space. The first bytes also pick the device kind, the
-// crop box and the rotation.
+// Separation colour space, built by the tests' fixture writer. The first
+// bytes also pick the device kind, the crop box and the rotation.
 #include <string>
 #include "document/Catalog.h"
 #include "FuzzUtil.h"
@@ -10,6 +10,7 @@
 #include "content/OutputDev.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "PdfWriter.h"
 
 namespace {
 
@@ -30,29 +31,19 @@ std::string resourcesDocument() {
   for (int c = 33; c < 65; ++c)
     widths += " 0";
   widths += " 500 1000]";
-  std::string samples("\x00\x00\x00\x00\xff\x80\x40\x20", 8);
-  const std::string objs[] = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 4 0 R >>",
-      "<< /Font << /F1 5 0 R >> /ColorSpace << /CS1 [/Indexed /DeviceRGB 1 <0000FF00FF00>] "
-      "/CS2 [/Separation /S /DeviceCMYK 6 0 R] >> >>",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 66 /Widths " +
-          widths + " >>",
-      "<< /FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] /Size [2] /BitsPerSample 8 "
-      "/Length 8 >>\nstream\n" +
-          samples + "\nendstream",
-  };
-  std::string out = "%PDF-1.3\n";
-  std::string xref = "xref\n0 7\n0000000000 65535 f \n";
-  for (int i = 0; i < 6; ++i) {
-    char entry[32];
-    snprintf(entry, sizeof(entry), "%010d 00000 n \n", (int)out.size());
-    xref += entry;
-    out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-  }
-  std::string start = std::to_string(out.size());
-  return out + xref + "trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n" + start + "\n%%EOF\n";
+  PdfWriter w;
+  int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 "
+                   "/LastChar 66 /Widths " +
+                   widths + " >>");
+  int tint = w.addStream("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] /Size [2] "
+                         "/BitsPerSample 8",
+                         std::string("\x00\x00\x00\x00\xff\x80\x40\x20", 8));
+  addDocument(w, {""},
+              "<< /Font << /F1 " + std::to_string(font) +
+                  " 0 R >> /ColorSpace << /CS1 [/Indexed /DeviceRGB 1 <0000FF00FF00>] "
+                  "/CS2 [/Separation /S /DeviceCMYK " +
+                  std::to_string(tint) + " 0 R] >> >>");
+  return w.build();
 }
 
 PDFDoc *doc;

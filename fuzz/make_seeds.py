@@ -4,6 +4,8 @@
 Seeds are made from the project's own test fixtures (tests/data) and from small
 inputs written here; the first bytes of a decoder seed are the parameter bytes
 that the target reads (see the target's source).
+No PDF is assembled here, so the shared fixture writer is not needed: the
+whole-document seeds are copies of committed fixtures.
 """
 import base64
 import glob

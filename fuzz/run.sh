@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs one libFuzzer target, or all in turn.
 # Usage: fuzz/run.sh TARGET|all SECONDS [extra libFuzzer flags]
-# Seeds come from fuzz/seeds/TARGET (committed) and, for the whole-file targets,
-# the shared real-world corpus; new inputs go to fuzz/work/TARGET (not committed).
+# Seeds come from fuzz/seeds/TARGET and fuzz/regressions/TARGET (committed) and,
+# for the whole-file targets, the shared real-world corpus; new inputs go to
+# fuzz/work/TARGET (not committed). Inputs that fail land in fuzz/artifacts/TARGET:
+# fuzz/regressions/README.md says how to keep them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -29,6 +31,7 @@ for t in $list; do
   mkdir -p "$work" "$here/artifacts/$t"
   dirs=("$work")
   [ -d "$here/seeds/$t" ] && dirs+=("$here/seeds/$t")
+  [ -d "$here/regressions/$t" ] && dirs+=("$here/regressions/$t")
   case $t in
     doc|text) [ -d "$shared/real-normalized" ] && dirs+=("$shared/real-normalized" "$shared/real") ;;
   esac

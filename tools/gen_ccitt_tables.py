@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""Make pdf/CCITTTables.h, the fax decoder's lookup tables, from the T.4 code list.
+"""Make pdf/stream/CCITTTables.h, the fax decoder's lookup tables, from the T.4 code list.
 
 The code list tools/data/ccitt-codes.txt holds only the facts the tables need (one code a line:
 table, code bits, run length or mode number). It was made once from the published code tables
 in the shared data folder with `--import DIR`; a clone regenerates the header from it alone:
 
-    python3 tools/gen_ccitt_tables.py            # writes pdf/CCITTTables.h
-    python3 tools/gen_ccitt_tables.py --import ../shared/data/ccitt   # rewrites the code list
+    python3 tools/gen_ccitt_tables.py            # writes pdf/stream/CCITTTables.h
+    python3 tools/gen_ccitt_tables.py --import [DATA_DIR]   # rewrites the code list from
+                                                 # DATA_DIR/ccitt (default ../shared/data)
 
 Lookup layout (the decoder indexes these with the bits it looked ahead at):
   twoDimTab1[128]  7-bit index: mode codes
@@ -25,7 +26,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 CODES = os.path.join(HERE, "data", "ccitt-codes.txt")
-OUT = os.path.join(ROOT, "pdf", "CCITTTables.h")
+OUT = os.path.join(ROOT, "pdf", "stream", "CCITTTables.h")
 EOL_RUN = -2
 
 
@@ -141,8 +142,9 @@ def write(tables):
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--import":
-        import_shared(sys.argv[2])
+    if 2 <= len(sys.argv) <= 3 and sys.argv[1] == "--import":
+        data = sys.argv[2] if len(sys.argv) == 3 else os.path.join(ROOT, "..", "shared", "data")
+        import_shared(os.path.join(data, "ccitt"))
         return
     if len(sys.argv) != 1:
         sys.exit(__doc__)

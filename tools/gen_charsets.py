@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""Generates pdf/TextOutputCharSets.h, the output character-set tables of the text device,
+"""Generates pdf/text/TextOutputCharSets.h, the output character-set tables of the text device,
 from tools/charsets.txt.
 
 Every name is checked against the Adobe Glyph List and every code below 256 against the ISO
 chart of its set (Python's iso8859 codecs); the only departures allowed are the deliberate ones
 listed in DEVIATIONS, so a slip in the data file stops the generator.
 
-Usage: gen_charsets.py [--check]   (--check compares instead of writing)
+Usage: gen_charsets.py [--check] [DATA_DIR]   (--check compares instead of writing; the glyph
+list is read from DATA_DIR/glyphlist, default ../shared/data from the project root)
 """
 
 import os
@@ -14,10 +15,10 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DATA = os.path.join(ROOT, 'tools', 'charsets.txt')
-OUT = os.path.join(ROOT, 'pdf', 'TextOutputCharSets.h')
-GLYPHLIST = os.path.join(ROOT, '..', 'shared', 'data', 'glyphlist', 'glyphlist.txt')
-if not os.path.exists(GLYPHLIST):
-    GLYPHLIST = '/work/shared/data/glyphlist/glyphlist.txt'
+OUT = os.path.join(ROOT, 'pdf', 'text', 'TextOutputCharSets.h')
+ARGS = [a for a in sys.argv[1:] if a != '--check']
+SHARED = ARGS[0] if ARGS else os.path.join(ROOT, '..', 'shared', 'data')
+GLYPHLIST = os.path.join(SHARED, 'glyphlist', 'glyphlist.txt')
 
 # set name -> (C table name, C substitution table name, entry count, first extra code, codec)
 SETS = {

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Generate quarlow's font tables from tools/data/.
 
-Writes pdf/FontEncodingTables.cc (the standard encodings' name tables),
-pdf/BuiltinFontTables.cc (the width tables of the 14 built-in fonts) and
-pdf/FontFileTables.cc (the compact-font-format strings, charsets and Expert
+Writes pdf/font/FontEncodingTables.cc (the standard encodings' name tables),
+pdf/font/BuiltinFontTables.cc (the width tables of the 14 built-in fonts) and
+pdf/font/FontFileTables.cc (the compact-font-format strings, charsets and Expert
 encoding). Usage: tools/gen_font_tables.py   (no arguments)
 """
 
@@ -92,9 +92,9 @@ def main():
     check(encs["winAnsi"][158] == "bullet" and encs["symbol"][256] == "apple"
           and 240 not in encs["symbol"], "encoding exceptions")
 
-    with open(os.path.join(ROOT, "pdf", "FontEncodingTables.cc"), "w") as out:
+    with open(os.path.join(ROOT, "pdf", "font", "FontEncodingTables.cc"), "w") as out:
         header(out, "Glyph-name tables of the five standard encodings.", "encodings.txt")
-        out.write('#include "FontEncoding.h"\n')
+        out.write('#include "font/FontEncoding.h"\n')
         for key, cname, n in ENCODINGS:
             out.write("\n")
             name_table(out, cname, encs[key], n)
@@ -104,10 +104,10 @@ def main():
         widths.setdefault(font, {})[glyph] = int(w)
     check(widths["Helvetica"]["space"] == 278 and widths["Helvetica"]["A"] == 667,
           "Helvetica metrics")
-    with open(os.path.join(ROOT, "pdf", "BuiltinFontTables.cc"), "w") as out:
+    with open(os.path.join(ROOT, "pdf", "font", "BuiltinFontTables.cc"), "w") as out:
         header(out, "Glyph widths (1/1000 em) of the 14 built-in fonts, indexed by\n"
                "// position in the font's standard encoding table.", "widths.txt")
-        out.write('#include "GfxFont.h"\n')
+        out.write('#include "font/GfxFont.h"\n')
         for font, cname, key in FONTS:
             n = dict((k, c) for k, _, c in ENCODINGS)[key]
             enc = encs[key]
@@ -133,10 +133,10 @@ def main():
         elif r[0] == "EXPERT":
             expert[int(r[1])] = int(r[2])
     check(len(strings) == 391 and strings[390] == "Semibold", "CFF strings")
-    with open(os.path.join(ROOT, "pdf", "FontFileTables.cc"), "w") as out:
+    with open(os.path.join(ROOT, "pdf", "font", "FontFileTables.cc"), "w") as out:
         header(out, "Compact-font-format standard strings, predefined charsets and the\n"
                "// Expert encoding.", "cff.txt")
-        out.write('#include "FontFile.h"\n\n')
+        out.write('#include "font/FontFile.h"\n\n')
         name_table(out, "type1CStdStrings", strings, 391)
         for c, cname, n in CHARSETS:
             check(len(charsets[c]) == n, "charset %s size" % c)

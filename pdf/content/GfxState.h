@@ -9,6 +9,8 @@
 #include "support/gtypes.h"
 
 class Object;
+class Dict;
+class Stream;
 class GfxFont;
 
 // Truncates toward zero; values beyond int (or NaN) go to the nearest edge
@@ -71,6 +73,10 @@ public:
   void transform(double *in, double *out);
 
 private:
+  GBool readShape(Dict *dict, int *bitsPerSample);
+  GBool readCoding(Dict *dict);
+  void readSamples(Stream *str, int nSamples, int bitsPerSample);
+
   int m, n;
   double domain[1][2];
   double range[4][2];

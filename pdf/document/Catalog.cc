@@ -10,12 +10,11 @@
 #include "document/XRef.h"
 #include "document/Page.h"
 
-// Nesting of Pages nodes accepted; real trees are a few levels deep, and
-// the walk recurses once per level.
-static const int maxPageTreeDepth = 256;
 // Capacity added when the declared Count proves too small (at least this,
 // or the current capacity, so that a huge Kids array grows geometrically).
 static const int pagesGrowStep = 32;
+
+const int Catalog::maxPageTreeDepth;
 
 Catalog::Catalog(Object *catDict) {
   ok = gTrue;

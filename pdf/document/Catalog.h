@@ -17,6 +17,13 @@ class LinkDest;
 
 class Catalog {
 public:
+  // Nesting of Pages nodes accepted, the root counted; real trees are a few
+  // levels deep, and the walk recurses once per level.
+  static const int maxPageTreeDepth = 256;
+  // Deepest name-tree node searched below the root; real trees are a few
+  // levels deep, and a tree whose kids lead back to an ancestor stops here.
+  static const int maxNameTreeDepth = 64;
+
   // Builds everything from the catalog object, which the caller keeps.
   Catalog(Object *catDict);
   ~Catalog();

@@ -5,9 +5,7 @@
 #include "support/Error.h"
 #include "document/Link.h"
 
-// Deepest name-tree node searched; real trees are a few levels deep, and a
-// tree whose kids lead back to an ancestor stops here.
-static const int maxNameTreeDepth = 64;
+const int Catalog::maxNameTreeDepth;
 
 // A key and limit compare: strcmp of the two zero-terminated buffers.
 static int cmpName(GString *name, Object *key) {
@@ -16,7 +14,7 @@ static int cmpName(GString *name, Object *key) {
 
 static Object *searchNameTree(Object *tree, GString *name, Object *obj, int depth) {
   obj->initNull();
-  if (!tree->isDict() || depth > maxNameTreeDepth) return obj;
+  if (!tree->isDict() || depth > Catalog::maxNameTreeDepth) return obj;
   Object names, kids, kid, limits, key;
   if (tree->dictLookup("Names", &names)->isArray()) {
     // Keys are sorted, so the first key above the name ends the search.

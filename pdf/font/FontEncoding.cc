@@ -11,19 +11,27 @@ FontEncoding::FontEncoding() {
   for (int i = 0; i < size; ++i)
     encoding[i] = nullptr;
   freeEnc = gTrue;
+  hashed = gTrue;
   for (int i = 0; i < hashSize; ++i)
     hashTab[i] = -1;
 }
 
+// The hash is built on the first look-up: a dozen static tables exist from
+// start-up, and most runs look names up in one or two of them.
 FontEncoding::FontEncoding(const char **encoding1, int size1) {
   encoding = encoding1;
   size = size1;
   freeEnc = gFalse;
+  hashed = gFalse;
+}
+
+void FontEncoding::buildHash() const {
   for (int i = 0; i < hashSize; ++i)
     hashTab[i] = -1;
   for (int code = 0; code < size; ++code) {
     if (encoding[code]) addChar1(code, encoding[code]);
   }
+  hashed = gTrue;
 }
 
 FontEncoding::FontEncoding(FontEncoding *fontEnc) {
@@ -32,6 +40,8 @@ FontEncoding::FontEncoding(FontEncoding *fontEnc) {
   for (int i = 0; i < size; ++i)
     encoding[i] = fontEnc->encoding[i] ? copyString(fontEnc->encoding[i]) : nullptr;
   freeEnc = gTrue;
+  if (!fontEnc->hashed) fontEnc->buildHash();
+  hashed = gTrue;
   memcpy(hashTab, fontEnc->hashTab, sizeof(hashTab));
 }
 
@@ -53,7 +63,7 @@ int FontEncoding::hash(const char *name) {
   return h % hashSize;
 }
 
-void FontEncoding::addChar1(int code, const char *name) {
+void FontEncoding::addChar1(int code, const char *name) const {
   int h = hash(name);
   for (int i = 0; i < hashSize; ++i) {
     int slot = hashTab[h];
@@ -91,6 +101,7 @@ void FontEncoding::addChar(int code, char *name) {
 }
 
 int FontEncoding::getCharCode(const char *name) const {
+  if (!hashed) buildHash();
   int h = hash(name);
   for (int i = 0; i < hashSize; ++i) {
     int slot = hashTab[h];

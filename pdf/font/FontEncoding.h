@@ -42,12 +42,14 @@ public:
 
 private:
   static int hash(const char *name);
-  void addChar1(int code, const char *name);
+  void addChar1(int code, const char *name) const;
+  void buildHash() const;
 
   const char **encoding; // size entries; owned with the names when freeEnc
   int size;
   GBool freeEnc;
-  short hashTab[hashSize]; // code, -1 never used, -2 freed by a replacement
+  mutable GBool hashed;            // hashTab is filled in
+  mutable short hashTab[hashSize]; // code, -1 never used, -2 freed by a replacement
 };
 
 // Name tables of the standard encodings (generated from published tables).

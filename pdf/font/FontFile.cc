@@ -10,6 +10,10 @@
 #include "support/gmem.h"
 #include "font/FontEncoding.h"
 
+const int FontFile::maxLineBytes;
+const int Type1FontFile::maxHeaderLines;
+const int Type1FontFile::maxEncodingLines;
+
 FontEncoding type1StdEncoding(standardEncodingNames, 256);
 FontEncoding type1ExpertEncoding(type1ExpertEncodingNames, 256);
 
@@ -25,13 +29,6 @@ FontEncoding *FontFile::getEncoding(GBool taken) {
 
 namespace {
 
-// Lines of a Type 1 program looked at for the name and the encoding.
-const int maxType1HeaderLines = 100;
-// Lines of an "/Encoding 256 array" looked at for its entries.
-const int maxType1EncodingLines = 300;
-// Bytes of a line (or of a name) that are looked at.
-const int maxLineBytes = 255;
-
 GBool lineStartsWith(const char *line, int lineLen, const char *word) {
   int n = (int)strlen(word);
   return lineLen >= n && !memcmp(line, word, n);
@@ -40,7 +37,7 @@ GBool lineStartsWith(const char *line, int lineLen, const char *word) {
 // Copies up to maxLineBytes of [p, end) into buf as a C string.
 void copyCut(char *buf, const char *p, const char *end) {
   int n = (int)(end - p);
-  if (n > maxLineBytes) n = maxLineBytes;
+  if (n > FontFile::maxLineBytes) n = FontFile::maxLineBytes;
   memcpy(buf, p, n);
   buf[n] = '\0';
 }
@@ -56,7 +53,7 @@ Type1FontFile::Type1FontFile(const char *file, int len) {
 
   const char *end = file + len;
   const char *line = file;
-  char buf[maxLineBytes + 1];
+  char buf[FontFile::maxLineBytes + 1];
   // Each step finds the end of the current line and the start of the next.
   auto nextLine = [end](const char *p, const char **lineEnd) {
     while (p < end && *p != '\n' && *p != '\r')
@@ -67,7 +64,7 @@ Type1FontFile::Type1FontFile(const char *file, int len) {
     return p;
   };
 
-  for (int i = 0; i < maxType1HeaderLines && line < end && !encoding; ++i) {
+  for (int i = 0; i < Type1FontFile::maxHeaderLines && line < end && !encoding; ++i) {
     const char *lineEnd;
     const char *next = nextLine(line, &lineEnd);
     int lineLen = (int)(lineEnd - line);
@@ -85,7 +82,7 @@ Type1FontFile::Type1FontFile(const char *file, int len) {
     } else if (lineStartsWith(line, lineLen, "/Encoding 256 array")) {
       encoding = new FontEncoding();
       line = next;
-      for (int j = 0; j < maxType1EncodingLines && line < end; ++j) {
+      for (int j = 0; j < Type1FontFile::maxEncodingLines && line < end; ++j) {
         next = nextLine(line, &lineEnd);
         copyCut(buf, line, lineEnd);
         line = next;
@@ -251,71 +248,69 @@ int toOffset(double v) {
   return (int)v;
 }
 
-} // namespace
+// Where the Top DICT puts the charset, the encoding and the CharStrings
+// INDEX (0: the defaults; -1: not a usable offset).
+struct TopDictOffsets {
+  int charset = 0, encoding = 0, charStrings = 0;
+};
 
-Type1CFontFile::Type1CFontFile(const char *fileA, int len) {
-  if (!fileA || len < 0) len = 0;
-  CFFReader r((const Guchar *)fileA, len);
-  char buf[maxLineBytes + 1];
-
-  // Header, Name INDEX, Top DICT INDEX, String INDEX follow one another.
-  long hdrSize = r.getWord(2, 1);
-  CFFIndex nameIdx = r.readIndex(hdrSize < 0 ? -1 : hdrSize);
-  int start, end;
-  if (r.getIndexEntry(nameIdx, 0, &start, &end)) {
-    copyCut(buf, fileA + start, fileA + end);
-    name = copyString(buf);
-  }
-  CFFIndex topDictIdx = r.readIndex(nameIdx.ok ? nameIdx.endPos : -1);
-  CFFIndex stringIdx = r.readIndex(topDictIdx.ok ? topDictIdx.endPos : -1);
-
-  int charsetOff = 0, encodingOff = 0, charStringsOff = 0;
-  if (r.getIndexEntry(topDictIdx, 0, &start, &end)) {
-    double ops[maxDictOperands];
-    int nOps = 0;
-    int pos = start;
-    while (pos < end) {
-      int b = r.file[pos];
-      if (b <= 27 || b == 31) {
-        int op = b;
-        ++pos;
-        if (b == 12) {
-          if (pos >= end) break;
-          op = 0x0c00 | r.file[pos++];
-        }
-        if (nOps > 0) {
-          if (op == 15)
-            charsetOff = toOffset(ops[0]);
-          else if (op == 16)
-            encodingOff = toOffset(ops[0]);
-          else if (op == 17)
-            charStringsOff = toOffset(ops[0]);
-        }
-        nOps = 0;
-      } else {
-        GBool isReal;
-        double x = r.getNum(&pos, end, &isReal);
-        if (nOps < maxDictOperands) ops[nOps++] = x;
+TopDictOffsets readTopDict(const CFFReader &r, int start, int end) {
+  TopDictOffsets offs;
+  double ops[maxDictOperands];
+  int nOps = 0;
+  int pos = start;
+  while (pos < end) {
+    int b = r.file[pos];
+    if (b <= 27 || b == 31) {
+      int op = b;
+      ++pos;
+      if (b == 12) {
+        if (pos >= end) break;
+        op = 0x0c00 | r.file[pos++];
       }
+      if (nOps > 0) {
+        if (op == 15)
+          offs.charset = toOffset(ops[0]);
+        else if (op == 16)
+          offs.encoding = toOffset(ops[0]);
+        else if (op == 17)
+          offs.charStrings = toOffset(ops[0]);
+      }
+      nOps = 0;
+    } else {
+      GBool isReal;
+      double x = r.getNum(&pos, end, &isReal);
+      if (nOps < maxDictOperands) ops[nOps++] = x;
     }
   }
+  return offs;
+}
 
-  // String by SID; null when the SID names no string.
-  auto getString = [&](long sid) -> const char * {
+// The strings a font names by SID: the standard ones, then its String INDEX.
+class CFFStrings {
+public:
+  CFFStrings(const CFFReader &rA, const CFFIndex &idxA) : r(rA), idx(idxA) {}
+
+  // Null when the SID names no string; otherwise valid until the next call.
+  const char *get(long sid) {
     if (sid < 0) return nullptr;
     if (sid < numStdStrings) return type1CStdStrings[sid];
     int s, e;
-    if (sid - numStdStrings > INT_MAX ||
-        !r.getIndexEntry(stringIdx, (int)(sid - numStdStrings), &s, &e))
+    if (sid - numStdStrings > INT_MAX || !r.getIndexEntry(idx, (int)(sid - numStdStrings), &s, &e))
       return nullptr;
-    copyCut(buf, fileA + s, fileA + e);
+    copyCut(buf, (const char *)r.file + s, (const char *)r.file + e);
     return buf;
-  };
+  }
 
-  // The CharStrings count is at most 65535, so the SID table stays small.
-  long nGlyphs = charStringsOff > 0 ? r.getWord(charStringsOff, 2) : -1;
-  if (nGlyphs < 0) nGlyphs = 0;
-  long *sids = nGlyphs > 0 ? (long *)gmalloc(gmulSize((int)nGlyphs, (int)sizeof(long))) : nullptr;
+private:
+  const CFFReader &r;
+  CFFIndex idx;
+  char buf[FontFile::maxLineBytes + 1];
+};
+
+// The SID of each of nGlyphs glyphs (-1 where the charset names none), from a
+// predefined charset (offsets 0-2) or the font's own.
+void readCharset(const CFFReader &r, int charsetOff, long nGlyphs, long *sids) {
   for (long i = 0; i < nGlyphs; ++i)
     sids[i] = -1;
   if (charsetOff >= 0 && charsetOff <= 2) {
@@ -326,77 +321,108 @@ Type1CFontFile::Type1CFontFile(const char *fileA, int len) {
         {type1CISOAdobeCharset, 229}, {type1CExpertCharset, 166}, {type1CExpertSubsetCharset, 87}};
     for (long i = 0; i < nGlyphs && i < predef[charsetOff].n; ++i)
       sids[i] = predef[charsetOff].sids[i];
-  } else if (nGlyphs > 0) {
-    sids[0] = 0;
-    long format = r.getWord(charsetOff, 1);
-    long pos = (long)charsetOff + 1;
-    if (format == 0) {
-      for (long i = 1; i < nGlyphs; ++i, pos += 2) {
-        long sid = r.getWord(pos, 2);
-        if (sid < 0) break;
-        sids[i] = sid;
-      }
-    } else if (format == 1 || format == 2) {
-      int leftSize = format == 1 ? 1 : 2;
-      long i = 1;
-      while (i < nGlyphs) {
-        long first = r.getWord(pos, 2);
-        long left = r.getWord(pos + 2, leftSize);
-        if (first < 0 || left < 0) break;
-        pos += 2 + leftSize;
-        for (long k = 0; k <= left && i < nGlyphs; ++k)
-          sids[i++] = first + k;
-      }
+    return;
+  }
+  if (nGlyphs <= 0) return;
+  sids[0] = 0;
+  long format = r.getWord(charsetOff, 1);
+  long pos = (long)charsetOff + 1;
+  if (format == 0) {
+    for (long i = 1; i < nGlyphs; ++i, pos += 2) {
+      long sid = r.getWord(pos, 2);
+      if (sid < 0) break;
+      sids[i] = sid;
+    }
+  } else if (format == 1 || format == 2) {
+    int leftSize = format == 1 ? 1 : 2;
+    long i = 1;
+    while (i < nGlyphs) {
+      long first = r.getWord(pos, 2);
+      long left = r.getWord(pos + 2, leftSize);
+      if (first < 0 || left < 0) break;
+      pos += 2 + leftSize;
+      for (long k = 0; k <= left && i < nGlyphs; ++k)
+        sids[i++] = first + k;
     }
   }
+}
 
-  if (encodingOff == 0) {
-    encoding = type1StdEncoding.copy();
-  } else if (encodingOff == 1) {
-    encoding = type1ExpertEncoding.copy();
-  } else {
-    encoding = new FontEncoding();
-    auto setCode = [&](long code, long sid) {
-      const char *s;
-      if (code >= 0 && code <= 255 && (s = getString(sid)))
-        encoding->addChar((int)code, copyString(s));
-    };
-    long fmtByte = r.getWord(encodingOff, 1);
-    long pos = (long)encodingOff + 1;
-    if (fmtByte >= 0) {
-      int format = (int)(fmtByte & 0x7f);
-      if (format == 0) {
-        long nCodes = r.getWord(pos, 1);
-        if (nCodes < 0) nCodes = 0;
-        for (long i = 1; i <= nCodes && i < nGlyphs; ++i) {
-          long code = r.getWord(pos + i, 1);
-          if (code < 0) break;
-          setCode(code, sids[i]);
-        }
-        pos += 1 + nCodes;
-      } else if (format == 1) {
-        long nRanges = r.getWord(pos, 1);
-        if (nRanges < 0) nRanges = 0;
-        long glyph = 1;
-        for (long k = 0; k < nRanges; ++k) {
-          long first = r.getWord(pos + 1 + 2 * k, 1);
-          long left = r.getWord(pos + 2 + 2 * k, 1);
-          if (first < 0 || left < 0) break;
-          for (long c = 0; c <= left && glyph < nGlyphs; ++c)
-            setCode(first + c, sids[glyph++]);
-        }
-        pos += 1 + 2 * nRanges;
-      }
-      if (fmtByte & 0x80) {
-        long nSups = r.getWord(pos, 1);
-        for (long k = 0; k < nSups; ++k) {
-          long code = r.getWord(pos + 1 + 3 * k, 1);
-          long sid = r.getWord(pos + 2 + 3 * k, 2);
-          if (code < 0 || sid < 0) break;
-          setCode(code, sid);
-        }
-      }
+// The built-in encoding: a predefined one (offsets 0 and 1) or the font's own,
+// whose codes map glyphs through their SIDs, plus its supplements.
+FontEncoding *readEncoding(const CFFReader &r, int encodingOff, const long *sids, long nGlyphs,
+                           CFFStrings &strings) {
+  if (encodingOff == 0) return type1StdEncoding.copy();
+  if (encodingOff == 1) return type1ExpertEncoding.copy();
+  FontEncoding *encoding = new FontEncoding();
+  auto setCode = [&](long code, long sid) {
+    const char *s;
+    if (code >= 0 && code <= 255 && (s = strings.get(sid)))
+      encoding->addChar((int)code, copyString(s));
+  };
+  long fmtByte = r.getWord(encodingOff, 1);
+  long pos = (long)encodingOff + 1;
+  if (fmtByte < 0) return encoding;
+  int format = (int)(fmtByte & 0x7f);
+  if (format == 0) {
+    long nCodes = r.getWord(pos, 1);
+    if (nCodes < 0) nCodes = 0;
+    for (long i = 1; i <= nCodes && i < nGlyphs; ++i) {
+      long code = r.getWord(pos + i, 1);
+      if (code < 0) break;
+      setCode(code, sids[i]);
+    }
+    pos += 1 + nCodes;
+  } else if (format == 1) {
+    long nRanges = r.getWord(pos, 1);
+    if (nRanges < 0) nRanges = 0;
+    long glyph = 1;
+    for (long k = 0; k < nRanges; ++k) {
+      long first = r.getWord(pos + 1 + 2 * k, 1);
+      long left = r.getWord(pos + 2 + 2 * k, 1);
+      if (first < 0 || left < 0) break;
+      for (long c = 0; c <= left && glyph < nGlyphs; ++c)
+        setCode(first + c, sids[glyph++]);
+    }
+    pos += 1 + 2 * nRanges;
+  }
+  if (fmtByte & 0x80) {
+    long nSups = r.getWord(pos, 1);
+    for (long k = 0; k < nSups; ++k) {
+      long code = r.getWord(pos + 1 + 3 * k, 1);
+      long sid = r.getWord(pos + 2 + 3 * k, 2);
+      if (code < 0 || sid < 0) break;
+      setCode(code, sid);
     }
   }
+  return encoding;
+}
+
+} // namespace
+
+Type1CFontFile::Type1CFontFile(const char *fileA, int len) {
+  if (!fileA || len < 0) len = 0;
+  CFFReader r((const Guchar *)fileA, len);
+
+  // Header, Name INDEX, Top DICT INDEX, String INDEX follow one another.
+  long hdrSize = r.getWord(2, 1);
+  CFFIndex nameIdx = r.readIndex(hdrSize < 0 ? -1 : hdrSize);
+  int start, end;
+  if (r.getIndexEntry(nameIdx, 0, &start, &end)) {
+    char buf[FontFile::maxLineBytes + 1];
+    copyCut(buf, fileA + start, fileA + end);
+    name = copyString(buf);
+  }
+  CFFIndex topDictIdx = r.readIndex(nameIdx.ok ? nameIdx.endPos : -1);
+  CFFIndex stringIdx = r.readIndex(topDictIdx.ok ? topDictIdx.endPos : -1);
+  TopDictOffsets offs;
+  if (r.getIndexEntry(topDictIdx, 0, &start, &end)) offs = readTopDict(r, start, end);
+
+  // The CharStrings count is at most 65535, so the SID table stays small.
+  long nGlyphs = offs.charStrings > 0 ? r.getWord(offs.charStrings, 2) : -1;
+  if (nGlyphs < 0) nGlyphs = 0;
+  long *sids = nGlyphs > 0 ? (long *)gmalloc(gmulSize((int)nGlyphs, (int)sizeof(long))) : nullptr;
+  readCharset(r, offs.charset, nGlyphs, sids);
+  CFFStrings strings(r, stringIdx);
+  encoding = readEncoding(r, offs.encoding, sids, nGlyphs, strings);
   gfree(sids);
 }

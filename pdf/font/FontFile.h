@@ -10,6 +10,9 @@ class FontEncoding;
 
 class FontFile {
 public:
+  // Bytes of a line (or of a name) that are looked at; the rest is cut.
+  static const int maxLineBytes = 255;
+
   FontFile() : name(nullptr), encoding(nullptr), freeEnc(gTrue) {}
   virtual ~FontFile();
 
@@ -32,6 +35,11 @@ protected:
 // Reads the cleartext part of a Type 1 program.
 class Type1FontFile : public FontFile {
 public:
+  // Lines of a program looked at for the name and the encoding.
+  static const int maxHeaderLines = 100;
+  // Lines of an "/Encoding 256 array" looked at for its entries.
+  static const int maxEncodingLines = 300;
+
   // Keeps no pointer into file.
   Type1FontFile(const char *file, int len);
 };

@@ -3,7 +3,9 @@
 // decoders built from a stream dictionary.
 #include "stream/Stream.h"
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include "support/Error.h"
 
 //------------------------------------------------------------------------
@@ -192,8 +194,12 @@ void FilterStream::setPos(int) { error(-1, "Internal: called setPos() on FilterS
 //------------------------------------------------------------------------
 
 FileStream::FileStream(FILE *fA, int startA, int lengthA, Object *dictA)
-    : BaseStream(dictA), f(fA), start(startA), length(lengthA), bufPtr(buf), bufEnd(buf),
-      bufPos(startA), savePos(-1) {}
+    : BaseStream(dictA), f(fA), fd(fileno(fA)), start(startA), length(lengthA), bufPtr(buf),
+      bufEnd(buf), bufPos(startA), savePos(-1) {
+  // Positioned reads bypass the FILE's buffer: whatever was written through
+  // it must reach the file first.
+  if (fd >= 0) fflush(f);
+}
 
 FileStream::~FileStream() {
   if (savePos >= 0) fseek(f, savePos, SEEK_SET);
@@ -204,14 +210,18 @@ Stream *FileStream::makeSubStream(int startA, int lengthA, Object *dictA) {
 }
 
 void FileStream::reset() {
-  savePos = (int)ftell(f);
-  fseek(f, start, SEEK_SET);
+  if (fd < 0) {
+    savePos = (int)ftell(f);
+    fseek(f, start, SEEK_SET);
+  }
   bufPtr = bufEnd = buf;
   bufPos = start;
 }
 
-// Every refill seeks to its own offset first: the document's streams share
-// one FILE, and a stream's reads may interleave with any other's.
+// Every refill reads at its own offset: the document's streams share one
+// file, and a stream's reads may interleave with any other's. A positioned
+// read costs one system call and no seek; a FILE without a descriptor (a
+// memory buffer) seeks first.
 GBool FileStream::fillBuf() {
   bufPos += (int)(bufEnd - buf);
   bufPtr = bufEnd = buf;
@@ -221,10 +231,26 @@ GBool FileStream::fillBuf() {
     if (bufPos >= end) return gFalse;
     if (bufPos + (long long)fileStreamBufSize > end) n = (int)(end - bufPos);
   }
-  if (bufPos < 0 || fseek(f, bufPos, SEEK_SET) != 0) return gFalse;
-  n = (int)fread(buf, 1, n, f);
+  if (bufPos < 0) return gFalse;
+  if (fd >= 0) {
+    n = readAt(bufPos, n);
+  } else {
+    if (fseek(f, bufPos, SEEK_SET) != 0) return gFalse;
+    n = (int)fread(buf, 1, n, f);
+  }
   bufEnd = buf + n;
   return bufPtr < bufEnd;
+}
+
+int FileStream::readAt(int pos, int n) {
+  int got = 0;
+  while (got < n) {
+    ssize_t r = pread(fd, buf + got, (size_t)(n - got), (off_t)pos + got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += (int)r;
+  }
+  return got;
 }
 
 int FileStream::getBlock(Guchar *dst, int size) {

@@ -157,8 +157,11 @@ public:
 
 private:
   GBool fillBuf();
+  // Up to n bytes at file offset pos into buf; fewer at the end of the file.
+  int readAt(int pos, int n);
 
   FILE *f;
+  int fd; // f's descriptor, or -1 when it has none
   int start;
   int length;
   Guchar buf[fileStreamBufSize];
@@ -549,6 +552,8 @@ public:
   // Copies straight out of the window.
   int getBlock(Guchar *dst, int size) override;
   GString *getPSFilter(const char *) override { return nullptr; }
+  // Fills in tab's codes (lengths given), start offsets and lookup.
+  static void compHuffmanCodes(FlateHuffmanTab *tab, int n);
   GBool isBinary(GBool last = gTrue) override;
 
 private:
@@ -562,7 +567,6 @@ private:
   GBool startBlock();
   void loadFixedCodes();
   GBool readDynamicCodes();
-  void compHuffmanCodes(FlateHuffmanTab *tab, int n);
   int getHuffmanCodeWord(FlateHuffmanTab *tab);
   int getLongHuffmanCodeWord(FlateHuffmanTab *tab);
   int getCodeWord(int bits);

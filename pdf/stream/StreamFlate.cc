@@ -402,6 +402,32 @@ void FlateStream::inflateCodes() {
     return sym;
   };
 
+  // The length/distance pair whose length symbol is `code`: the length's
+  // extra bits, the distance and its extra bits, then the copy. False when
+  // the data ends or fails first. Forced inline: as a call it put the bit
+  // buffer in memory and cost a third more instructions per byte.
+  auto copyPair = [&](int code) __attribute__((always_inline))->GBool {
+    const FlateDecode &ld = lengthDecode[code - 257];
+    int len = ld.first;
+    if (ld.bits > 0) {
+      int extra = takeBits(in, cb, cs, ld.bits, ahead);
+      if (extra == EOF) return gFalse;
+      len += extra;
+    }
+    int distCode = decode(&distCodeTab, distLook, distMask);
+    if (distCode == EOF) return gFalse;
+    const FlateDecode &dd = distDecode[distCode];
+    int dist = dd.first;
+    if (dd.bits > 0) {
+      int extra = takeBits(in, cb, cs, dd.bits, ahead);
+      if (extra == EOF) return gFalse;
+      dist += extra;
+    }
+    copyMatch(win, (base + rem) & flateMask, dist, len);
+    rem += len;
+    return gTrue;
+  };
+
   const int litBits = litCodeTab.lookupBits;
   const int limit = flateWindow - maxMatch;
   while (rem <= limit) {
@@ -435,33 +461,10 @@ void FlateStream::inflateCodes() {
       }
       // The rest of the pair, mostly among the bits held.
       if (ahead && cs < pairBits) fillBits(in, cb, cs);
-      const FlateDecode &ld = lengthDecode[code - 257];
-      int len = ld.first;
-      if (ld.bits > 0) {
-        int extra = takeBits(in, cb, cs, ld.bits, ahead);
-        if (extra == EOF) {
-          failed = gTrue;
-          break;
-        }
-        len += extra;
-      }
-      code = decode(&distCodeTab, distLook, distMask);
-      if (code == EOF) {
+      if (!copyPair(code)) {
         failed = gTrue;
         break;
       }
-      const FlateDecode &dd = distDecode[code];
-      int dist = dd.first;
-      if (dd.bits > 0) {
-        int extra = takeBits(in, cb, cs, dd.bits, ahead);
-        if (extra == EOF) {
-          failed = gTrue;
-          break;
-        }
-        dist += extra;
-      }
-      copyMatch(win, (base + rem) & flateMask, dist, len);
-      rem += len;
       continue;
     }
 
@@ -480,33 +483,10 @@ void FlateStream::inflateCodes() {
       endOfBlock = gTrue;
       break;
     }
-    const FlateDecode &ld = lengthDecode[code - 257];
-    int len = ld.first;
-    if (ld.bits > 0) {
-      int extra = takeBits(in, cb, cs, ld.bits, ahead);
-      if (extra == EOF) {
-        failed = gTrue;
-        break;
-      }
-      len += extra;
-    }
-    code = decode(&distCodeTab, distLook, distMask);
-    if (code == EOF) {
+    if (!copyPair(code)) {
       failed = gTrue;
       break;
     }
-    const FlateDecode &dd = distDecode[code];
-    int dist = dd.first;
-    if (dd.bits > 0) {
-      int extra = takeBits(in, cb, cs, dd.bits, ahead);
-      if (extra == EOF) {
-        failed = gTrue;
-        break;
-      }
-      dist += extra;
-    }
-    copyMatch(win, (base + rem) & flateMask, dist, len);
-    rem += len;
   }
 
   codeBuf = cb;
@@ -573,23 +553,43 @@ err:
   return gFalse;
 }
 
-// RFC 1951 3.2.6: the fixed literal/length and distance codes.
+// RFC 1951 3.2.6: the fixed literal/length and distance codes. They never
+// change, so their tables are built once and shared by every decoder.
+namespace {
+struct FixedFlateCodes {
+  FlateCode codes[288 + 30];
+  Guint litLookup[1 << litLookupBits];
+  Guint distLookup[1 << distLookupBits];
+  FlateHuffmanTab lit, dist;
+
+  FixedFlateCodes() {
+    int i;
+    for (i = 0; i <= 143; ++i)
+      codes[i].len = 8;
+    for (i = 144; i <= 255; ++i)
+      codes[i].len = 9;
+    for (i = 256; i <= 279; ++i)
+      codes[i].len = 7;
+    for (i = 280; i <= 287; ++i)
+      codes[i].len = 8;
+    for (i = 0; i < 30; ++i)
+      codes[288 + i].len = 5;
+    lit.codes = codes;
+    lit.lookup = litLookup;
+    lit.lookupBits = litLookupBits;
+    FlateStream::compHuffmanCodes(&lit, 288);
+    dist.codes = codes + 288;
+    dist.lookup = distLookup;
+    dist.lookupBits = distLookupBits;
+    FlateStream::compHuffmanCodes(&dist, 30);
+  }
+};
+} // namespace
+
 void FlateStream::loadFixedCodes() {
-  int i;
-  for (i = 0; i <= 143; ++i)
-    allCodes[i].len = 8;
-  for (i = 144; i <= 255; ++i)
-    allCodes[i].len = 9;
-  for (i = 256; i <= 279; ++i)
-    allCodes[i].len = 7;
-  for (i = 280; i <= 287; ++i)
-    allCodes[i].len = 8;
-  litCodeTab.codes = allCodes;
-  compHuffmanCodes(&litCodeTab, 288);
-  for (i = 0; i < 30; ++i)
-    allCodes[288 + i].len = 5;
-  distCodeTab.codes = allCodes + 288;
-  compHuffmanCodes(&distCodeTab, 30);
+  static const FixedFlateCodes fixed;
+  litCodeTab = fixed.lit;
+  distCodeTab = fixed.dist;
 }
 
 GBool FlateStream::readDynamicCodes() {
@@ -651,9 +651,12 @@ GBool FlateStream::readDynamicCodes() {
       allCodes[i++].len = val;
   }
 
+  // A fixed block before this one left the shared tables in place.
   litCodeTab.codes = allCodes;
+  litCodeTab.lookup = litLookup;
   compHuffmanCodes(&litCodeTab, numLitCodes);
   distCodeTab.codes = allCodes + numLitCodes;
+  distCodeTab.lookup = distLookup;
   compHuffmanCodes(&distCodeTab, numDistCodes);
   return gTrue;
 

@@ -52,6 +52,13 @@ private:
   int nextStreamChar();
   void startStream();
 
+  // One per token kind, each called once the token's first byte is read.
+  Object *getNumber(int c, Object *obj);
+  Object *getLiteralString(Object *obj);
+  Object *getName(Object *obj);
+  Object *getHexString(Object *obj);
+  Object *getCommand(int c, Object *obj);
+
   Array *streams;  // streams to read, in order
   int strPtr;      // index of the current stream in streams
   Object curStr;   // current stream, or none at end of input

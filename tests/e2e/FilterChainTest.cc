@@ -20,13 +20,13 @@ std::string encodeWith(Stream *enc, Stream *base) {
 }
 
 std::string a85(const std::string &data) {
-  MemFile mem(data);
+  MemStream mem(data);
   Stream *base = mem.stream();
   return encodeWith(new ASCII85Encoder(base), base);
 }
 
 std::string runLength(const std::string &data) {
-  MemFile mem(data);
+  MemStream mem(data);
   Stream *base = mem.stream();
   return encodeWith(new RunLengthEncoder(base), base) + '\x80';
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "PdfWriter.h"
+#include "content/Gfx.h"
 #include "TestUtil.h"
 
 namespace {
@@ -170,9 +171,11 @@ TEST(XObject, SelfDrawingFormsStop) {
     size_t loops = 0;
     for (size_t at = text.find("Loop"); at != std::string::npos; at = text.find("Loop", at + 1))
       ++loops;
-    EXPECT_EQ(loops, 32u) << pair;
+    EXPECT_EQ(loops, (size_t)Gfx::maxFormDepth) << pair;
     EXPECT_NE(text.find("End\n"), std::string::npos) << pair;
-    EXPECT_NE(r.err.find("nested more than 32 deep"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nested more than " + std::to_string(Gfx::maxFormDepth) + " deep"),
+              std::string::npos)
+        << r.err;
   }
 }
 

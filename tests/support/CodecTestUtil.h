@@ -1,5 +1,5 @@
-// Helpers for the image decoder tests: a stream over bytes held in memory,
-// capture of the error channel, and the committed image fixtures.
+// Helpers for the image decoder tests: the committed image fixtures and the
+// PNM files they are compared with.
 #ifndef CODECTESTUTIL_H
 #define CODECTESTUTIL_H
 
@@ -7,34 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "DocTestUtil.h"    // ErrorCapture
+#include "TestUtil.h"       // ErrorCapture, MemStream
 #include "FilterTestUtil.h" // readAll
 #include "support/Error.h"
 #include "stream/Stream.h"
-
-// Bytes in memory as the input of a decoder; counts how often it is reset.
-class MemStream : public Stream {
-public:
-  explicit MemStream(const std::string &bytesA) : bytes(bytesA), pos(0), resets(0) {}
-  StreamKind getKind() override { return strWeird; }
-  void reset() override {
-    pos = 0;
-    ++resets;
-  }
-  int getChar() override { return pos < bytes.size() ? (unsigned char)bytes[pos++] : EOF; }
-  int lookChar() override { return pos < bytes.size() ? (unsigned char)bytes[pos] : EOF; }
-  int getPos() override { return (int)pos; }
-  void setPos(int p) override { pos = (size_t)p; }
-  GString *getPSFilter(const char *) override { return new GString(); }
-  GBool isBinary(GBool last = gTrue) override { return last; }
-  BaseStream *getBaseStream() override { return nullptr; }
-  Dict *getDict() override { return nullptr; }
-
-  std::string bytes;
-  size_t pos;
-  int resets;
-};
-
 
 inline std::string fixturePath(const std::string &name) {
   return std::string(QUARLOW_SOURCE_DIR) + "/tests/data/" + name;

@@ -10,47 +10,6 @@
 #include "document/PDFDoc.h"
 #include "TestUtil.h"
 
-ErrorCapture::ErrorCapture() {
-  tmp = tmpfile();
-  savedFile = errFile;
-  savedQuiet = errQuiet;
-  errFile = tmp;
-  errQuiet = gFalse;
-}
-
-ErrorCapture::~ErrorCapture() {
-  errFile = savedFile;
-  errQuiet = savedQuiet;
-  if (tmp) fclose(tmp);
-}
-
-std::string ErrorCapture::text() {
-  std::string s;
-  if (!tmp) return s;
-  fflush(tmp);
-  long end = ftell(tmp);
-  rewind(tmp);
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), tmp)) > 0)
-    s.append(buf, n);
-  fseek(tmp, end, SEEK_SET);
-  return s;
-}
-
-int ErrorCapture::count(const std::string &msg) {
-  std::string s = text();
-  int n = 0;
-  size_t b = 0;
-  while (b < s.size()) {
-    size_t e = s.find('\n', b);
-    if (e == std::string::npos) e = s.size();
-    if (s.substr(b, e - b).find(msg) != std::string::npos) ++n;
-    b = e + 1;
-  }
-  return n;
-}
-
 TestDoc::TestDoc(const std::string &bytes, const char *password, const char *ownerPassword) {
   f = tmpfile();
   doc = nullptr;

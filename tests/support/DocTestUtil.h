@@ -1,31 +1,14 @@
 // Helpers for the document-layer tests: open PDF bytes as a document over a
-// temporary file, and capture what error() reports meanwhile.
+// temporary file, and read committed test data.
 #ifndef DOCTESTUTIL_H
 #define DOCTESTUTIL_H
 
 #include <cstdio>
 #include <string>
 
+#include "TestUtil.h" // ErrorCapture, MemStream
+
 class PDFDoc;
-
-// Redirects error() into a buffer for the lifetime of the object.
-class ErrorCapture {
-public:
-  ErrorCapture();
-  ~ErrorCapture();
-  ErrorCapture(const ErrorCapture &) = delete;
-  ErrorCapture &operator=(const ErrorCapture &) = delete;
-
-  // Everything reported so far.
-  std::string text();
-  // Number of reported lines containing `msg`.
-  int count(const std::string &msg);
-
-private:
-  FILE *tmp;
-  FILE *savedFile;
-  int savedQuiet;
-};
 
 // A document read from bytes through an unnamed temporary file.
 class TestDoc {

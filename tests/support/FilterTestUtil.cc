@@ -52,12 +52,12 @@ void dictSetInt(Object *dict, const char *key, int val) {
   dictSet(dict, key, o.initInt(val));
 }
 
-Stream *filterChain(MemFile &in, const char *filter, Object *parms) {
+Stream *filterChain(MemStream &in, const char *filter, Object *parms) {
   Object dict;
   dict.initDict();
   dictSetName(&dict, "Filter", filter);
   if (parms) dictSet(&dict, "DecodeParms", parms);
-  Stream *base = new FileStream(in.f, 0, -1, &dict);
+  Stream *base = new FileStream(in.getFile(), 0, -1, &dict);
   // The base stream owns the dictionary; addFilters only reads it.
   Object view;
   view.initDict(base->getDict());

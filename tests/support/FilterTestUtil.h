@@ -23,7 +23,7 @@ void dictSetInt(Object *dict, const char *key, int val);
 // A decoder chain: a base stream over `data` whose dictionary has
 // /Filter `filter` and, when `parms` is a dictionary, /DecodeParms `parms`
 // (taken over). The caller deletes the returned top.
-Stream *filterChain(MemFile &in, const char *filter, Object *parms = nullptr);
+Stream *filterChain(MemStream &in, const char *filter, Object *parms = nullptr);
 
 // Codes packed most significant bit first, as PDF LZW stores them.
 class CodeWriter {

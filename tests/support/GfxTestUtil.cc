@@ -5,34 +5,6 @@
 #include "content/GfxState.h"
 #include <cstdarg>
 
-MemBaseStream::MemBaseStream(const std::string &data, Object *dictA)
-    : BaseStream(dictA ? dictA : Object().initNull()) {
-  buf = new std::string(data);
-  bufRef = new int(1);
-  start = pos = 0;
-  end = (int)data.size();
-}
-
-MemBaseStream::MemBaseStream(std::string *bufA, int *refA, int startA, int lengthA, Object *dictA)
-    : BaseStream(dictA) {
-  buf = bufA;
-  bufRef = refA;
-  ++*bufRef;
-  start = pos = startA;
-  end = (lengthA < 0 || startA + lengthA > (int)buf->size()) ? (int)buf->size() : startA + lengthA;
-}
-
-MemBaseStream::~MemBaseStream() {
-  if (--*bufRef == 0) {
-    delete buf;
-    delete bufRef;
-  }
-}
-
-Stream *MemBaseStream::makeSubStream(int startA, int lengthA, Object *dictA) {
-  return new MemBaseStream(buf, bufRef, startA, lengthA, dictA);
-}
-
 Object mkInt(int i) {
   Object o;
   o.initInt(i);
@@ -81,7 +53,7 @@ Object mkDict(std::initializer_list<std::pair<const char *, Object>> entries) {
 
 Object mkStream(Object dict, const std::string &data) {
   Object o;
-  o.initStream(new MemBaseStream(data, &dict));
+  o.initStream(new MemStream(data, &dict));
   return o;
 }
 

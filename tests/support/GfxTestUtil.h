@@ -1,7 +1,7 @@
-// Helpers for the content-interpreter tests: an in-memory base stream, small
-// builders for PDF objects, and a capture of the error channel.
-#ifndef GFXTESTSUPPORT_H
-#define GFXTESTSUPPORT_H
+// Helpers for the content-interpreter tests: small builders for PDF objects
+// and an output device that records what it is told.
+#ifndef GFXTESTUTIL_H
+#define GFXTESTUTIL_H
 
 #include <cstdio>
 #include <initializer_list>
@@ -10,36 +10,9 @@
 #include "syntax/Object.h"
 #include "stream/Stream.h"
 #include "SyntaxTestUtil.h"
+#include "TestUtil.h" // MemStream
 #include "content/OutputDev.h"
 #include <vector>
-
-// A base stream over bytes held in memory; a window of a shared buffer.
-class MemBaseStream : public BaseStream {
-public:
-  // Takes dictA's value over (null when given none).
-  MemBaseStream(const std::string &data, Object *dictA = nullptr);
-  ~MemBaseStream() override;
-
-  Stream *makeSubStream(int startA, int lengthA, Object *dictA) override;
-  StreamKind getKind() override { return strFile; }
-  void reset() override { pos = start; }
-  int getChar() override { return pos < end ? (Guchar)(*buf)[pos++] : EOF; }
-  int lookChar() override { return pos < end ? (Guchar)(*buf)[pos] : EOF; }
-  int getPos() override { return pos; }
-  void setPos(int p) override { pos = p < start ? start : p > end ? end : p; }
-  GBool isBinary(GBool last = gTrue) override { return last; }
-  int getStart() override { return start; }
-  void moveStart(int delta) override {
-    start += delta;
-    pos = start;
-  }
-
-private:
-  MemBaseStream(std::string *bufA, int *refA, int startA, int lengthA, Object *dictA);
-  std::string *buf; // shared by the sub-streams
-  int *bufRef;
-  int start, end, pos;
-};
 
 // Builders; each returns an owned Object that the caller frees.
 Object mkInt(int i);

@@ -1,5 +1,5 @@
-// Helpers for the object-syntax tests: in-memory files behind FileStreams,
-// captured diagnostics, and a printable form of objects for comparisons.
+// Helpers for the object-syntax tests: a stream's bytes, patterned data, and a
+// printable form of objects for comparisons.
 #ifndef SYNTAXTESTUTIL_H
 #define SYNTAXTESTUTIL_H
 
@@ -10,81 +10,7 @@
 #include "support/Error.h"
 #include "syntax/Object.h"
 #include "stream/Stream.h"
-
-// An anonymous temporary file holding the given bytes.
-class MemFile {
-public:
-  explicit MemFile(const std::string &bytes) {
-    f = tmpfile();
-    if (f) {
-      fwrite(bytes.data(), 1, bytes.size(), f);
-      fflush(f);
-      rewind(f);
-    }
-  }
-  ~MemFile() {
-    if (f) fclose(f);
-  }
-  MemFile(const MemFile &) = delete;
-  MemFile &operator=(const MemFile &) = delete;
-
-  // A FileStream over the window [start, start + length) (length < 0: to the end).
-  FileStream *stream(int start = 0, int length = -1) {
-    Object dict;
-    dict.initNull();
-    return new FileStream(f, start, length, &dict);
-  }
-
-  FILE *f;
-};
-
-// Diagnostics written while the object lives, one message per line with the
-// "Error..." prefix kept.
-class ErrorLog {
-public:
-  ErrorLog() : saved(errFile), savedQuiet(errQuiet) {
-    errFile = tmpfile();
-    errQuiet = gFalse;
-  }
-  ~ErrorLog() {
-    if (errFile) fclose(errFile);
-    errFile = saved;
-    errQuiet = savedQuiet;
-  }
-  ErrorLog(const ErrorLog &) = delete;
-  ErrorLog &operator=(const ErrorLog &) = delete;
-
-  std::string text() {
-    std::string s;
-    long end = ftell(errFile);
-    rewind(errFile);
-    int c;
-    while ((c = fgetc(errFile)) != EOF)
-      s += (char)c;
-    fseek(errFile, end, SEEK_SET);
-    return s;
-  }
-
-  // The messages without their "Error (pos): " prefixes.
-  std::vector<std::string> messages() {
-    std::vector<std::string> out;
-    std::string s = text();
-    size_t i = 0;
-    while (i < s.size()) {
-      size_t nl = s.find('\n', i);
-      if (nl == std::string::npos) nl = s.size();
-      std::string line = s.substr(i, nl - i);
-      size_t colon = line.find(": ");
-      out.push_back(colon == std::string::npos ? line : line.substr(colon + 2));
-      i = nl + 1;
-    }
-    return out;
-  }
-
-private:
-  FILE *saved;
-  GBool savedQuiet;
-};
+#include "TestUtil.h" // ErrorCapture, MemStream
 
 // Everything a reset stream still delivers.
 inline std::string streamBytes(Stream *str) {

@@ -1,4 +1,5 @@
-// Test helpers: fork/exec runner with captured output, scratch directories.
+// Test helpers: fork/exec runner with captured output, error capture,
+// in-memory streams, scratch directories.
 #include "TestUtil.h"
 
 #include <cerrno>
@@ -12,6 +13,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/Error.h"
 
 extern char **environ;
 
@@ -203,4 +206,86 @@ std::string readWholeFile(const std::string &path) {
 bool fileExists(const std::string &path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
+}
+
+ErrorCapture::ErrorCapture() {
+  tmp = tmpfile();
+  savedFile = errFile;
+  savedQuiet = errQuiet;
+  errFile = tmp;
+  errQuiet = gFalse;
+}
+
+ErrorCapture::~ErrorCapture() {
+  errFile = savedFile;
+  errQuiet = savedQuiet;
+  if (tmp) fclose(tmp);
+}
+
+std::string ErrorCapture::text() {
+  std::string s;
+  if (!tmp) return s;
+  fflush(tmp);
+  long end = ftell(tmp);
+  rewind(tmp);
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), tmp)) > 0)
+    s.append(buf, n);
+  fseek(tmp, end, SEEK_SET);
+  return s;
+}
+
+std::vector<std::string> ErrorCapture::messages() {
+  std::vector<std::string> out;
+  std::string s = text();
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t nl = s.find('\n', i);
+    if (nl == std::string::npos) nl = s.size();
+    std::string line = s.substr(i, nl - i);
+    size_t colon = line.find(": ");
+    out.push_back(colon == std::string::npos ? line : line.substr(colon + 2));
+    i = nl + 1;
+  }
+  return out;
+}
+
+int ErrorCapture::count(const std::string &msg) {
+  std::string s = text();
+  int n = 0;
+  size_t b = 0;
+  while (b < s.size()) {
+    size_t e = s.find('\n', b);
+    if (e == std::string::npos) e = s.size();
+    if (s.substr(b, e - b).find(msg) != std::string::npos) ++n;
+    b = e + 1;
+  }
+  return n;
+}
+
+static std::shared_ptr<MemStreamFile::Held> holdBytes(const std::string &bytes) {
+  auto held = std::make_shared<MemStreamFile::Held>();
+  held->f = tmpfile();
+  if (held->f) {
+    fwrite(bytes.data(), 1, bytes.size(), held->f);
+    fflush(held->f);
+    rewind(held->f);
+  }
+  return held;
+}
+
+MemStream::MemStream(const std::string &bytes, Object *dictA)
+    : MemStream(holdBytes(bytes), 0, -1, dictA) {}
+
+MemStream::MemStream(std::shared_ptr<Held> heldA, int start, int length, Object *dictA)
+    : MemStreamFile(heldA),
+      FileStream(heldA->f, start, length, dictA ? dictA : Object().initNull()) {}
+
+MemStream *MemStream::stream(int start, int length) {
+  return new MemStream(held, start, length, nullptr);
+}
+
+Stream *MemStream::makeSubStream(int startA, int lengthA, Object *dictA) {
+  return new MemStream(held, startA, lengthA, dictA);
 }

@@ -1,10 +1,15 @@
-// Test helpers around the real program: run it (no shell in between) and
-// capture what it writes, plus scratch directories and whole-file I/O.
+// Test helpers: run the real program (no shell in between) and capture what
+// it writes; capture what error() reports inside the process; bytes in memory
+// as a base stream; scratch directories and whole-file I/O.
 #ifndef TESTUTIL_H
 #define TESTUTIL_H
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "stream/Stream.h"
 
 struct RunResult {
   int status = -1;       // exit status, or 128 + signal number when killed
@@ -41,6 +46,66 @@ public:
 
 private:
   std::string dirPath;
+};
+
+// Redirects error() into a buffer for the lifetime of the object, whatever
+// the -q setting was.
+class ErrorCapture {
+public:
+  ErrorCapture();
+  ~ErrorCapture();
+  ErrorCapture(const ErrorCapture &) = delete;
+  ErrorCapture &operator=(const ErrorCapture &) = delete;
+
+  // Everything reported so far, one message per line with its prefix.
+  std::string text();
+  // The messages without their "Error (pos): " prefixes.
+  std::vector<std::string> messages();
+  // Number of reported lines containing `msg`.
+  int count(const std::string &msg);
+
+private:
+  FILE *tmp;
+  FILE *savedFile;
+  int savedQuiet;
+};
+
+// The temporary file behind a MemStream and its windows; a base class of
+// MemStream so that it goes after the FileStream that reads it.
+struct MemStreamFile {
+  struct Held {
+    FILE *f = nullptr;
+    ~Held() {
+      if (f) fclose(f);
+    }
+  };
+  explicit MemStreamFile(std::shared_ptr<Held> heldA) : held(std::move(heldA)) {}
+  std::shared_ptr<Held> held;
+};
+
+// Bytes as a base stream. The bytes sit in an unnamed temporary file, so a
+// MemStream is a FileStream and decoders take the paths they take on files.
+// Windows made by stream() or makeSubStream share the file and keep it open.
+// Counts its resets.
+class MemStream : private MemStreamFile, public FileStream {
+public:
+  // Takes dictA's value over (null when given none).
+  explicit MemStream(const std::string &bytes, Object *dictA = nullptr);
+
+  // A new stream over the window [start, start + length) (length < 0: to the end).
+  MemStream *stream(int start = 0, int length = -1);
+  Stream *makeSubStream(int startA, int lengthA, Object *dictA) override;
+  void reset() override {
+    ++resets;
+    FileStream::reset();
+  }
+  // The file behind the stream, for FileStreams of a test's own.
+  FILE *getFile() { return held->f; }
+
+  int resets = 0;
+
+private:
+  MemStream(std::shared_ptr<Held> heldA, int start, int length, Object *dictA);
 };
 
 bool writeWholeFile(const std::string &path, const std::string &bytes);

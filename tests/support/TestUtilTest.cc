@@ -1,8 +1,10 @@
 // The program runner and scratch directories, checked with /bin/sh as a
-// stand-in child whose behaviour we control.
+// stand-in child whose behaviour we control; the in-memory stream and the
+// error capture.
 #include <gtest/gtest.h>
 
 #include "TestUtil.h"
+#include "support/Error.h"
 
 TEST(TestUtil, CapturesOutputsAndStatus) {
   RunResult r = runProgram("/bin/sh", {"-c", "printf out; printf err >&2; exit 3"});
@@ -68,4 +70,44 @@ TEST(TestUtil, TempDirAndFiles) {
     EXPECT_TRUE(fileExists(a.file("sub")));
   }
   EXPECT_FALSE(fileExists(path));
+}
+
+// Windows share the bytes and keep them readable after the stream they came
+// from is gone; resets are counted.
+TEST(TestUtil, MemStreamWindowsOutliveTheirOrigin) {
+  MemStream *whole = new MemStream("abcdefgh");
+  MemStream *window = whole->stream(2, 3);
+  Object dict;
+  dict.initNull();
+  Stream *sub = whole->makeSubStream(5, -1, &dict);
+  delete whole;
+  window->reset();
+  window->reset();
+  EXPECT_EQ(window->resets, 2);
+  std::string got;
+  for (int c; (c = window->getChar()) != EOF;)
+    got += (char)c;
+  EXPECT_EQ(got, "cde");
+  sub->reset();
+  got.clear();
+  for (int c; (c = sub->getChar()) != EOF;)
+    got += (char)c;
+  EXPECT_EQ(got, "fgh");
+  delete window;
+  delete sub;
+}
+
+TEST(TestUtil, ErrorCaptureSeesMessagesEvenWhenQuiet) {
+  GBool saved = errQuiet;
+  errQuiet = gTrue;
+  {
+    ErrorCapture errs;
+    error(7, "first %d", 1);
+    error(-1, "second");
+    EXPECT_EQ(errs.messages(), (std::vector<std::string>{"first 1", "second"}));
+    EXPECT_EQ(errs.count("first"), 1);
+    EXPECT_EQ(errs.count("Error (7)"), 1);
+  }
+  EXPECT_EQ(errQuiet, gTrue);
+  errQuiet = saved;
 }

@@ -799,7 +799,7 @@ TEST(FunctionTest, ParseFailuresReportTheirMessage) {
        }},
   };
   for (const Case &c : cases) {
-    ErrorLog errs;
+    ErrorCapture errs;
     Object obj = c.make();
     Function f(&obj);
     obj.free();
@@ -838,7 +838,7 @@ TEST(GfxColorSpaceTest, SeparationThroughSampledFunction) {
 }
 
 TEST(GfxColorSpaceTest, SeparationWithUnknownFunctionTypeKeepsWorking) {
-  ErrorLog errs;
+  ErrorCapture errs;
   Object obj = mkArr({mkName("Separation"), mkName("Spot"), mkName("DeviceGray"),
                       mkStream(mkDict({{"FunctionType", mkInt(2)}}), "")});
   GfxColorSpace cs(&obj);

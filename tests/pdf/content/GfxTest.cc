@@ -73,7 +73,7 @@ protected:
 
   Lines runObject(Object *obj, GBool drawChars = gTrue, const PageSetup &setup = PageSetup()) {
     RecordingOutputDev dev(drawChars);
-    ErrorLog log;
+    ErrorCapture log;
     Gfx *gfx =
         new Gfx(&dev, 1, setup.noResources ? nullptr : resources(), 72, 0, 0, 612, 792, setup.crop,
                 setup.crop1, setup.crop2, setup.crop3, setup.crop4, setup.rotate);

@@ -69,7 +69,7 @@ TEST(OutputDevTest, UpdateAllCallsOverridesInOrder) {
 int leftAfterMask(int width, int height, const std::string &data, GBool inlineImg) {
   BareDev dev;
   GfxState st(72, 0, 0, 612, 792, 0, gTrue);
-  MemBaseStream str(data);
+  MemStream str(data);
   dev.drawImageMask(&st, &str, width, height, gFalse, inlineImg);
   int n = 0;
   while (str.getChar() != EOF)
@@ -80,7 +80,7 @@ int leftAfterMask(int width, int height, const std::string &data, GBool inlineIm
 int leftAfterImage(int width, int height, GfxColorMode mode, int bits, const std::string &data) {
   BareDev dev;
   GfxState st(72, 0, 0, 612, 792, 0, gTrue);
-  MemBaseStream str(data);
+  MemStream str(data);
   Object none = mkNull();
   GfxImageColorMap map(bits, &none, new GfxColorSpace(mode));
   dev.drawImage(&st, &str, width, height, &map, gTrue);
@@ -102,12 +102,12 @@ TEST(OutputDevTest, ImageDefaultsConsumeExactlyTheData) {
 }
 
 // Counts the reads, so that a skip running past the end of the data shows.
-class CountingStream : public MemBaseStream {
+class CountingStream : public MemStream {
 public:
-  explicit CountingStream(const std::string &data) : MemBaseStream(data) {}
+  explicit CountingStream(const std::string &data) : MemStream(data) {}
   int getChar() override {
     ++reads;
-    return MemBaseStream::getChar();
+    return MemStream::getChar();
   }
   int reads = 0;
 };

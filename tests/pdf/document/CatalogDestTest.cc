@@ -39,7 +39,7 @@ public:
     return r;
   }
 
-  MemFile file;
+  MemStream file;
   Object obj;
   Catalog *cat;
 };
@@ -92,7 +92,7 @@ TEST(CatalogDest, NamesWinsOverKidsAndNodesNeedLimits) {
 }
 
 TEST(CatalogDest, BadValues) {
-  ErrorLog log;
+  ErrorCapture log;
   TestCatalog c("/Dests << /n 5 /d << /D 7 >> /bad [3 /Fit] >>");
   EXPECT_EQ(c.find("n"), -1);
   EXPECT_EQ(c.find("d"), -1);
@@ -105,13 +105,13 @@ TEST(CatalogDest, BadValues) {
 }
 
 TEST(CatalogDest, DeepTreeIsBounded) {
-  // Nested kids, each claiming the whole name range: 20 levels are
-  // searched, 200 are not.
-  for (int levels : {20, 200}) {
+  // Nested kids, each claiming the whole name range: the limit's depth is
+  // searched, one more is not.
+  for (int levels : {Catalog::maxNameTreeDepth, Catalog::maxNameTreeDepth + 1}) {
     std::string tree = "<< /Limits [(a) (z)] /Names [(x) [1 0 R /Fit]] >>";
     for (int i = 0; i < levels; ++i)
       tree = "<< /Limits [(a) (z)] /Kids [" + tree + "] >>";
     TestCatalog c("/Names << /Dests " + tree + " >>");
-    EXPECT_EQ(c.find("x"), levels == 20 ? 1 : -1) << levels;
+    EXPECT_EQ(c.find("x"), levels <= Catalog::maxNameTreeDepth ? 1 : -1) << levels;
   }
 }

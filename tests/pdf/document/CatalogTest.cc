@@ -217,7 +217,8 @@ TEST(Catalog, CyclesAreDetected) {
 }
 
 TEST(Catalog, DepthIsBounded) {
-  for (int depth : {200, 300}) {
+  // Pages nodes under the root.
+  for (int depth : {Catalog::maxPageTreeDepth - 1, Catalog::maxPageTreeDepth}) {
     TreeDoc t;
     int leaf = t.page();
     int child = leaf;
@@ -228,7 +229,7 @@ TEST(Catalog, DepthIsBounded) {
     t.w.set(t.pages, "<< /Type /Pages /Kids [" + ref(child) + "] /Count 1 >>");
     ErrorCapture errs;
     TestDoc doc(t.w.build());
-    if (depth == 200) {
+    if (depth < Catalog::maxPageTreeDepth) {
       EXPECT_TRUE(doc->isOk()) << errs.text();
     } else {
       EXPECT_FALSE(doc->isOk());

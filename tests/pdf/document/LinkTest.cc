@@ -21,7 +21,7 @@ public:
   Parsed(const Parsed &) = delete;
   Parsed &operator=(const Parsed &) = delete;
 
-  MemFile file;
+  MemStream file;
   Object obj;
 };
 
@@ -116,7 +116,7 @@ TEST(LinkDest, BadArraysReportAndFail) {
                {"[3 0 R (Fit)]", gTrue, "Unknown annotation destination type"},
                {"[0 5]", gFalse, "Unknown annotation destination type"}};
   for (auto &c : cases) {
-    ErrorLog log;
+    ErrorCapture log;
     Parsed p(c.text);
     LinkDest d(p.obj.getArray(), c.pageIsRef);
     EXPECT_FALSE(d.isOk()) << c.text;
@@ -148,7 +148,7 @@ TEST(LinkURI, JoinsRelativeURIsToTheBase) {
     EXPECT_EQ(str(u.getURI()), c.result) << (c.base ? c.base : "(none)") << " + " << c.uri;
     delete base;
   }
-  ErrorLog log;
+  ErrorCapture log;
   Parsed p("/NotAString");
   LinkURI u(&p.obj, nullptr);
   EXPECT_FALSE(u.isOk());
@@ -183,7 +183,7 @@ TEST(Links, RectangleIsNormalisedWithEdgesInside) {
 }
 
 TEST(Links, OtherAnnotationsAndBadLinksAreDropped) {
-  ErrorLog log;
+  ErrorCapture log;
   Parsed p("[<< /Subtype /Text /Rect [0 0 10 10] >> << /Subtype /Link /Dest [1 0 R /Fit] >> "
            "5 (x) << /Rect [0 0 10 10] /Dest [1 0 R /Fit] >>]");
   Links links(&p.obj, nullptr);
@@ -257,7 +257,7 @@ TEST(Link, ActionsAndTheirFailures) {
       {"/Border [0 0 /w] /Dest /d", true, actionGoTo, {"Bad annotation border"}},
   };
   for (const Expect &c : cases) {
-    ErrorLog log;
+    ErrorCapture log;
     Parsed p(std::string("<< /Subtype /Link /Rect [0 0 1 1] ") + c.entries + " >>");
     Link l(p.obj.getDict(), nullptr);
     EXPECT_EQ(l.isOk() != 0, c.ok) << c.entries;
@@ -330,7 +330,7 @@ TEST(Link, BadRectangles) {
                {"/Rect [1 2 (3) 4]", "Bad annotation rectangle"},
                {"/Rect [1 2 3 null]", "Bad annotation rectangle"}};
   for (auto &c : cases) {
-    ErrorLog log;
+    ErrorCapture log;
     Parsed p(std::string("<< /Subtype /Link ") + c.rect + " /Dest /d >>");
     Link l(p.obj.getDict(), nullptr);
     EXPECT_FALSE(l.isOk()) << c.rect;
@@ -353,7 +353,7 @@ TEST(Link, FileSpecNames) {
     delete s;
   }
   for (const char *bad : {"5", "/Name", "<< /DOS (d) >>", "<< /F /f >>", "[(a)]"}) {
-    ErrorLog log;
+    ErrorCapture log;
     Parsed p(bad);
     EXPECT_EQ(getFileSpecName(&p.obj), nullptr) << bad;
     EXPECT_EQ(log.messages(), std::vector<std::string>{"Illegal file spec in link"}) << bad;

@@ -77,29 +77,31 @@ TEST(Type1FontFile, LinesMustStartWithTheKeyword) {
 }
 
 TEST(Type1FontFile, LineLimits) {
-  // The keyword on line 100 is found, on line 101 not (CR LF pairs and blank
-  // lines count as one line end).
-  for (int before : {99, 100}) {
+  // The keyword on the last line looked at is found, on the next not (CR LF
+  // pairs and blank lines count as one line end).
+  const int maxHeader = Type1FontFile::maxHeaderLines,
+            maxEncoding = Type1FontFile::maxEncodingLines;
+  for (int before : {maxHeader - 1, maxHeader}) {
     std::string s;
     for (int i = 0; i < before; ++i)
       s += "% line\r\n\n";
     s += "/Encoding StandardEncoding def\n";
     Type1FontFile *f = type1(s);
-    EXPECT_EQ(f->getEncoding(gFalse) != nullptr, before == 99) << before;
+    EXPECT_EQ(f->getEncoding(gFalse) != nullptr, before < maxHeader) << before;
     delete f;
   }
-  // An encoding array is read for 300 lines after its header.
-  for (int before : {299, 300}) {
+  // An encoding array is read for its limit of lines after its header.
+  for (int before : {maxEncoding - 1, maxEncoding}) {
     std::string s = "/Encoding 256 array\n";
     for (int i = 0; i < before; ++i)
       s += "% filler\n";
     s += "dup 65 /A put\n";
     Type1FontFile *f = type1(s);
-    EXPECT_EQ(namesOf(f->getEncoding(gFalse)), before == 299 ? "65=A" : "") << before;
+    EXPECT_EQ(namesOf(f->getEncoding(gFalse)), before < maxEncoding ? "65=A" : "") << before;
     delete f;
   }
-  // Lines are cut at 255 bytes: a name past that point is lost.
-  std::string pad(250, ' ');
+  // Lines are cut: a name past the bytes looked at is lost.
+  std::string pad(FontFile::maxLineBytes - 5, ' ');
   Type1FontFile *f = type1("/Encoding 256 array\ndup 65 /A put" + pad + "\ndup" + pad + " 66 /B\n");
   EXPECT_EQ(namesOf(f->getEncoding(gFalse)), "65=A");
   delete f;
@@ -353,12 +355,12 @@ TEST(Type1CFontFile, OperandLimitAndTwoByteOperators) {
   EXPECT_EQ(cffNames(p), "65=A 66=B");
 }
 
-TEST(Type1CFontFile, NameIsCutAt255Bytes) {
+TEST(Type1CFontFile, LongNameIsCut) {
   CFFBuilder b;
-  b.fontName = std::string(300, 'N');
+  b.fontName = std::string(FontFile::maxLineBytes + 45, 'N');
   Type1CFontFile *f = cff(b.build());
   ASSERT_NE(f->getName(), nullptr);
-  EXPECT_EQ(strlen(f->getName()), 255u);
+  EXPECT_EQ(strlen(f->getName()), (size_t)FontFile::maxLineBytes);
   delete f;
 }
 

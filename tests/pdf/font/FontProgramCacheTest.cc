@@ -92,7 +92,7 @@ TEST(FontProgramCache, SharedProgramGivesEveryPageItsOwnEncoding) {
                    " /Encoding << /Differences [66 /Z 67 /Q] >> >>");
   std::string path =
       writeDoc(w, dir, "<< /F1 " + ref(diff) + " /F2 " + ref(plain) + " >>", "shared.pdf");
-  ErrorLog errs;
+  ErrorCapture errs;
   Doc d(path);
   for (int pass = 0; pass < 3; ++pass) {
     GfxFontDict *fonts = d.fonts();
@@ -125,7 +125,7 @@ TEST(FontProgramCache, ProgramWithDiagnosticsIsReadForEveryPage) {
   int font =
       w.add("<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor " + ref(desc) + " >>");
   std::string path = writeDoc(w, dir, "<< /F1 " + ref(font) + " >>", "cut.pdf");
-  ErrorLog errs;
+  ErrorCapture errs;
   Doc d(path);
   delete d.fonts();
   std::vector<std::string> once = errs.messages();

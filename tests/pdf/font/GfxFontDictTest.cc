@@ -92,7 +92,7 @@ TEST(GfxFontDict, DirectDictionariesAndNonDictionariesAreRejected) {
                                   " /F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"
                                   " /F3 " +
                                   ref(f3) + " /F4 " + ref(num) + " /F5 99 0 R >>");
-  ErrorLog errs;
+  ErrorCapture errs;
   DocFonts d(path);
   ASSERT_NE(d.fonts, nullptr);
   GfxFontDict *fonts = d.fonts;
@@ -126,7 +126,7 @@ TEST(GfxFontDict, EmbeddedType1ProgramSuppliesEncodingAndName) {
                    " /LastChar 67 /Widths [700 300 333] /FontDescriptor " +
                    ref(desc) + " >>");
   std::string path = writeDoc(w, dir, "<< /F1 " + ref(font) + " >>");
-  ErrorLog errs;
+  ErrorCapture errs;
   DocFonts d(path);
   ASSERT_NE(d.fonts, nullptr);
   GfxFont *f = d.fonts->lookup("F1");
@@ -193,7 +193,7 @@ TEST(GfxFontDict, EmbeddedProgramKinds) {
       writeDoc(w, dir,
                "<< /A " + ref(fA) + " /B " + ref(fB) + " /C " + ref(fC) + " /D " + ref(fD) +
                    " /E " + ref(fE) + " /F " + ref(fF) + " /G " + ref(fG) + " >>");
-  ErrorLog errs;
+  ErrorCapture errs;
   DocFonts d(path);
   ASSERT_NE(d.fonts, nullptr);
   const struct {
@@ -269,7 +269,7 @@ TEST(GfxFontDict, OversizedEmbeddedProgramIsCut) {
   int font =
       w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Big /FontDescriptor " + ref(desc) + " >>");
   std::string path = writeDoc(w, dir, "<< /F1 " + ref(font) + " >>");
-  ErrorLog errs;
+  ErrorCapture errs;
   DocFonts d(path);
   ASSERT_NE(d.fonts, nullptr);
   GfxFont *f = d.fonts->lookup("F1");

@@ -23,8 +23,8 @@ namespace {
 
 // The object written as PDF text, parsed by the real parser.
 void parseObj(const std::string &text, Object *obj) {
-  MemFile file(text);
-  ASSERT_NE(file.f, nullptr);
+  MemStream file(text);
+  ASSERT_NE(file.getFile(), nullptr);
   Parser *parser = new Parser(new Lexer(file.stream()));
   parser->getObj(obj);
   delete parser;
@@ -228,7 +228,7 @@ TEST(GfxFont, KindFromSubtype) {
       {"/Subtype (Type1)", fontUnknownType}, {"", fontUnknownType},
   };
   for (auto &c : cases) {
-    ErrorLog errs;
+    ErrorCapture errs;
     FontFromText f(std::string("<< ") + c.subtype + " /BaseFont /Foo >>");
     EXPECT_EQ(f->getType(), c.type) << c.subtype;
   }
@@ -308,7 +308,7 @@ TEST(GfxFont, EncodingChoice) {
 }
 
 TEST(GfxFont, Differences) {
-  ErrorLog errs;
+  ErrorCapture errs;
   FontFromText f("<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
                  "/WinAnsiEncoding /Differences [65 /a /b 0 /space 255 /x /y 300 /z -1 /m "
                  "/n (str) 1.5 /q [1] /r] >> >>");
@@ -359,7 +359,7 @@ TEST(GfxFont, Type3WidthsAndCharProcs) {
                  " /LastChar 65 /Widths [500] /CharProcs << >> >>");
   EXPECT_DOUBLE_EQ(g->getWidth((Guchar)65), 5);
 
-  ErrorLog errs;
+  ErrorCapture errs;
   FontFromText h("<< /Subtype /Type3 /CharProcs 5 /FontMatrix [0.01 0 0 0.01] >>");
   EXPECT_EQ(errs.messages(),
             std::vector<std::string>{"Missing or invalid CharProcs dictionary in Type 3 font"});
@@ -404,7 +404,7 @@ TEST(GfxFont, Type0Reports) {
       {"", "Bad DescendantFonts entry for Type 0 font"},
   };
   for (auto &c : cases) {
-    ErrorLog errs;
+    ErrorCapture errs;
     FontFromText f(std::string("<< /Type /Font /Subtype /Type0 /BaseFont /Foo ") + c.dict + " >>");
     EXPECT_EQ(errs.messages(), std::vector<std::string>{c.message}) << c.dict;
     EXPECT_EQ(f->getType(), fontType0);
@@ -416,7 +416,7 @@ TEST(GfxFont, Type0Reports) {
     EXPECT_EQ(f->getEncoding()->getSize(), 256);
   }
 
-  ErrorLog errs;
+  ErrorCapture errs;
   FontFromText f("<< /Subtype /Type0 /FirstChar 32 /LastChar 33 /Widths [250 500]"
                  " /FontDescriptor << /MissingWidth 300 >> >>");
   EXPECT_EQ(errs.messages().size(), 1u);
@@ -598,7 +598,7 @@ TEST(GfxFont, ExternalFontFileProblems) {
   FontFromText f("<< /Subtype /Type1 /BaseFont /Ext-Font >>");
   ASSERT_NE(f->getExtFontFile(), nullptr);
   remove(path.c_str());
-  ErrorLog errs;
+  ErrorCapture errs;
   int len = -1;
   EXPECT_EQ(f->readExtFontFile(&len), nullptr);
   EXPECT_EQ(errs.messages(),
@@ -606,7 +606,7 @@ TEST(GfxFont, ExternalFontFileProblems) {
 
   // An empty file gives no program and no report; the standard encoding applies.
   dir.write("Ext-Font", "");
-  ErrorLog errs2;
+  ErrorCapture errs2;
   FontFromText g("<< /Subtype /Type1 /BaseFont /Ext-Font >>");
   EXPECT_TRUE(errs2.messages().empty());
   EXPECT_STREQ(g->getCharName(65), "A");

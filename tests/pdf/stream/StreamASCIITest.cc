@@ -19,8 +19,8 @@ struct Result {
 };
 
 template <class Dec> Result run(const std::string &in) {
-  ErrorLog log;
-  MemFile mem(in);
+  ErrorCapture log;
+  MemStream mem(in);
   Dec s(mem.stream());
   Result r;
   r.data = readAll(&s);
@@ -105,7 +105,7 @@ TEST(RunLengthStream, Cases) {
 }
 
 TEST(ASCIIFilters, KindsTextsAndBinary) {
-  MemFile mem("");
+  MemStream mem("");
   ASCIIHexStream h(mem.stream());
   ASCII85Stream a(mem.stream());
   RunLengthStream r(mem.stream());
@@ -141,7 +141,7 @@ TEST(ASCIIFilters, ThroughAddFilters) {
       {"RunLengthDecode", bytes({0, 0x21}), "!"},
   };
   for (auto &c : cases) {
-    MemFile mem(c.in);
+    MemStream mem(c.in);
     Stream *s = filterChain(mem, c.name);
     EXPECT_EQ(readAll(s), c.out) << c.name;
     delete s;
@@ -153,7 +153,7 @@ TEST(ASCIIFilters, ThroughAddFilters) {
 //------------------------------------------------------------------------
 
 std::string encodeThenDecode(const std::string &data, bool a85, std::string *encoded) {
-  MemFile mem(data);
+  MemStream mem(data);
   Stream *base = mem.stream();
   FilterStream *enc =
       a85 ? (FilterStream *)new ASCII85Encoder(base) : (FilterStream *)new RunLengthEncoder(base);
@@ -162,7 +162,7 @@ std::string encodeThenDecode(const std::string &data, bool a85, std::string *enc
   *encoded = readAll(enc);
   delete enc; // leaves the base stream alone
   delete base;
-  MemFile mem2(*encoded);
+  MemStream mem2(*encoded);
   Stream *dec = a85 ? (Stream *)new ASCII85Stream(mem2.stream())
                     : (Stream *)new RunLengthStream(mem2.stream());
   std::string out = readAll(dec);
@@ -210,7 +210,7 @@ TEST(Encoders, RunLengthRoundTrip) {
 }
 
 TEST(Encoders, FixedLength) {
-  MemFile mem("abcdef");
+  MemStream mem("abcdef");
   Stream *base = mem.stream();
   {
     FixedLengthEncoder four(base, 4);

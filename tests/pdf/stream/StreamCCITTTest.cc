@@ -178,8 +178,8 @@ TEST(CCITTFaxStream, DoesNotReadPastTheImage) {
       // Zero bits at the data's end and the line feed's four can look like
       // an EOL, which the decoder may take: never more than that. With
       // EndOfBlock false the end-of-block code after the last row stays.
-      EXPECT_LE(mem->pos, data.size() + 1);
-      EXPECT_GE(mem->pos + (v.endOfBlock ? 1 : 3), data.size());
+      EXPECT_LE((size_t)mem->getPos(), data.size() + 1);
+      EXPECT_GE((size_t)mem->getPos() + (v.endOfBlock ? 1 : 3), data.size());
       EXPECT_EQ(cap.text(), "");
       delete fax;
     }
@@ -194,7 +194,7 @@ TEST(CCITTFaxStream, DoesNotReadPastTheImage) {
   fax->reset();
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(fax->getChar(), 0xff);
-  EXPECT_EQ(mem->pos, 1u);
+  EXPECT_EQ((size_t)mem->getPos(), 1u);
   delete fax;
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 std::string a85(const std::string &data) {
-  MemFile mem(data);
+  MemStream mem(data);
   Stream *base = mem.stream();
   ASCII85Encoder *enc = new ASCII85Encoder(base); // asks its input on deletion
   std::string out = readAll(enc);
@@ -22,7 +22,7 @@ std::string a85(const std::string &data) {
 }
 
 std::string runLength(const std::string &data) {
-  MemFile mem(data);
+  MemStream mem(data);
   Stream *base = mem.stream();
   RunLengthEncoder *enc = new RunLengthEncoder(base);
   std::string out = readAll(enc) + '\x80';

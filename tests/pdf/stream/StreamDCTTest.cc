@@ -375,7 +375,7 @@ TEST(DCTStream, DoesNotReadPastTheImage) {
       dct.reset();
       for (size_t i = 0; i < size; ++i)
         ASSERT_NE(dct.getChar(), EOF);
-      EXPECT_EQ(mem->pos, data.size());
+      EXPECT_EQ((size_t)mem->getPos(), data.size());
       EXPECT_EQ(cap.text(),
                 withEOI ? "" : "Error (" + std::to_string(data.size()) + "): Bad DCT trailer\n");
     }

@@ -22,7 +22,7 @@ struct Trace {
 
 Trace trace(Stream *str) {
   Trace t;
-  ErrorLog errs;
+  ErrorCapture errs;
   str->reset();
   t.pos.push_back(str->getPos());
   // Alternate lookChar and getChar, so both paths are compared.
@@ -41,8 +41,8 @@ Trace trace(Stream *str) {
 }
 
 void expectSameAsByteReader(const std::string &packed, const std::string &what) {
-  MemFile file(packed);
-  ASSERT_NE(file.f, nullptr);
+  MemStream file(packed);
+  ASSERT_NE(file.getFile(), nullptr);
   Stream *ahead = new FlateStream(file.stream(), 1, 1, 1, 8);
   Trace a = trace(ahead);
   delete ahead;
@@ -163,7 +163,7 @@ std::string readMixed(Stream *str, const std::vector<Seen> &ref, const std::vect
 // of mixed sizes, then blocks of one byte (which end at every point where
 // decoding stopped).
 template <class Make> void expectBlockReadsLikeBytes(Make make, const std::string &what) {
-  ErrorLog errs;
+  ErrorCapture errs;
   std::vector<Seen> ref;
   Stream *a = make();
   std::string bytes = readByBytes(a, &ref);
@@ -204,8 +204,8 @@ TEST(FlateStream, GetBlockGivesWhatGetCharWould) {
     cases.push_back({cases[i].first + " damaged", packed});
   }
   for (auto &c : cases) {
-    MemFile file(c.second);
-    ASSERT_NE(file.f, nullptr);
+    MemStream file(c.second);
+    ASSERT_NE(file.getFile(), nullptr);
     expectBlockReadsLikeBytes([&] { return new FlateStream(file.stream(), 1, 1, 1, 8); },
                               c.first + " over a file");
     // Over a stream it takes byte by byte, and through a predictor.
@@ -225,8 +225,8 @@ TEST(FlateStream, GetBlockGivesWhatGetCharWould) {
 }
 
 TEST(Stream, GetBlockDefaultGivesWhatGetCharWould) {
-  MemFile file("41 42 43 44 45 4647 48>");
-  ASSERT_NE(file.f, nullptr);
+  MemStream file("41 42 43 44 45 4647 48>");
+  ASSERT_NE(file.getFile(), nullptr);
   expectBlockReadsLikeBytes([&] { return new ASCIIHexStream(file.stream()); }, "hex");
   ASCIIHexStream s(file.stream());
   s.reset();
@@ -241,8 +241,8 @@ TEST(Stream, GetBlockDefaultGivesWhatGetCharWould) {
 
 TEST(FileStream, GetBlockGivesWhatGetCharWould) {
   std::string data = pattern(10000);
-  MemFile file(data);
-  ASSERT_NE(file.f, nullptr);
+  MemStream file(data);
+  ASSERT_NE(file.getFile(), nullptr);
   FileStream *str = file.stream(100, 9000);
   str->reset();
   EXPECT_EQ(str->getChar(), (Guchar)data[100]);

@@ -108,8 +108,8 @@ struct Decoded {
 
 Decoded decode(const std::string &in, int predictor = 1, int columns = 1, int colors = 1,
                int bits = 8) {
-  ErrorLog cap;
-  MemFile mem(in);
+  ErrorCapture cap;
+  MemStream mem(in);
   FlateStream s(mem.stream(), predictor, columns, colors, bits);
   Decoded d;
   d.data = readAll(&s);
@@ -415,12 +415,51 @@ TEST(FlateStream, DecodesZlibStrategies) {
 #endif
 }
 
+// Fixed blocks decode through tables shared by every decoder; the dynamic
+// block after one must not decode through them, nor two decoders disturb
+// each other.
+TEST(FlateStream, FixedAndDynamicBlocksAlternate) {
+#ifndef QUARLOW_HAVE_ZLIB
+  GTEST_SKIP() << "built without zlib";
+#else
+  std::string data;
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15, 8, Z_FIXED), Z_OK);
+  std::string out(1 << 20, '\0');
+  z.next_out = (Bytef *)&out[0];
+  z.avail_out = (uInt)out.size();
+  for (int i = 0; i < 6; ++i) {
+    std::string part = sampleText(20000 + 1000 * i) + randomBytes(3000, i, 20);
+    data += part;
+    ASSERT_EQ(deflateParams(&z, 6, i % 2 ? Z_DEFAULT_STRATEGY : Z_FIXED), Z_OK);
+    z.next_in = (Bytef *)part.data();
+    z.avail_in = (uInt)part.size();
+    ASSERT_EQ(deflate(&z, i == 5 ? Z_FINISH : Z_BLOCK), i == 5 ? Z_STREAM_END : Z_OK);
+  }
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  MemFile a(out), b(out);
+  FlateStream sa(a.stream(), 1, 1, 1, 8), sb(b.stream(), 1, 1, 1, 8);
+  sa.reset();
+  sb.reset();
+  std::string ra, rb;
+  for (int c; (c = sa.getChar()) != EOF;) {
+    ra += (char)c;
+    if ((c = sb.getChar()) != EOF) rb += (char)c;
+  }
+  for (int c; (c = sb.getChar()) != EOF;)
+    rb += (char)c;
+  EXPECT_TRUE(ra == data);
+  EXPECT_TRUE(rb == data);
+#endif
+}
+
 TEST(FlateStream, LookCharAgreesWithGetChar) {
 #ifndef QUARLOW_HAVE_ZLIB
   GTEST_SKIP() << "built without zlib";
 #else
   std::string data = sampleText(50000);
-  MemFile mem(zcompress(data, 9));
+  MemStream mem(zcompress(data, 9));
   FlateStream s(mem.stream(), 1, 1, 1, 8);
   EXPECT_TRUE(readAllLooking(&s) == data);
   // A second pass starts the data again.
@@ -697,8 +736,8 @@ TEST(FlateStream, TruncatedDataGivesEveryByteBeforeTheCut) {
     std::string in = z.substr(0, cut);
     std::string expect = zinflate(in);
     ASSERT_GT(expect.size(), 0u);
-    ErrorLog cap;
-    MemFile mem(in);
+    ErrorCapture cap;
+    MemStream mem(in);
     FlateStream s(mem.stream(), 1, 1, 1, 8);
     s.reset();
     // The report comes only after the last good byte has been read.
@@ -792,7 +831,7 @@ TEST(FlateStream, PredictorThroughAddFilters) {
   encodings.push_back(zcompress(raw, 9));
 #endif
   for (const std::string &enc : encodings) {
-    MemFile mem(enc);
+    MemStream mem(enc);
     Object parms;
     parms.initDict();
     dictSetInt(&parms, "Predictor", 12);
@@ -804,7 +843,7 @@ TEST(FlateStream, PredictorThroughAddFilters) {
     delete s;
 
     // Predictor 1: the bytes come straight from the window.
-    MemFile mem2(enc);
+    MemStream mem2(enc);
     Stream *s2 = filterChain(mem2, "Fl");
     EXPECT_EQ(readAll(s2), raw);
     delete s2;
@@ -812,8 +851,8 @@ TEST(FlateStream, PredictorThroughAddFilters) {
 }
 
 TEST(FlateStream, BadPredictorParametersYieldNothing) {
-  ErrorLog cap;
-  MemFile mem(zlibStore("abcdef"));
+  ErrorCapture cap;
+  MemStream mem(zlibStore("abcdef"));
   Object parms;
   parms.initDict();
   dictSetInt(&parms, "Predictor", 12);
@@ -825,7 +864,7 @@ TEST(FlateStream, BadPredictorParametersYieldNothing) {
 }
 
 TEST(FlateStream, KindAndBinary) {
-  MemFile mem(zlibStore("x"));
+  MemStream mem(zlibStore("x"));
   FlateStream s(mem.stream(), 1, 1, 1, 8);
   EXPECT_EQ(s.getKind(), strFlate);
   EXPECT_EQ(s.getPSFilter(""), nullptr);

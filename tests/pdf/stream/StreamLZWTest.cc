@@ -23,7 +23,7 @@ std::string codes(std::initializer_list<std::pair<int, int>> cw) {
 
 std::string decodeLZW(const std::string &in, int early = 1, int predictor = 1, int columns = 1,
                       int colors = 1, int bits = 8) {
-  MemFile mem(in);
+  MemStream mem(in);
   LZWStream s(mem.stream(), predictor, columns, colors, bits, early);
   return readAll(&s);
 }
@@ -123,7 +123,7 @@ TEST(LZWStream, OutOfRangeEarlyChangeReadsAsOne) {
 
 TEST(LZWStream, LookCharAndSecondPass) {
   std::string data = sampleText(20000);
-  MemFile mem(lzwEncode(data));
+  MemStream mem(lzwEncode(data));
   LZWStream s(mem.stream(), 1, 1, 1, 8, 1);
   EXPECT_EQ(s.getChar(), EOF); // nothing before reset
   EXPECT_EQ(readAllLooking(&s), data);
@@ -137,7 +137,7 @@ TEST(LZWStream, PredictorThroughAddFilters) {
   for (int early : {0, 1}) {
     LzwOpts o;
     o.early = early;
-    MemFile mem(lzwEncode(raw, o));
+    MemStream mem(lzwEncode(raw, o));
     Object parms;
     parms.initDict();
     dictSetInt(&parms, "Predictor", 15);
@@ -150,7 +150,7 @@ TEST(LZWStream, PredictorThroughAddFilters) {
     delete s;
   }
   // TIFF predictor through the abbreviation.
-  MemFile mem(lzwEncode(std::string("\x10\x20\x30\x01\x01\x01", 6)));
+  MemStream mem(lzwEncode(std::string("\x10\x20\x30\x01\x01\x01", 6)));
   Object parms;
   parms.initDict();
   dictSetInt(&parms, "Predictor", 2);
@@ -162,7 +162,7 @@ TEST(LZWStream, PredictorThroughAddFilters) {
 }
 
 TEST(LZWStream, PSFilterAndBinary) {
-  MemFile mem("");
+  MemStream mem("");
   LZWStream s(mem.stream(), 1, 1, 1, 8, 1);
   GString *t = s.getPSFilter(" ");
   ASSERT_NE(t, nullptr);

@@ -27,7 +27,7 @@ std::string bytes(std::initializer_list<int> v) {
 
 // Raw (predicted) rows behind a Flate decoder with stored blocks.
 std::string predict(const std::string &raw, int predictor, int columns, int colors, int bits) {
-  MemFile mem(zlibStore(raw));
+  MemStream mem(zlibStore(raw));
   FlateStream s(mem.stream(), predictor, columns, colors, bits);
   return readAll(&s);
 }
@@ -132,7 +132,7 @@ TEST(StreamPredictor, EndOfInput) {
 
 TEST(StreamPredictor, SecondPassDecodesTheSame) {
   std::string raw = bytes({2, 1, 1, 2, 1, 1, 1, 7, 7});
-  MemFile mem(zlibStore(raw));
+  MemStream mem(zlibStore(raw));
   FlateStream s(mem.stream(), 15, 2, 1, 8);
   std::string first = readAll(&s);
   EXPECT_EQ(hex(first), hex(bytes({1, 1, 2, 2, 7, 14})));
@@ -145,7 +145,7 @@ TEST(StreamPredictor, SecondPassDecodesTheSame) {
 
 TEST(StreamPredictor, LookCharAgrees) {
   std::string raw = randomBytes(5 * 9, 8);
-  MemFile mem(zlibStore(raw));
+  MemStream mem(zlibStore(raw));
   FlateStream s(mem.stream(), 14, 3, 3, 8);
   std::string a = readAllLooking(&s);
   EXPECT_EQ(a, predict(raw, 14, 3, 3, 8));
@@ -166,7 +166,7 @@ TEST(StreamPredictor, RejectsRowParameters) {
       {StreamPredictor::maxRowBytes + 1, 1, 8},
   };
   for (auto &b : bad) {
-    ErrorLog log;
+    ErrorCapture log;
     EXPECT_EQ(predict("abcdef", 12, b.columns, b.colors, b.bits), "")
         << b.columns << " " << b.colors << " " << b.bits;
     EXPECT_EQ(log.text(), "Error (0): Bad predictor parameters in flate stream\n");
@@ -182,7 +182,7 @@ TEST(StreamPredictor, RejectsRowParameters) {
 
 std::vector<int> pixels(const std::string &data, int width, int nComps, int nBits, int n,
                         bool skipFirstLine = false) {
-  MemFile mem(data);
+  MemStream mem(data);
   Stream *s = mem.stream();
   ImageStream img(s, width, nComps, nBits);
   img.reset();
@@ -218,7 +218,7 @@ TEST(ImageStream, SkipLine) {
 }
 
 TEST(ImageStream, RejectsRowParameters) {
-  MemFile mem("abc");
+  MemStream mem("abc");
   Stream *s = mem.stream();
   for (int width : {0, -1, 0x7fffffff}) {
     ImageStream img(s, width, 3, 8);

@@ -13,7 +13,7 @@ typedef std::vector<std::string> Strs;
 
 // A dictionary object parsed from text.
 void parseDict(const std::string &text, Object *obj) {
-  MemFile file(text);
+  MemStream file(text);
   Parser parser(new Lexer(file.stream()));
   parser.getObj(obj);
 }
@@ -22,7 +22,7 @@ void parseDict(const std::string &text, Object *obj) {
 
 TEST(FileStream, Windows) {
   std::string data = pattern(1000);
-  MemFile file(data);
+  MemStream file(data);
   const struct {
     int start, length;
     std::string want;
@@ -49,7 +49,7 @@ TEST(FileStream, Windows) {
 }
 
 TEST(FileStream, LookCharDoesNotConsumeAndPositionsAdvance) {
-  MemFile file("abc");
+  MemStream file("abc");
   FileStream *str = file.stream();
   str->reset();
   EXPECT_EQ(str->lookChar(), 'a');
@@ -67,7 +67,7 @@ TEST(FileStream, LookCharDoesNotConsumeAndPositionsAdvance) {
 }
 
 TEST(FileStream, BytesAboveSevenBitsAreNotNegative) {
-  MemFile file("\xff\x80");
+  MemStream file("\xff\x80");
   FileStream *str = file.stream();
   str->reset();
   EXPECT_EQ(str->lookChar(), 0xff);
@@ -78,7 +78,7 @@ TEST(FileStream, BytesAboveSevenBitsAreNotNegative) {
 
 TEST(FileStream, InterleavedWindowsEachDeliverTheirOwnBytes) {
   std::string data = pattern(5000);
-  MemFile file(data);
+  MemStream file(data);
   FileStream *whole = file.stream();
   whole->reset();
   Object none;
@@ -107,7 +107,7 @@ TEST(FileStream, InterleavedWindowsEachDeliverTheirOwnBytes) {
 
 TEST(FileStream, SetPos) {
   std::string data = pattern(600);
-  MemFile file(data);
+  MemStream file(data);
   FileStream *str = file.stream();
   str->reset();
   str->setPos(-1024); // longer than the file: from its first byte
@@ -123,7 +123,7 @@ TEST(FileStream, SetPos) {
 }
 
 TEST(FileStream, MoveStart) {
-  MemFile file("junk%PDF-1.3");
+  MemStream file("junk%PDF-1.3");
   FileStream *str = file.stream();
   str->moveStart(4);
   EXPECT_EQ(str->getStart(), 4);
@@ -134,17 +134,17 @@ TEST(FileStream, MoveStart) {
 }
 
 TEST(FileStream, DictionaryIsHeldAndReleased) {
-  MemFile file("xyz");
+  MemStream file("xyz");
   Object dict, v;
   dict.initDict();
   dict.dictAdd(copyString("Type"), v.initName("XObject"));
-  FileStream str(file.f, 0, 3, &dict); // takes the dictionary over
+  FileStream str(file.getFile(), 0, 3, &dict); // takes the dictionary over
   ASSERT_NE(str.getDict(), nullptr);
   EXPECT_TRUE(str.getDict()->is("XObject"));
   EXPECT_EQ(str.getBaseStream(), &str);
   EXPECT_TRUE(str.isBinary(gTrue));
   EXPECT_FALSE(str.isBinary(gFalse));
-  MemFile other("1");
+  MemStream other("1");
   FileStream *plain = other.stream();
   EXPECT_EQ(plain->getDict(), nullptr);
   delete plain;
@@ -161,7 +161,7 @@ TEST(Stream, GetLine) {
       {"\n\nx\ry", 100, {"", "", "x", "y"}}, {"", 100, {}},
   };
   for (auto &c : cases) {
-    MemFile file(c.input);
+    MemStream file(c.input);
     FileStream *str = file.stream();
     str->reset();
     Strs lines;
@@ -177,8 +177,8 @@ TEST(Stream, GetLine) {
 }
 
 TEST(Stream, DefaultsOfTheBaseInterface) {
-  MemFile file("a");
-  ErrorLog log;
+  MemStream file("a");
+  ErrorCapture log;
   FileStream *str = file.stream();
   str->reset();
   EXPECT_EQ(str->getRawChar(), EOF);
@@ -194,13 +194,13 @@ TEST(Stream, DefaultsOfTheBaseInterface) {
 }
 
 TEST(EmbedStream, ReadsThroughWithoutOwning) {
-  MemFile file("outer data");
+  MemStream file("outer data");
   FileStream *outer = file.stream();
   outer->reset();
   EXPECT_EQ(outer->getChar(), 'o');
   Object dict;
   dict.initDict();
-  ErrorLog log;
+  ErrorCapture log;
   EmbedStream *embed = new EmbedStream(outer, &dict);
   embed->reset(); // must not move the outer stream
   EXPECT_EQ(embed->getKind(), strFile);
@@ -226,8 +226,8 @@ TEST(EmbedStream, ReadsThroughWithoutOwning) {
 }
 
 TEST(EOFStream, YieldsNothingAndOwnsItsInput) {
-  MemFile file("data");
-  ErrorLog log;
+  MemStream file("data");
+  ErrorCapture log;
   FileStream *base = file.stream();
   EOFStream *eof = new EOFStream(base);
   eof->reset();
@@ -252,10 +252,10 @@ struct Chain {
 };
 
 Chain buildChain(const std::string &dictText) {
-  MemFile file("0123456789");
+  MemStream file("0123456789");
   Object dict;
   parseDict(dictText, &dict);
-  ErrorLog log;
+  ErrorCapture log;
   FileStream *base = file.stream(4, 3);
   Stream *top = base->addFilters(&dict);
   Chain c;
@@ -304,10 +304,10 @@ TEST(Stream, AddFiltersDictionaryRules) {
 }
 
 TEST(Stream, AddFiltersReportsAtTheStreamPosition) {
-  MemFile file("0123456789");
+  MemStream file("0123456789");
   Object dict;
   parseDict("<< /Filter [/Foo 1] >>", &dict);
-  ErrorLog log;
+  ErrorCapture log;
   FileStream *base = file.stream(4, 3);
   Stream *top = base->addFilters(&dict);
   EXPECT_EQ(log.text(), "Error (4): Unknown filter 'Foo'\nError (4): Bad filter name\n");
@@ -355,8 +355,8 @@ const std::string predicted("\x01\x02\x03\x04\x02\x03\x04\x05", 8);
 std::string decode(const std::string &dictEntries, const std::string &data, Strs *errors) {
   std::string text = "<< /Length " + std::to_string(data.size()) + " " + dictEntries +
                      " >>\nstream\n" + data + "\nendstream";
-  MemFile file(text);
-  ErrorLog log;
+  MemStream file(text);
+  ErrorCapture log;
   Parser parser(new Lexer(file.stream()));
   Object obj;
   std::string out;

@@ -14,8 +14,8 @@ struct Lexed {
 
 Lexed lexAll(const std::string &bytes) {
   Lexed out;
-  MemFile file(bytes);
-  ErrorLog log;
+  MemStream file(bytes);
+  ErrorCapture log;
   Lexer lexer(file.stream());
   for (int i = 0; i < 100000; ++i) {
     Object obj;
@@ -63,7 +63,7 @@ TEST(Lexer, Numbers) {
       {"12345678901.5", {"real 1.23457e+10"}, {}},
   });
   // the exact value of a long token, not just its printed form
-  MemFile file("4294967296 -9999999999.25");
+  MemStream file("4294967296 -9999999999.25");
   Lexer lexer(file.stream());
   Object obj;
   ASSERT_TRUE(lexer.getObj(&obj)->isReal());
@@ -94,11 +94,11 @@ TEST(Lexer, LiteralStrings) {
 
 TEST(Lexer, LongStringsCrossTheTokenBuffer) {
   // The 8 MB case once took minutes: the string was regrown in 128-byte steps.
-  for (int len : {127, 128, 129, 256, 1000, 1 << 23}) {
+  for (int len : {tokBufSize - 1, tokBufSize, tokBufSize + 1, 2 * tokBufSize, 1000, 1 << 23}) {
     std::string body;
     for (int i = 0; i < len; ++i)
       body += (char)('a' + i % 26);
-    MemFile file("(" + body + ")<" + std::string(2 * len, '4') + ">");
+    MemStream file("(" + body + ")<" + std::string(2 * len, '4') + ">");
     Lexer lexer(file.stream());
     Object obj;
     ASSERT_TRUE(lexer.getObj(&obj)->isString());
@@ -143,7 +143,7 @@ TEST(Lexer, Names) {
       {"/A#00B", {"name A"}, {}},
       {"/\xe9t\xe9", {"name \xe9t\xe9"}, {}},
       {("/" + n200).c_str(),
-       {"name " + n200.substr(0, 127), "cmd " + n200.substr(128)},
+       {"name " + n200.substr(0, tokBufSize - 1), "cmd " + n200.substr(tokBufSize)},
        {"Name token too long"}},
   });
 }
@@ -166,7 +166,7 @@ TEST(Lexer, CommandsAndKeywords) {
        {"Unterminated string"}},
       {"\x80\xff/", {"cmd \x80\xff", "name "}, {}},
       {(c200).c_str(),
-       {"cmd " + c200.substr(0, 127), "cmd " + c200.substr(128)},
+       {"cmd " + c200.substr(0, tokBufSize - 1), "cmd " + c200.substr(tokBufSize)},
        {"Command token too long"}},
   });
   // NUL starts a command of its own but cannot be shown in a C string
@@ -194,8 +194,8 @@ TEST(Lexer, CommentsAndWhiteSpace) {
 }
 
 TEST(Lexer, ErrorPositionIsTheStreamPosition) {
-  MemFile file("abc )");
-  ErrorLog log;
+  MemStream file("abc )");
+  ErrorCapture log;
   Lexer lexer(file.stream());
   Object obj;
   lexer.getObj(&obj)->free();
@@ -207,13 +207,13 @@ namespace {
 
 // A lexer over an array of stream objects made from the given parts.
 struct MultiLexer {
-  std::vector<MemFile *> files;
+  std::vector<MemStream *> files;
   Object array;
   Lexer *lexer;
   explicit MultiLexer(const std::vector<std::string> &parts) {
     array.initArray();
     for (const std::string &p : parts) {
-      files.push_back(new MemFile(p));
+      files.push_back(new MemStream(p));
       Object s;
       array.arrayAdd(s.initStream(files.back()->stream()));
     }
@@ -222,7 +222,7 @@ struct MultiLexer {
   ~MultiLexer() {
     delete lexer;
     array.free();
-    for (MemFile *f : files)
+    for (MemStream *f : files)
       delete f;
   }
   Strs all() {
@@ -269,7 +269,7 @@ TEST(Lexer, InputThatIsNeitherStreamNorArrayIsEmpty) {
 }
 
 TEST(Lexer, ArrayElementsThatAreNotStreamsAreSkipped) {
-  MemFile file("7");
+  MemStream file("7");
   Object array, obj;
   array.initArray();
   array.arrayAdd(obj.initInt(3));
@@ -284,7 +284,7 @@ TEST(Lexer, ArrayElementsThatAreNotStreamsAreSkipped) {
 }
 
 TEST(Lexer, StreamObjectIsCopied) {
-  MemFile file("1 2");
+  MemStream file("1 2");
   Object s, obj;
   s.initStream(file.stream());
   {
@@ -305,7 +305,7 @@ TEST(Lexer, SkipToNextLine) {
   } cases[] = {{"abc def\ny", 'y'},    {"abc def\ry", 'y'},    {"abc def\r\ny", 'y'},
                {"abc def\n\ny", '\n'}, {"abc def\r\ry", '\r'}, {"abc", EOF}};
   for (auto &c : cases) {
-    MemFile file(c.input);
+    MemStream file(c.input);
     Lexer lexer(file.stream());
     lexer.skipToNextLine();
     Stream *str = lexer.getStream();
@@ -321,8 +321,8 @@ TEST(Lexer, RandomBytesTerminate) {
       state = state * 1103515245 + 12345;
       bytes += (char)(state >> 16);
     }
-    MemFile file(bytes);
-    ErrorLog log;
+    MemStream file(bytes);
+    ErrorCapture log;
     Lexer lexer(file.stream());
     Object obj;
     int n = 0;

@@ -22,8 +22,8 @@ struct Parsed {
 
 Parsed parseAll(const std::string &bytes) {
   Parsed out;
-  MemFile file(bytes);
-  ErrorLog log;
+  MemStream file(bytes);
+  ErrorCapture log;
   Parser parser(new Lexer(file.stream()));
   for (int i = 0; i < 100000; ++i) {
     Object obj;
@@ -98,8 +98,8 @@ TEST(Parser, Dictionaries) {
 }
 
 TEST(Parser, StreamObject) {
-  MemFile file("<< /Length 5 >>\nstream\nabcde\nendstream 7 8");
-  ErrorLog log;
+  MemStream file("<< /Length 5 >>\nstream\nabcde\nendstream 7 8");
+  ErrorCapture log;
   Parser parser(new Lexer(file.stream()));
   Object obj;
   ASSERT_TRUE(parser.getObj(&obj)->isStream());
@@ -120,8 +120,8 @@ TEST(Parser, StreamObject) {
 
 TEST(Parser, StreamDataStartsAfterOneEndOfLine) {
   for (const char *eol : {"\r\n", "\n", "\r"}) {
-    MemFile file(std::string("<</Length 3>>stream") + eol + "zxyendstream");
-    ErrorLog log;
+    MemStream file(std::string("<</Length 3>>stream") + eol + "zxyendstream");
+    ErrorCapture log;
     Parser parser(new Lexer(file.stream()));
     Object obj;
     ASSERT_TRUE(parser.getObj(&obj)->isStream());
@@ -157,8 +157,8 @@ TEST(Parser, StreamErrors) {
 }
 
 TEST(Parser, StreamPastEndOfFileYieldsItsBytes) {
-  MemFile file("<< /Length 100 >>\nstream\nabc");
-  ErrorLog log;
+  MemStream file("<< /Length 100 >>\nstream\nabc");
+  ErrorCapture log;
   Parser parser(new Lexer(file.stream()));
   Object obj;
   ASSERT_TRUE(parser.getObj(&obj)->isStream());
@@ -171,7 +171,7 @@ TEST(Parser, StreamPastEndOfFileYieldsItsBytes) {
 
 TEST(Parser, InlineImageData) {
   const std::string content = std::string("BI /W 1 ID \x00\xff\x01 EI Q", 19);
-  MemFile file(content);
+  MemStream file(content);
   Parser parser(new Lexer(file.stream()));
   Object obj;
   EXPECT_TRUE(parser.getObj(&obj)->isCmd("BI"));
@@ -267,7 +267,7 @@ std::string crypt(const Guchar *key, int num, int gen, const std::string &s,
 TEST(Parser, StringsAreDecryptedWithAFreshKeyStream) {
   Guchar key[16] = {0x11, 0x22, 0x33, 0x44, 0x55};
   std::string enc = hexString(crypt(key, 7, 0, "secret"));
-  MemFile file("<< /Type /Annot /A [ << /S " + enc + " >> " + enc + " ] /N /secret >> " + enc);
+  MemStream file("<< /Type /Annot /A [ << /S " + enc + " >> " + enc + " ] /N /secret >> " + enc);
   Parser parser(new Lexer(file.stream()));
   Object obj;
   CryptFilters c = filtersFor(key);
@@ -285,7 +285,7 @@ TEST(Parser, StringsAreDecryptedWithAFreshKeyStream) {
 TEST(Parser, StringsOfAnotherObjectDecryptDifferently) {
   Guchar key[16] = {1, 2, 3, 4, 5};
   std::string enc = hexString(crypt(key, 3, 0, "plain text"));
-  MemFile file(enc + " " + enc);
+  MemStream file(enc + " " + enc);
   Parser parser(new Lexer(file.stream()));
   Object a, b;
   CryptFilters c = filtersFor(key);
@@ -301,7 +301,7 @@ TEST(Parser, StreamDataIsDecryptedAsItIsRead) {
   Guchar key[16] = {9, 8, 7, 6, 5};
   std::string plain = pattern(700); // crosses the file stream's refills
   std::string enc = crypt(key, 12, 0, plain);
-  MemFile file("<< /Length " + std::to_string(enc.size()) + " /K " + hexString(crypt(key, 12, 0, "k")) +
+  MemStream file("<< /Length " + std::to_string(enc.size()) + " /K " + hexString(crypt(key, 12, 0, "k")) +
                " >>\nstream\n" + enc + "\nendstream");
   Parser parser(new Lexer(file.stream()));
   Object obj;
@@ -335,7 +335,7 @@ TEST(Parser, StreamsThatAreNeverEncryptedStayAsTheyAre) {
       {"an Identity crypt filter", "/Filter /Crypt /DecodeParms << /Name /Identity >>", data, gTrue},
   };
   for (const Case &k : cases) {
-    MemFile file("<< /Length " + std::to_string(k.bytes.size()) + " " + k.dict + " >>\nstream\n" +
+    MemStream file("<< /Length " + std::to_string(k.bytes.size()) + " " + k.dict + " >>\nstream\n" +
                  k.bytes + "\nendstream");
     Parser parser(new Lexer(file.stream()));
     CryptFilters c = filtersFor(key, cryptAES);
@@ -354,8 +354,8 @@ TEST(Parser, IndirectLengthIsResolvedThroughTheTable) {
   int strm = w.add("<< /Length " + std::to_string(len) + " 0 R >>\nstream\nabcdefg\nendstream");
   w.set(len, "7");
   w.setRoot(w.add("<< /Type /Catalog >>"));
-  MemFile file(w.build());
-  ErrorLog log;
+  MemStream file(w.build());
+  ErrorCapture log;
   FileStream *whole = file.stream();
   {
     XRef table(whole, nullptr);

@@ -487,13 +487,13 @@ TEST_F(TextPageTest, OverlongStringsAreCut) {
   TextPage page(textOutLatin1, gFalse);
   state.textMoveTo(0, 692);
   page.beginString(&state, nullptr, gFalse);
-  const int n = (1 << 16) + 5;
+  const int n = TextPage::maxStringLen + 5;
   for (int i = 0; i < n; ++i) {
     page.addChar(&state, i * 0.001, 692, 0.001, 0, 'a');
   }
   page.endString();
   page.coalesce(); // and not merged back
-  EXPECT_EQ(lengths(page), (std::vector<int>{1 << 16, 5}));
+  EXPECT_EQ(lengths(page), (std::vector<int>{TextPage::maxStringLen, 5}));
 }
 
 TEST_F(TextPageTest, BlankLinesAreBounded) {
@@ -502,7 +502,7 @@ TEST_F(TextPageTest, BlankLinesAreBounded) {
   str(page, 72, 100, 1);
   str(page, 72, 700, 1);
   std::string out = dumped(page);
-  EXPECT_EQ(out, " \n" + std::string(1000, '\n') + " \n");
+  EXPECT_EQ(out, " \n" + std::string(TextPage::maxBlankLines, '\n') + " \n");
   // Zero-height strings: the gap is infinitely many heights.
   TextPage page0(textOutLatin1, gFalse);
   state.setFont(nullptr, 0);

@@ -11,7 +11,7 @@ writes compact files under tools/data/:
                  tables give a position)
   cff.txt        STRING/CHARSET/EXPERT records of the compact font format
 
-Usage: tools/extract_font_data.py SHARED_DATA_DIR
+Usage: tools/gen_font_data.py [DATA_DIR]   (default: ../shared/data from the project root)
 Then run tools/gen_font_tables.py to turn tools/data/ into C++ tables.
 """
 
@@ -62,10 +62,11 @@ def read_afm(path):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: extract_font_data.py SHARED_DATA_DIR")
-    src = sys.argv[1]
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+    if len(sys.argv) > 2:
+        sys.exit("usage: gen_font_data.py [DATA_DIR]")
+    tools = os.path.dirname(os.path.abspath(__file__))
+    src = sys.argv[1] if len(sys.argv) == 2 else os.path.join(tools, "..", "..", "shared", "data")
+    out = os.path.join(tools, "data")
     afms = {f: read_afm(os.path.join(src, "afm", f + ".afm")) for f in FONTS}
 
     tables = {}
@@ -85,7 +86,7 @@ def main():
         f.write("# Glyph names of the five standard encodings, by table position.\n")
         f.write("# Format: ENCODING<TAB>POSITION<TAB>GLYPH. Positions 0-255 are codes; higher\n")
         f.write("# positions list the glyphs a font's metrics carry without a code (byte order).\n")
-        f.write("# Made by tools/extract_font_data.py from the published tables: StandardEncoding,\n")
+        f.write("# Made by tools/gen_font_data.py from the published tables: StandardEncoding,\n")
         f.write("# MacRomanEncoding and WinAnsiEncoding (PDF Reference appendix D, as evaluated by\n")
         f.write("# ghostscript 10.0.0; WinAnsi 128/142/158 are bullet, the PDF 1.3 table), Symbol and\n")
         f.write("# ZapfDingbats from the C fields of Adobe's AFM files (texlive-fonts-recommended\n")
@@ -99,7 +100,7 @@ def main():
         f.write("# Advance widths (1/1000 em) of the 14 standard fonts.\n")
         f.write("# Format: FONT<TAB>GLYPH<TAB>WIDTH, only glyphs that the font's encoding table in\n")
         f.write("# encodings.txt places (the 32 further Courier glyphs are left out).\n")
-        f.write("# Made by tools/extract_font_data.py from Adobe's AFM files of 1989-1991 as shipped\n")
+        f.write("# Made by tools/gen_font_data.py from Adobe's AFM files of 1989-1991 as shipped\n")
         f.write("# in texlive-fonts-recommended 2022.20230122-3 (texmf-dist/fonts/afm/adobe/).\n")
         f.write("# Copyright (c) 1985-1991 Adobe Systems Incorporated (the files' notice).\n")
         for font in FONTS:
@@ -115,7 +116,7 @@ def main():
         f.write("# STRING<TAB>SID<TAB>TEXT: the 391 standard strings.\n")
         f.write("# CHARSET<TAB>NAME<TAB>GLYPH<TAB>SID: predefined charsets ISOAdobe, Expert, ExpertSubset.\n")
         f.write("# EXPERT<TAB>CODE<TAB>SID: predefined Expert encoding (other codes SID 0).\n")
-        f.write("# Made by tools/extract_font_data.py from python3-fonttools 4.38.0 (strings,\n")
+        f.write("# Made by tools/gen_font_data.py from python3-fonttools 4.38.0 (strings,\n")
         f.write("# charsets; MIT) and ghostscript 10.0.0's ExpertEncoding resource (names).\n")
         strings = {}
         for sid, text in rows(os.path.join(src, "cff", "StandardStrings.txt")):

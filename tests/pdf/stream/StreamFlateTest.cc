@@ -438,7 +438,7 @@ TEST(FlateStream, FixedAndDynamicBlocksAlternate) {
   }
   out.resize(z.total_out);
   deflateEnd(&z);
-  MemFile a(out), b(out);
+  MemStream a(out), b(out);
   FlateStream sa(a.stream(), 1, 1, 1, 8), sb(b.stream(), 1, 1, 1, 8);
   sa.reset();
   sb.reset();

@@ -24,8 +24,7 @@ public:
   // files, objects inside object streams, the encryption dictionary);
   // otherwise objNum/objGen name the indirect object whose strings and
   // streams are decrypted.
-  Object *getObj(Object *obj, const CryptFilters *crypt = nullptr, int objNum = 0,
-                 int objGen = 0);
+  Object *getObj(Object *obj, const CryptFilters *crypt = nullptr, int objNum = 0, int objGen = 0);
 
   // The lexer's current stream (null at end of input) and its position.
   Stream *getStream() { return lexer->getStream(); }

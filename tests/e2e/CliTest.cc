@@ -55,16 +55,9 @@ void splitBanner(const std::string &err, std::string &banner, std::string &rest)
 
 TEST(Cli, RejectedCommandLinesPrintBannerAndUsage) {
   const std::vector<std::vector<std::string>> lines = {
-      {},
-      {"a.pdf", "b.txt", "c"},
-      {"-f", "x", "file.pdf"},
-      {"file.pdf", "-l"},
-      {"-upw"},
-      {"file.pdf", "-opw"},
-      {"-h", "file.pdf"},
-      {"-help"},
-      {"-q"},
-      {"--", "-q", "a", "b"},
+      {},       {"a.pdf", "b.txt", "c"}, {"-f", "x", "file.pdf"}, {"file.pdf", "-l"},
+      {"-upw"}, {"file.pdf", "-opw"},    {"-h", "file.pdf"},      {"-help"},
+      {"-q"},   {"--", "-q", "a", "b"},
   };
   for (const auto &args : lines) {
     std::string label;

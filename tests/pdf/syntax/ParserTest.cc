@@ -260,8 +260,6 @@ std::string crypt(const Guchar *key, int num, int gen, const std::string &s,
   return encryptFor(filtersFor(key, alg), alg, s, num, gen);
 }
 
-
-
 } // namespace
 
 TEST(Parser, StringsAreDecryptedWithAFreshKeyStream) {
@@ -301,8 +299,8 @@ TEST(Parser, StreamDataIsDecryptedAsItIsRead) {
   Guchar key[16] = {9, 8, 7, 6, 5};
   std::string plain = pattern(700); // crosses the file stream's refills
   std::string enc = crypt(key, 12, 0, plain);
-  MemStream file("<< /Length " + std::to_string(enc.size()) + " /K " + hexString(crypt(key, 12, 0, "k")) +
-               " >>\nstream\n" + enc + "\nendstream");
+  MemStream file("<< /Length " + std::to_string(enc.size()) + " /K " +
+                 hexString(crypt(key, 12, 0, "k")) + " >>\nstream\n" + enc + "\nendstream");
   Parser parser(new Lexer(file.stream()));
   Object obj;
   CryptFilters c = filtersFor(key);
@@ -332,11 +330,12 @@ TEST(Parser, StreamsThatAreNeverEncryptedStayAsTheyAre) {
       {"a cross-reference stream", "/Type /XRef", data, gTrue},
       {"encrypted metadata", "/Type /Metadata", aes, gTrue},
       {"cleartext metadata", "/Type /Metadata", data, gFalse},
-      {"an Identity crypt filter", "/Filter /Crypt /DecodeParms << /Name /Identity >>", data, gTrue},
+      {"an Identity crypt filter", "/Filter /Crypt /DecodeParms << /Name /Identity >>", data,
+       gTrue},
   };
   for (const Case &k : cases) {
     MemStream file("<< /Length " + std::to_string(k.bytes.size()) + " " + k.dict + " >>\nstream\n" +
-                 k.bytes + "\nendstream");
+                   k.bytes + "\nendstream");
     Parser parser(new Lexer(file.stream()));
     CryptFilters c = filtersFor(key, cryptAES);
     c.encryptMetadata = k.encryptMetadata;

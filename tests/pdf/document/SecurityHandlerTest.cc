@@ -504,13 +504,16 @@ struct R4Fixture {
   std::string o = std::string(32, '\x3c');
   std::string id = "r4-fixture-id...";
   std::string u;
+  int revision, keyBytes;
   CryptFilters crypt;
 
-  explicit R4Fixture(GBool encryptMetadata = gTrue) {
+  // Revision 3 (V 2) or 4 (V 4) with a key of keyBytes bytes.
+  explicit R4Fixture(GBool encryptMetadata = gTrue, int revisionA = 4, int keyBytesA = 16)
+      : revision(revisionA), keyBytes(keyBytesA) {
     GString go(o.data(), 32), gu(std::string(32, '\0').data(), 32), gid(id.c_str());
-    SecurityHandler::makeFileKey(4, 16, &go, &gu, -4, &gid, encryptMetadata, nullptr, 0,
-                                 crypt.fileKey);
-    crypt.keyLength = 16;
+    SecurityHandler::makeFileKey(revision, keyBytes, &go, &gu, -4, &gid, encryptMetadata, nullptr,
+                                 0, crypt.fileKey);
+    crypt.keyLength = keyBytes;
     // U: MD5(pad || ID) through 20 RC4 passes with the key XOR the pass.
     std::string check((const char *)passwordPad, 32);
     check += id;
@@ -519,21 +522,65 @@ struct R4Fixture {
     std::string c((const char *)digest, 16);
     for (int pass = 0; pass < 20; ++pass) {
       Guchar key[16];
-      for (int i = 0; i < 16; ++i)
+      for (int i = 0; i < keyBytes; ++i)
         key[i] = crypt.fileKey[i] ^ (Guchar)pass;
-      c = rc4(key, 16, c);
+      c = rc4(key, keyBytes, c);
     }
     u = c + std::string(16, '\0');
   }
   std::string dict(const std::string &filters) const {
-    return "<< /Filter /Standard /V 4 /R 4 /Length 128 /O " + hexString(o) + " /U " + hexString(u) +
-           " /P -4 " + filters + " >>";
+    return "<< /Filter /Standard /V " + std::string(revision == 3 ? "2" : "4") + " /R " +
+           std::to_string(revision) + " /Length " + std::to_string(8 * keyBytes) + " /O " +
+           hexString(o) + " /U " + hexString(u) + " /P -4 " + filters + " >>";
   }
   void apply(PdfWriter &w, const std::string &filters) {
     w.setEncrypt(dict(filters));
     w.setId("[" + hexString(id) + hexString(id) + "]");
   }
 };
+
+TEST(MakeFileKey, Revisions3And4KnownAnswers) {
+  // Computed independently (Python's hashlib): MD5 of pad || O || P || ID
+  // (|| FF FF FF FF for revision 4 with cleartext metadata), then 50 MD5
+  // rounds over the first n bytes.
+  struct Case {
+    int revision, n;
+    GBool encryptMetadata;
+    const char *key;
+  } cases[] = {
+      {3, 5, gTrue, "223a2f8d5f"},
+      {3, 7, gTrue, "ac5ebe59f49718"},
+      {3, 16, gTrue, "f29106e6ed8977ee9479bb922d86df7d"},
+      {3, 16, gFalse, "f29106e6ed8977ee9479bb922d86df7d"}, // revision 3 ignores it
+      {4, 16, gTrue, "f29106e6ed8977ee9479bb922d86df7d"},
+      {4, 16, gFalse, "0e4757fe4392ab1e60b1d143b723b212"},
+      {4, 7, gFalse, "be443ba17b81b7"},
+  };
+  std::string o(32, '\x3c'), id = "r4-fixture-id...";
+  GString go(o.data(), 32), gu(std::string(32, '\0').data(), 32), gid(id.c_str());
+  for (const Case &c : cases) {
+    Guchar key[16];
+    SecurityHandler::makeFileKey(c.revision, c.n, &go, &gu, -4, &gid, c.encryptMetadata, nullptr, 0,
+                                 key);
+    EXPECT_EQ(hex(key, c.n), c.key) << c.revision << " " << c.n;
+  }
+}
+
+TEST(SecurityHandler, Revision3KeysOf40To128Bits) {
+  for (int bits = 40; bits <= 128; bits += 8) {
+    R4Fixture fx(gTrue, 3, bits / 8);
+    PdfWriter w;
+    SimpleDoc d = addSimpleDocument(w, {"placeholder"});
+    std::string content = "BT /F1 12 Tf 72 700 Td (" + std::to_string(bits) + " bits) Tj ET";
+    w.setStream(d.contentObjs[0], "", encryptFor(fx.crypt, cryptRC4, content, d.contentObjs[0]));
+    fx.apply(w, "");
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    ASSERT_TRUE(doc->isOk()) << bits << errs.text();
+    EXPECT_EQ(pageContents(doc.get(), 1), content) << bits;
+    EXPECT_EQ(errs.text(), "") << bits;
+  }
+}
 
 std::string streamBytes(PDFDoc *doc, int num) {
   Object obj;

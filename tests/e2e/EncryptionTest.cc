@@ -114,4 +114,18 @@ TEST(Encryption, WrongPasswordsExitTwoWithTheirMessage) {
   }
 }
 
+TEST(Encryption, WrongOwnerPasswordFallsBackToAGivenUserPassword) {
+  if (!fileExists(qpdfProgram())) GTEST_SKIP() << "qpdf not installed";
+  TempDir dir;
+  std::string src = sources()[0].pdf;
+  RunResult plain = convert(dir.write("plain.pdf", src), {});
+  for (const QpdfEncryption &e : qpdfEncryptions()) {
+    std::string pdf = qpdfEncrypt(src, e, "user secret", "owner secret");
+    RunResult r = convert(dir.write("enc.pdf", pdf), {"-opw", "0wn3r?", "-upw", "user secret"});
+    EXPECT_EQ(r.status, 0) << e.name;
+    EXPECT_EQ(r.err, "Error: Incorrect owner password\n") << e.name;
+    EXPECT_EQ(r.out, plain.out) << e.name;
+  }
+}
+
 } // namespace

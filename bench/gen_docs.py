@@ -5,6 +5,7 @@ text-200.pdf, text-2000.pdf  pages of Flate-compressed text in the standard font
 fonts.pdf                    pages that each use several embedded Type 1 fonts
 images.pdf                   many small pages with inline and XObject images
 kerning.pdf                  text set with heavy TJ kerning
+columns.pdf                  one tall page of 100,000 strings (words) in two columns
 
 Only Python's standard library is used; the embedded fonts are the Type 1 fonts
 that ghostscript's font package installs (fonts-urw-base35).
@@ -192,6 +193,26 @@ def kerning_doc(path, npages=300, seed=4):
     finish(w, pages_root, kids, path)
 
 
+def columns_doc(path, lines_per_column=6250, seed=5):
+    # One word a string, eight to a line: the page's strings are merged into
+    # 25,000 lines, then cut into their two columns.
+    rng = random.Random(seed)
+    w = Writer()
+    pages_root = w.reserve()
+    res = w.add(std_fonts(w))
+    height = lines_per_column * 12 + 100
+    ops = []
+    for col in range(2):
+        for row in range(lines_per_column):
+            for k in range(8):
+                ops.append("BT /F1 10 Tf %d %d Td (%s) Tj ET" %
+                           (72 + col * 260 + k * 28, height - 50 - row * 12, rng.choice(WORDS)[:4]))
+    c = w.stream("\n".join(ops).encode())
+    kids = [w.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 %d] /Resources %d 0 R "
+                  "/Contents %d 0 R >>" % (pages_root, height, res, c))]
+    finish(w, pages_root, kids, path)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "data")
     os.makedirs(out, exist_ok=True)
@@ -200,6 +221,7 @@ def main():
     fonts_doc(os.path.join(out, "fonts.pdf"))
     images_doc(os.path.join(out, "images.pdf"))
     kerning_doc(os.path.join(out, "kerning.pdf"))
+    columns_doc(os.path.join(out, "columns.pdf"))
 
 
 if __name__ == "__main__":

@@ -19,26 +19,29 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 rows=()
-for pdf in "$data"/text-200.pdf "$data"/text-2000.pdf "$data"/fonts.pdf "$data"/images.pdf \
-           "$data"/kerning.pdf; do
-  name=$(basename "$pdf" .pdf)
+# Each entry: document[:option]; columns.pdf runs in reading order and with -columns.
+for entry in text-200 text-2000 fonts images kerning columns columns:-columns; do
+  pdf="$data/${entry%%:*}.pdf"
+  opt=""
+  case "$entry" in *:*) opt=${entry#*:} ;; esac
+  name=${entry%%:*}$opt
   best=""
   for _ in $(seq "$runs"); do
     t0=$(date +%s.%N)
-    "$bin" -q "$pdf" "$out/$name.txt" || true
+    "$bin" -q $opt "$pdf" "$out/$name.txt" || true
     t1=$(date +%s.%N)
     best=$(awk -v a="$t0" -v b="$t1" -v m="$best" 'BEGIN { t = b - a; if (m == "" || t < m) m = t; print m }')
   done
   pages=$(tr -cd '\f' < "$out/$name.txt" | wc -c)
-  rss=$( { /usr/bin/time -f %M "$bin" -q "$pdf" "$out/$name.txt" >/dev/null; } 2>&1 | tail -1)
+  rss=$( { /usr/bin/time -f %M "$bin" -q $opt "$pdf" "$out/$name.txt" >/dev/null; } 2>&1 | tail -1)
   instr="-"
   if [ "$callgrind" = 1 ]; then
-    instr=$(valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" "$bin" -q "$pdf" \
+    instr=$(valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" "$bin" -q $opt "$pdf" \
             "$out/$name.txt" 2>&1 | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' | tail -1)
   fi
   pps=$(awk -v p="$pages" -v t="$best" 'BEGIN { print (t > 0 ? p / t : 0) }')
-  rows+=("$(printf '%-12s %7d %10.3f %10.1f %10d %16s' "$name" "$pages" "$best" "$pps" "$rss" "$instr")")
+  rows+=("$(printf '%-17s %7d %10.3f %10.1f %10d %16s' "$name" "$pages" "$best" "$pps" "$rss" "$instr")")
 done
 
-printf '%-12s %7s %10s %10s %10s %16s\n' document pages "wall(s)" pages/s "maxRSS(KB)" instructions
+printf '%-17s %7s %10s %10s %10s %16s\n' document pages "wall(s)" pages/s "maxRSS(KB)" instructions
 printf '%s\n' "${rows[@]}"

@@ -26,6 +26,7 @@ static GBool useASCII7 = gFalse;
 static GBool useLatin2 = gFalse;
 static GBool useLatin5 = gFalse;
 static GBool rawOrder = gFalse;
+static GBool columnOrder = gFalse;
 // Room for the longest password any revision reads (127 bytes); revisions
 // 2 to 4 use the first 32.
 static char ownerPassword[128] = "";
@@ -40,6 +41,7 @@ static ArgDesc argDesc[] = {
     {"-latin2", argFlag, &useLatin2, 0, "convert to ISO Latin-2 character set"},
     {"-latin5", argFlag, &useLatin5, 0, "convert to ISO Latin-5 character set"},
     {"-raw", argFlag, &rawOrder, 0, "keep strings in content stream order"},
+    {"-columns", argFlag, &columnOrder, 0, "write multi-column text one column after another"},
     {"-upw", argString, userPassword, sizeof(userPassword), "user password (for encrypted files)"},
     {"-opw", argString, ownerPassword, sizeof(ownerPassword),
      "owner password (for encrypted files)"},
@@ -108,6 +110,7 @@ int main(int argc, char *argv[]) {
                                             : textOutLatin1;
     TextOutputDev *textOut = new TextOutputDev(textFileName->getCString(), charSet, rawOrder);
     if (textOut->isOk()) {
+      textOut->setColumnOrder(columnOrder);
       doc->displayPages(textOut, firstPage, lastPage, 72, 0, gFalse);
     } else {
       status = exitBadOutput;

@@ -1,9 +1,11 @@
-// A whole file in memory: cross-reference table (with reconstruction), catalog,
-// page tree and the pages' attributes.
+// A whole file in memory: cross-reference tables and streams (with
+// reconstruction), object streams, catalog, page tree and the pages'
+// attributes, then every object the table lists.
 #include "document/Catalog.h"
 #include "FuzzUtil.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "document/XRef.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FILE *f = fuzzFile(data, size);
@@ -21,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       contents.free();
       (void)doc->getPageWidth(i);
       (void)doc->getPageRotate(i);
+    }
+    XRef *x = doc->getXRef();
+    for (int num = 0; num < x->getNumObjects() && num < 20000; ++num) {
+      Object obj;
+      x->fetch(num, 0, &obj);
+      obj.free();
     }
   }
   delete doc;

@@ -122,7 +122,11 @@ def main():
         k = {"g3-1d": 0, "g3-1d-fill": 0, "g3-2d": 4, "g3-2d-fill": 4, "g4": 0xFF}[mode]
         flags = 1 if mode.endswith("fill") else 0
         put("ccitt", bytes([k, flags, w & 0xFF, w >> 8, h & 0xFF]) + open(path, "rb").read())
-    # whole documents
+    # whole documents (those with cross-reference and object streams included);
+    # three more doc seeds, a hybrid file, an update mixing a table and streams
+    # and an object stream extending a missing one, were written by the shared
+    # fixture writer (tests/support/PdfWriter, which this script cannot call)
+    # and are kept as committed: 0970a0a23191bdb5, 2c4c7e51e479bdba, 8eea11883275d8a9
     for path in glob.glob(os.path.join(data, "document", "*.pdf")) + \
             glob.glob(os.path.join(top, "samples", "*.pdf")):
         put("doc", open(path, "rb").read())

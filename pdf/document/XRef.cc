@@ -1,6 +1,8 @@
-// The cross-reference table. Its input is the whole-file stream: the last
-// 1 KB for startxref, the xref sections and trailers it leads to, and, when
-// they cannot be read, every line of the file in one scan for object headers.
+// The cross-reference table: reading classic sections and following the
+// Prev chain, the security handler's check, and fetching. Its input is the
+// whole-file stream: the last 1 KB for startxref, then the sections and
+// trailers it leads to. Cross-reference streams are read in XRefStream.cc,
+// object streams in ObjectStream.cc, the repair scan in XRefRepair.cc.
 #include "document/XRef.h"
 
 #include <climits>
@@ -15,56 +17,11 @@
 #include "syntax/Lexer.h"
 #include "syntax/Parser.h"
 #include "document/SecurityHandler.h"
-#include "font/GfxFont.h"
 
 // The tail of the file searched for startxref.
 static const int xrefSearchSize = 1024;
 // Bytes read per probe while walking from xref to its trailer.
 static const int xrefProbeSize = 35;
-// Highest object number accepted: the limit PDF writers keep to (2^23 - 1);
-// a larger number in a table or header is damage, not a reason to allocate.
-static const int maxObjNum = 8388607;
-// Fetches nested inside one outermost fetch. A legitimate file needs one per
-// indirect stream Length; objects full of streams whose Lengths point at each
-// other would otherwise multiply the work at every level.
-static const int maxNestedFetches = 4096;
-// Sections followed through Prev; a longer chain is taken for damage and the
-// file is scanned instead (real files have a handful of updates).
-static const int maxXRefSections = 1024;
-// Bytes parsed for the trailer dictionary of each section: an unterminated
-// one must not make every section read the rest of the file.
-static const int maxTrailerSize = 16384;
-
-static inline GBool isWhite(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-static inline GBool isDigit(int c) { return c >= '0' && c <= '9'; }
-
-// Like atoi (leading white space, an optional sign, digits) but saturating
-// at INT_MAX / INT_MIN instead of overflowing.
-static int parseInt(const char *p) {
-  while (isWhite((unsigned char)*p))
-    ++p;
-  GBool neg = gFalse;
-  if (*p == '-' || *p == '+') neg = *p++ == '-';
-  long long v = 0;
-  while (isDigit((unsigned char)*p)) {
-    if (v <= INT_MAX) v = v * 10 + (*p - '0');
-    ++p;
-  }
-  if (neg) v = -v;
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return (int)v;
-}
-
-// A parser over the file from pos, over length bytes (-1: to the end).
-static Parser *makeParser(BaseStream *str, int pos, int length = -1) {
-  Object nullObj;
-  nullObj.initNull();
-  return new Parser(new Lexer(str->makeSubStream(pos, length, &nullObj)));
-}
 
 XRef::XRef(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
   XRef *oldXref = xref;
@@ -84,8 +41,11 @@ XRef::XRef(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
   fileSize = 0;
   objectStarts = NULL;
   numObjectStarts = 0;
+  reconstructed = gFalse;
+  fontCache = NULL;
 
   int pos = readTrailer();
+  GBool haveRoot;
   if (pos) {
     // The trailer's Size only sizes the first allocation: a table cannot
     // list more entries than its file has room for, and entries past Size
@@ -110,32 +70,73 @@ XRef::XRef(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
       }
       if (!readXRef(&pos)) break;
     }
-    if (!ok) ok = constructXRef();
+    haveRoot = ok || constructXRef();
   } else {
-    ok = constructXRef();
+    haveRoot = constructXRef();
   }
-
-  if (!ok) {
-    xref = oldXref;
-    return;
-  }
+  GBool scanned = reconstructed;
 
   findObjectEnds();
   xref = this;
+  if (!haveRoot) {
+    // No trailer anywhere: the catalog may still be found, directly or in
+    // an object stream, and nothing can then be encrypted.
+    joinObjectStreams();
+    if (!findCatalog()) {
+      error(-1, "Couldn't find trailer dictionary");
+      ok = gFalse;
+      xref = oldXref;
+      return;
+    }
+  }
+  ok = gTrue;
   encrypted = gFalse;
   if (checkEncrypted(userPassword, ownerPassword)) {
     ok = gFalse;
     xref = oldXref;
+    return;
   }
+  // Object streams are parsed once the file key is known.
+  if (scanned && haveRoot) joinObjectStreams();
 }
 
 XRef::~XRef() {
+  // Parsed object streams and fonts go with the document they came from.
+  objStreams.clear();
+  delete fontCache;
   gfree(entries);
   gfree(objectStarts);
   trailerDict.free();
-  forgetFontPrograms(this);
   // A pointer to a deleted table must not stay current.
   if (xref == this) xref = NULL;
+}
+
+void XRef::setFontCache(XRefCache *cache) {
+  if (cache == fontCache) return;
+  delete fontCache;
+  fontCache = cache;
+}
+
+int XRef::parseInt(const char *p) {
+  while (isWhite((unsigned char)*p))
+    ++p;
+  GBool neg = gFalse;
+  if (*p == '-' || *p == '+') neg = *p++ == '-';
+  long long v = 0;
+  while (isDigit((unsigned char)*p)) {
+    if (v <= INT_MAX) v = v * 10 + (*p - '0');
+    ++p;
+  }
+  if (neg) v = -v;
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return (int)v;
+}
+
+Parser *XRef::makeParser(BaseStream *str, int pos, int length) {
+  Object nullObj;
+  nullObj.initNull();
+  return new Parser(new Lexer(str->makeSubStream(pos, length, &nullObj)));
 }
 
 void XRef::grow(int newSize) {
@@ -144,7 +145,7 @@ void XRef::grow(int newSize) {
   for (int i = size; i < newSize; ++i) {
     entries[i].offset = -1;
     entries[i].gen = 0;
-    entries[i].used = gFalse;
+    entries[i].type = xrefEntryFree;
   }
   size = newSize;
 }
@@ -178,7 +179,15 @@ int XRef::readTrailer() {
     if (c == EOF) return 0;
     buf[i] = (char)c;
   }
-  if (strncmp(buf, "xref", 4)) return 0;
+  if (strncmp(buf, "xref", 4)) {
+    // A cross-reference stream's dictionary doubles as the trailer.
+    Object xrefStr;
+    if (!parseXRefStream(lastXRefPos, &xrefStr)) return 0;
+    xrefStr.streamGetDict()->incRef();
+    trailerDict.initDict(xrefStr.streamGetDict());
+    xrefStr.free();
+    return checkTrailer() ? lastXRefPos : 0;
+  }
 
   // Walk to the trailer taking every entry as 20 bytes, without parsing them.
   int pos = lastXRefPos + 4;
@@ -212,6 +221,10 @@ int XRef::readTrailer() {
   Parser *parser = makeParser(str, start + pos + 7);
   parser->getObj(&trailerDict, NULL, 0, 0);
   delete parser;
+  return checkTrailer() ? lastXRefPos : 0;
+}
+
+GBool XRef::checkTrailer() {
   GBool good = gFalse;
   if (trailerDict.isDict()) {
     Object obj;
@@ -226,11 +239,8 @@ int XRef::readTrailer() {
     }
     obj.free();
   }
-  if (!good) {
-    trailerDict.free();
-    return 0;
-  }
-  return lastXRefPos;
+  if (!good) trailerDict.free();
+  return good;
 }
 
 // Reads a run of digits (at most 20 kept) and consumes the byte after it;
@@ -239,24 +249,40 @@ static GBool readSectionNumber(BaseStream *str, int *value) {
   char digits[21];
   int n = 0;
   int c;
-  while (isDigit(c = str->getChar())) {
+  while (XRef::isDigit(c = str->getChar())) {
     if (n < 20) digits[n++] = (char)c;
   }
   if (n == 0) return gFalse;
   digits[n] = '\0';
-  *value = parseInt(digits);
+  *value = XRef::parseInt(digits);
   return gTrue;
 }
 
 static void skipWhite(BaseStream *str) {
-  while (isWhite(str->lookChar()))
+  while (XRef::isWhite(str->lookChar()))
     str->getChar();
 }
 
 GBool XRef::readXRef(int *pos) {
-  if (*pos < 0 || *pos > INT_MAX - start) goto damaged;
+  if (*pos < 0 || *pos > INT_MAX - start) {
+    ok = gFalse;
+    return gFalse;
+  }
   str->setPos(start + *pos);
   skipWhite(str);
+  if (str->lookChar() != 'x') {
+    int prev;
+    GBool more = readXRefStream(*pos, &prev, gFalse);
+    if (more) *pos = prev;
+    return more;
+  }
+  return readXRefTable(pos);
+}
+
+GBool XRef::readXRefTable(int *pos) {
+  // Entries this section marks free: in a hybrid file they make room for
+  // the objects its cross-reference stream lists.
+  std::vector<int> freed;
   {
     char kw[4];
     for (int i = 0; i < 4; ++i) {
@@ -310,7 +336,8 @@ GBool XRef::readXRef(int *pos) {
       if (entries[num].offset < 0) {
         entries[num].offset = offset;
         entries[num].gen = gen;
-        entries[num].used = used;
+        entries[num].type = used ? xrefEntryUncompressed : xrefEntryFree;
+        if (!used) freed.push_back(num);
       }
     }
   }
@@ -327,6 +354,27 @@ GBool XRef::readXRef(int *pos) {
       if (isTrailer) dict.free();
       goto damaged;
     }
+    // A hybrid file's stream adds to this section what its table does not
+    // list in use; a table entry in use wins, one marked free gives way.
+    dict.dictLookupNF("XRefStm", &obj);
+    if (obj.isInt()) {
+      int stmPos = obj.getInt();
+      std::vector<XRefEntry> saved;
+      for (int num : freed) {
+        saved.push_back(entries[num]);
+        entries[num].offset = -1;
+      }
+      int prev;
+      readXRefStream(stmPos, &prev, gTrue);
+      for (size_t i = 0; i < freed.size(); ++i) {
+        if (entries[freed[i]].offset < 0) entries[freed[i]] = saved[i];
+      }
+    }
+    obj.free();
+    if (!ok) {
+      dict.free();
+      return gFalse;
+    }
     dict.dictLookupNF("Prev", &obj);
     GBool more = obj.isInt();
     if (more) *pos = obj.getInt();
@@ -338,81 +386,6 @@ GBool XRef::readXRef(int *pos) {
 damaged:
   ok = gFalse;
   return gFalse;
-}
-
-GBool XRef::constructXRef() {
-  error(0, "PDF file is damaged - attempting to reconstruct xref table...");
-  gfree(entries);
-  entries = NULL;
-  size = 0;
-  trailerDict.free();
-  GBool gotRoot = gFalse;
-
-  // Trailers are parsed after the scan, each only up to the next one, so
-  // that unterminated ones cannot make every parse read the rest of the file.
-  std::vector<int> trailerPos;
-  char buf[256];
-  str->reset();
-  for (;;) {
-    int pos = str->getPos();
-    if (!str->getLine(buf, sizeof(buf))) break;
-    const char *p = buf;
-
-    if (!strncmp(p, "trailer", 7)) {
-      trailerPos.push_back(pos);
-
-    } else if (isDigit((unsigned char)*p)) {
-      int num = parseInt(p);
-      while (isDigit((unsigned char)*p))
-        ++p;
-      if (!isWhite((unsigned char)*p)) continue;
-      while (isWhite((unsigned char)*p))
-        ++p;
-      if (!isDigit((unsigned char)*p)) continue;
-      int gen = parseInt(p);
-      while (isDigit((unsigned char)*p))
-        ++p;
-      if (!isWhite((unsigned char)*p)) continue;
-      while (isWhite((unsigned char)*p))
-        ++p;
-      if (strncmp(p, "obj", 3)) continue;
-      if (num > maxObjNum) continue;
-
-      if (num >= size) grow((num + 256) & ~0xff);
-      XRefEntry *e = &entries[num];
-      if (!e->used || gen >= e->gen) {
-        e->offset = pos - start;
-        e->gen = gen;
-        e->used = gTrue;
-      }
-    }
-  }
-
-  for (size_t i = 0; i < trailerPos.size(); ++i) {
-    // Parsed from just after the keyword, so that "trailer<<" works too.
-    int from = trailerPos[i] + 7;
-    int length = i + 1 < trailerPos.size() ? trailerPos[i + 1] - from : -1;
-    Parser *parser = makeParser(str, from, length);
-    trailerDict.free();
-    parser->getObj(&trailerDict, NULL, 0, 0);
-    delete parser;
-    if (trailerDict.isDict()) {
-      Object obj;
-      trailerDict.dictLookupNF("Root", &obj);
-      if (obj.isRef()) {
-        rootNum = obj.getRefNum();
-        rootGen = obj.getRefGen();
-        gotRoot = gTrue;
-      }
-      obj.free();
-    }
-  }
-
-  if (!gotRoot) {
-    error(-1, "Couldn't find trailer dictionary");
-    return gFalse;
-  }
-  return gTrue;
 }
 
 GBool XRef::checkEncrypted(GString *userPassword, GString *ownerPassword) {
@@ -466,7 +439,11 @@ GBool XRef::checkEncrypted(GString *userPassword, GString *ownerPassword) {
 Object *XRef::fetch(int num, int gen, Object *obj) {
   if (num < 0 || num >= size) return obj->initNull();
   XRefEntry *e = &entries[num];
-  if (e->gen != gen || e->offset < 0 || e->offset > INT_MAX - start) return obj->initNull();
+  if (e->offset < 0 || e->type == xrefEntryFree) return obj->initNull();
+  if (e->type == xrefEntryUncompressed && (e->gen != gen || e->offset > INT_MAX - start))
+    return obj->initNull();
+  // Objects in object streams have generation 0.
+  if (e->type == xrefEntryCompressed && gen != 0) return obj->initNull();
   if (fetchDepth == 0) {
     nestedFetches = 0;
   } else if (++nestedFetches > maxNestedFetches) {
@@ -486,13 +463,21 @@ Object *XRef::fetch(int num, int gen, Object *obj) {
   fetchStack[fetchDepth].gen = gen;
   ++fetchDepth;
 
-  Parser *parser = makeParser(str, start + e->offset, objectLength(e->offset));
+  if (e->type == xrefEntryCompressed) {
+    fetchCompressed(num, e->offset, e->gen, obj);
+    --fetchDepth;
+    return obj;
+  }
+
+  int offset = e->offset;
+  Parser *parser = makeParser(str, start + offset, objectLength(offset));
   Object obj1, obj2, obj3;
   parser->getObj(&obj1, NULL, 0, 0);
   parser->getObj(&obj2, NULL, 0, 0);
   parser->getObj(&obj3, NULL, 0, 0);
-  if (obj1.isInt() && obj1.getInt() == num && obj2.isInt() && obj2.getInt() == gen &&
-      obj3.isCmd("obj")) {
+  GBool found = obj1.isInt() && obj1.getInt() == num && obj2.isInt() && obj2.getInt() == gen &&
+                obj3.isCmd("obj");
+  if (found) {
     GBool plain = !encrypted || (num == encryptRef.num && gen == encryptRef.gen);
     parser->getObj(obj, plain ? NULL : &crypt, num, gen);
   } else {
@@ -504,18 +489,49 @@ Object *XRef::fetch(int num, int gen, Object *obj) {
   delete parser;
 
   --fetchDepth;
+  // The entry points at bytes that are not this object: the table is stale,
+  // and the scan will find where the object really is.
+  if (!found && rebuild()) {
+    obj->free();
+    return fetch(num, gen, obj);
+  }
   return obj;
 }
 
+Object *XRef::fetchCompressed(int num, int objStmNum, int index, Object *obj) {
+  if (objStmNum == num) {
+    error(-1, "Object %d lies in itself as an object stream", num);
+    return obj->initNull();
+  }
+  if (objStmNum < 0 || objStmNum >= size || entries[objStmNum].offset < 0 ||
+      entries[objStmNum].type == xrefEntryFree) {
+    error(-1, "Object %d lies in object stream %d, which is missing", num, objStmNum);
+    return obj->initNull();
+  }
+  if (entries[objStmNum].type == xrefEntryCompressed) {
+    error(-1, "Object stream %d lies in another object stream", objStmNum);
+    return obj->initNull();
+  }
+  ObjectStream *objStm = objStreams.get(this, objStmNum, entries[objStmNum].gen);
+  if (!objStm) return obj->initNull();
+  if (index < 0 || index >= objStm->getNumObjects() || objStm->getObjNum(index) != num) {
+    error(-1, "Object %d is not at index %d of object stream %d", num, index, objStmNum);
+    return obj->initNull();
+  }
+  return objStm->getObject(index, obj);
+}
+
 void XRef::findObjectEnds() {
+  gfree(objectStarts);
   int n = 0;
   for (int i = 0; i < size; ++i) {
-    if (entries[i].used && entries[i].offset >= 0) ++n;
+    if (entries[i].type == xrefEntryUncompressed && entries[i].offset >= 0) ++n;
   }
   objectStarts = (int *)gmalloc(gmulSize(n, (int)sizeof(int)));
   n = 0;
   for (int i = 0; i < size; ++i) {
-    if (entries[i].used && entries[i].offset >= 0) objectStarts[n++] = entries[i].offset;
+    if (entries[i].type == xrefEntryUncompressed && entries[i].offset >= 0)
+      objectStarts[n++] = entries[i].offset;
   }
   std::sort(objectStarts, objectStarts + n);
   numObjectStarts = (int)(std::unique(objectStarts, objectStarts + n) - objectStarts);

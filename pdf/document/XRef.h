@@ -1,25 +1,122 @@
 // The cross-reference table: finds every indirect object of a file through
-// the startxref pointer, the xref sections and their trailers (or by
-// scanning the file when they are damaged), and parses objects afresh from
-// the whole-file stream on request.
+// the startxref pointer and the sections it leads to (classic tables and
+// cross-reference streams, in any mix), or by scanning the file when they
+// are damaged. Objects are parsed afresh from the whole-file stream on
+// request; those stored in object streams come from a per-document cache of
+// parsed object streams.
 #ifndef XREF_H
 #define XREF_H
 
+#include <vector>
 #include "support/gtypes.h"
 #include "support/GString.h"
 #include "syntax/Object.h"
 #include "stream/Decrypt.h"
 
 class BaseStream;
+class Parser;
+class XRef;
+
+enum XRefEntryType {
+  xrefEntryFree,
+  xrefEntryUncompressed, // offset: from the start of the document's data
+  xrefEntryCompressed    // offset: number of the object stream; gen: index in it
+};
 
 struct XRefEntry {
-  int offset; // from the start of the document's data; -1: no position
+  int offset; // -1: no section has given this entry yet
   int gen;
-  GBool used;
+  XRefEntryType type;
+};
+
+// Something a higher stage keeps for one document (parsed font programs):
+// the table owns it and deletes it with itself, so nothing outlives the
+// document it was read from.
+class XRefCache {
+public:
+  virtual ~XRefCache() {}
+};
+
+// The objects of one object stream, parsed once.
+class ObjectStream {
+public:
+  // Reads object stream objStmNum/objStmGen of xref; damage leaves it with
+  // fewer objects (or none), reported through error().
+  ObjectStream(XRef *xref, int objStmNum, int objStmGen);
+  ~ObjectStream();
+  ObjectStream(const ObjectStream &) = delete;
+  ObjectStream &operator=(const ObjectStream &) = delete;
+
+  int getObjStmNum() { return objStmNum; }
+  int getNumObjects() { return numObjs; }
+  // Object number stored at index i.
+  int getObjNum(int i) { return objNums[i]; }
+  // A copy of the object at index i.
+  Object *getObject(int i, Object *obj) { return objs[i].copy(obj); }
+  // Decoded bytes read, for the cache's bound.
+  int getDataSize() { return dataSize; }
+
+  // Decoded data read from one object stream; the rest is cut, with a message.
+  static constexpr int maxDataSize = 64 * 1024 * 1024;
+  // Each entry of the header (object number, offset) takes at least this
+  // many bytes, which bounds N by First.
+  static constexpr int minEntrySize = 4;
+  // Extends links followed from one object stream; a longer chain is damage.
+  static constexpr int maxExtends = 32;
+
+private:
+  GBool checkExtends(XRef *xref, Dict *dict);
+  void parse(const char *data, int length, int n, int first);
+
+  int objStmNum;
+  int numObjs;
+  int *objNums;
+  Object *objs;
+  int dataSize;
+};
+
+// Parsed object streams of one document, most recently used last.
+class ObjectStreamCache {
+public:
+  ~ObjectStreamCache() { clear(); }
+  // The object stream num/gen, read when not held (the result is borrowed
+  // until the next call).
+  ObjectStream *get(XRef *xref, int num, int gen);
+  void clear();
+  int getNumStreams() { return (int)streams.size(); }
+
+  // Streams held at once; the least recently used one goes first.
+  static constexpr int maxStreams = 64;
+  // Decoded bytes of the streams held, beyond the one just read.
+  static constexpr int maxBytes = 32 * 1024 * 1024;
+
+private:
+  std::vector<ObjectStream *> streams;
+  long long bytes = 0;
 };
 
 class XRef {
 public:
+  // Highest object number accepted: the limit PDF writers keep to (2^23 - 1);
+  // a larger number in a table or header is damage, not a reason to allocate.
+  static constexpr int maxObjNum = 8388607;
+  // Fetches nested inside one outermost fetch. A legitimate file needs one per
+  // indirect stream Length; objects full of streams whose Lengths point at
+  // each other would otherwise multiply the work at every level.
+  static constexpr int maxNestedFetches = 4096;
+  // Sections followed through Prev; a longer chain is taken for damage and
+  // the file is scanned instead (real files have a handful of updates).
+  static constexpr int maxXRefSections = 1024;
+  // Bytes parsed for the trailer dictionary of each section: an unterminated
+  // one must not make every section read the rest of the file.
+  static constexpr int maxTrailerSize = 16384;
+  // Nested fetches (an object whose stream Length is itself indirect, and so
+  // on); a reference loop through Length would otherwise recurse without end.
+  static constexpr int maxFetchDepth = 32;
+  // Bytes of one field of a cross-reference stream entry (W); a wider field
+  // is damage.
+  static constexpr int maxFieldWidth = 8;
+
   // Builds the table over the whole-file stream. An encrypted file opens
   // with ownerPassword when one is given (then with userPassword, if that is
   // given too), else with userPassword or the empty password; both may be null.
@@ -46,11 +143,37 @@ public:
   int getRootGen() { return rootGen; }
   // The trailer dictionary, borrowed.
   Object *getTrailerDict() { return &trailerDict; }
+  // The table was rebuilt by scanning the file (at most once per document).
+  GBool wasReconstructed() { return reconstructed; }
+
+  // The font layer's cache for this document (null until set); setFontCache
+  // takes cache over.
+  XRefCache *getFontCache() { return fontCache; }
+  void setFontCache(XRefCache *cache);
+  ObjectStreamCache *getObjectStreamCache() { return &objStreams; }
+
+  // Text helpers shared by the table's readers. parseInt is like atoi
+  // (leading white space, an optional sign, digits) but saturates at
+  // INT_MAX / INT_MIN.
+  static GBool isWhite(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  }
+  static GBool isDigit(int c) { return c >= '0' && c <= '9'; }
+  static int parseInt(const char *p);
+  // A parser over the file from pos, over length bytes (-1: to the end).
+  static Parser *makeParser(BaseStream *str, int pos, int length = -1);
 
 private:
+  // Reading the sections (XRef.cc, XRefStream.cc).
   int readTrailer();
+  // Takes Root from trailerDict, which it drops when it has no Size and Root.
+  GBool checkTrailer();
   GBool readXRef(int *pos);
-  GBool constructXRef();
+  GBool readXRefTable(int *pos);
+  GBool readXRefStream(int pos, int *prev, GBool hybrid);
+  GBool parseXRefStream(int pos, Object *obj);
+  GBool readXRefStreamEntries(Object *xrefStr);
+  GBool setStreamEntry(int num, int type, long long f2, long long f3);
   GBool checkEncrypted(GString *userPassword, GString *ownerPassword);
   // Makes entries [size, newSize) exist, marked as without position.
   void grow(int newSize);
@@ -59,6 +182,15 @@ private:
   void findObjectEnds();
   // Bytes from offset to the next object's start; -1 for the last object.
   int objectLength(int offset);
+  Object *fetchCompressed(int num, int objStmNum, int index, Object *obj);
+
+  // Repair (XRefRepair.cc).
+  GBool constructXRef();
+  void joinObjectStreams();
+  GBool findCatalog();
+  // Rebuilds the table once when an entry turned out wrong; false when it
+  // was rebuilt before.
+  GBool rebuild();
 
   BaseStream *str;
   int start;
@@ -72,14 +204,17 @@ private:
   CryptFilters crypt;
   Ref encryptRef; // the Encrypt dictionary's object, whose strings are never encrypted
   int fetchDepth; // nesting of fetch calls in progress
-  // Nested fetches (an object whose stream Length is itself indirect, and so
-  // on); a reference loop through Length would otherwise recurse without end.
-  static const int maxFetchDepth = 32;
   Ref fetchStack[maxFetchDepth]; // the objects being fetched, outermost first
   int nestedFetches;             // fetches made inside the current outermost one
   int fileSize;                  // length of the file, from the tail read
   int *objectStarts;             // sorted distinct offsets of the objects in use
   int numObjectStarts;
+  GBool reconstructed;
+  // Objects the last scan found to mention an object-stream, cross-reference
+  // stream or catalog type, in file order.
+  std::vector<Ref> objStmCands, catalogCands;
+  ObjectStreamCache objStreams;
+  XRefCache *fontCache;
 };
 
 #endif

@@ -12,6 +12,7 @@
 #include "font/Params.h"
 #include "syntax/Object.h"
 #include "font/FontEncoding.h"
+#include "document/XRef.h"
 #include "font/FontFile.h"
 
 BuiltinFont builtinFonts[numBuiltinFonts] = {
@@ -372,13 +373,23 @@ const int maxCachedFontPrograms = 256;
 
 // Fonts are built anew for every page, but pages that share an embedded
 // font read and parse its program once. Only programs read without a
-// diagnostic are kept, so a later page prints just what the first did.
-class FontProgramCache {
+// diagnostic are kept, so a later page prints just what the first did. The
+// document's table owns the cache and frees it with itself.
+class FontProgramCache : public XRefCache {
 public:
-  ~FontProgramCache() { clear(); }
+  ~FontProgramCache() override {
+    for (int i = 0; i < numEntries; ++i)
+      delete entries[i].file;
+  }
 
-  FontFile *find(XRef *doc, Ref id, GfxFontType type) {
-    if (doc != owner) return nullptr;
+  // The cache of doc, made on first use.
+  static FontProgramCache *of(XRef *doc) {
+    if (!doc) return nullptr;
+    if (!doc->getFontCache()) doc->setFontCache(new FontProgramCache());
+    return static_cast<FontProgramCache *>(doc->getFontCache());
+  }
+
+  FontFile *find(Ref id, GfxFontType type) {
     for (int i = 0; i < numEntries; ++i) {
       const Entry &e = entries[i];
       if (e.id.num == id.num && e.id.gen == id.gen && e.type == type) return e.file;
@@ -387,52 +398,32 @@ public:
   }
 
   // Takes fontFile over when it returns true.
-  GBool add(XRef *doc, Ref id, GfxFontType type, FontFile *fontFile) {
-    if (!doc) return gFalse;
-    if (doc != owner) {
-      clear();
-      owner = doc;
-    }
+  GBool add(Ref id, GfxFontType type, FontFile *fontFile) {
     if (numEntries == maxCachedFontPrograms) return gFalse;
     entries[numEntries++] = {id, type, fontFile};
     return gTrue;
   }
 
-  void forget(XRef *doc) {
-    if (doc == owner) clear();
-  }
-
 private:
-  void clear() {
-    for (int i = 0; i < numEntries; ++i)
-      delete entries[i].file;
-    numEntries = 0;
-    owner = nullptr;
-  }
-
   struct Entry {
     Ref id;
     GfxFontType type;
     FontFile *file;
   };
-  XRef *owner = nullptr;
   Entry entries[maxCachedFontPrograms];
   int numEntries = 0;
 };
 
-FontProgramCache fontProgramCache;
-
 } // namespace
-
-void forgetFontPrograms(XRef *doc) { fontProgramCache.forget(doc); }
 
 FontFile *GfxFont::readFontProgram(GBool *shared) {
   *shared = gFalse;
   if (type != fontType1 && type != fontType1C) return nullptr;
   // External files are read afresh: they may change between documents.
   GBool cacheable = !extFontFile && embFontID.num >= 0;
-  if (cacheable) {
-    if (FontFile *fontFile = fontProgramCache.find(xref, embFontID, type)) {
+  FontProgramCache *cache = cacheable ? FontProgramCache::of(xref) : nullptr;
+  if (cache) {
+    if (FontFile *fontFile = cache->find(embFontID, type)) {
       *shared = gTrue;
       return fontFile;
     }
@@ -452,9 +443,7 @@ FontFile *GfxFont::readFontProgram(GBool *shared) {
   else
     fontFile = new Type1CFontFile(buf, len);
   gfree(buf);
-  if (cacheable && errCount == errCountBefore &&
-      fontProgramCache.add(xref, embFontID, type, fontFile))
-    *shared = gTrue;
+  if (cache && errCount == errCountBefore && cache->add(embFontID, type, fontFile)) *shared = gTrue;
   return fontFile;
 }
 

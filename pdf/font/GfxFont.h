@@ -191,7 +191,4 @@ private:
 // and it bounds what a damaged or hostile file can make us allocate.
 const int maxFontFileSize = 16 * 1024 * 1024;
 
-// Drops the font programs kept for doc; its table calls this as it goes.
-void forgetFontPrograms(XRef *doc);
-
 #endif

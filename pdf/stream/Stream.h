@@ -197,6 +197,33 @@ private:
 };
 
 //------------------------------------------------------------------------
+// BufferStream: a window of bytes held in memory (decoded object streams)
+//------------------------------------------------------------------------
+
+class BufferStream : public BaseStream {
+public:
+  // The window [startA, startA + lengthA) of buf, which is not owned and
+  // must outlive the stream.
+  BufferStream(const char *bufA, int startA, int lengthA, Object *dictA);
+  ~BufferStream() override;
+
+  Stream *makeSubStream(int startA, int lengthA, Object *dictA) override;
+  StreamKind getKind() override { return strWeird; }
+  void reset() override { pos = start; }
+  int getChar() override { return pos < end ? (buf[pos++] & 0xff) : EOF; }
+  int lookChar() override { return pos < end ? (buf[pos] & 0xff) : EOF; }
+  int getPos() override { return pos; }
+  void setPos(int posA) override;
+  GBool isBinary(GBool last = gTrue) override { return last; }
+  int getStart() override { return start; }
+  void moveStart(int delta) override;
+
+private:
+  const char *buf;
+  int start, end, pos;
+};
+
+//------------------------------------------------------------------------
 // EOFStream: stands in for a filter that cannot be built; yields nothing
 //------------------------------------------------------------------------
 

@@ -221,14 +221,22 @@ void TextPage::addChar16(GfxState *state, double x, double y, double dx, double 
 }
 
 void TextPage::dump(FILE *f) {
+  if (columnOrder && !rawOrder) {
+    dumpColumns(f);
+  } else {
+    dumpLines(yxStrings, f);
+  }
+}
+
+void TextPage::dumpLines(TextString *strings, FILE *f) {
   std::vector<TextString *> strs;
-  sortByX(strs);
+  sortByX(strings, strs);
   assignColumns(strs);
 
   int col1 = 0;
-  double yMax = yxStrings ? yxStrings->yMax : 0;
+  double yMax = strings ? strings->yMax : 0;
   GBool lineStart = gTrue;
-  for (TextString *str1 = yxStrings; str1; str1 = str1->yxNext) {
+  for (TextString *str1 = strings; str1; str1 = str1->yxNext) {
     if (rawOrder && lineStart) {
       col1 = str1->col;
     } else {

@@ -53,6 +53,8 @@ public:
   int getCol() const { return col; }
 
 private:
+  // Bytes [first, end) of src, for writing a string in pieces (TextColumns.cc).
+  TextString(const TextString *src, int first, int end);
   void appendBytes(const char *p, int m, double x, double dx);
 
   double xMin, xMax;
@@ -98,6 +100,9 @@ public:
   void dump(FILE *f);
   void clear();
 
+  // Writes columns one after another (not in raw order; TextColumns.cc).
+  void setColumnOrder(GBool on) { columnOrder = on; }
+
   // The filed strings in reading order (for callers that walk the page).
   TextString *getStrings() { return yxStrings; }
 
@@ -108,7 +113,9 @@ public:
 private:
   GBool placeChar(GfxState *state, double x, double y, double dx, double dy, double *x1, double *y1,
                   double *w1, double *h1);
-  void sortByX(std::vector<TextString *> &strs);
+  void dumpLines(TextString *strings, FILE *f);
+  void dumpColumns(FILE *f);
+  void sortByX(TextString *strings, std::vector<TextString *> &strs);
   void assignColumns(std::vector<TextString *> &strs);
 
   // Consecutive strings of the reading-order list with what decides whether a
@@ -139,6 +146,7 @@ private:
 
   TextOutputCharSet charSet;
   GBool rawOrder;
+  GBool columnOrder;
   TextString *curStr;
   TextString *yxStrings;
   TextString *xyStrings;
@@ -180,6 +188,12 @@ public:
                  double *yMax);
 
   TextPage *getTextPage() { return text; }
+  // Columns one after another; content order (raw) has none.
+  void setColumnOrder(GBool on) {
+    if (text) {
+      text->setColumnOrder(on && !rawOrder);
+    }
+  }
 
 private:
   FILE *f;

@@ -21,6 +21,7 @@ TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   dropGlyphCache();
   charSet = charSetA;
   rawOrder = rawOrderA;
+  columnOrder = gFalse;
   curStr = nullptr;
   yxStrings = xyStrings = nullptr;
   yxCur1 = yxCur2 = nullptr;
@@ -462,9 +463,9 @@ static int insideColumn(double xMin1, TextString *str2, int col2, int len2) {
 // the order stays a strict weak one.
 static inline double sortKey(double v) { return v != v ? HUGE_VAL : v; }
 
-void TextPage::sortByX(std::vector<TextString *> &strs) {
+void TextPage::sortByX(TextString *strings, std::vector<TextString *> &strs) {
   strs.clear();
-  for (TextString *str = yxStrings; str; str = str->yxNext) {
+  for (TextString *str = strings; str; str = str->yxNext) {
     strs.push_back(str);
   }
   // By left edge, then top; equal ones keep reading order.

@@ -12,19 +12,21 @@ namespace {
 const std::string bannerFirstLine = "quarlow version 0.91\n";
 
 const std::string usageText = "Usage: quarlow [options] <PDF-file> [<text-file>]\n"
-                              "  -f <int>        : first page to convert\n"
-                              "  -l <int>        : last page to convert\n"
-                              "  -ascii7         : convert to 7-bit ASCII (default is 8-bit ISO "
+                              "  -f <int>         : first page to convert\n"
+                              "  -l <int>         : last page to convert\n"
+                              "  -ascii7          : convert to 7-bit ASCII (default is 8-bit ISO "
                               "Latin-1)\n"
-                              "  -latin2         : convert to ISO Latin-2 character set\n"
-                              "  -latin5         : convert to ISO Latin-5 character set\n"
-                              "  -raw            : keep strings in content stream order\n"
-                              "  -upw <string>   : user password (for encrypted files)\n"
-                              "  -opw <string>   : owner password (for encrypted files)\n"
-                              "  -q              : don't print any messages or errors\n"
-                              "  -v              : print copyright and version info\n"
-                              "  -h              : print usage information\n"
-                              "  -help           : print usage information\n";
+                              "  -latin2          : convert to ISO Latin-2 character set\n"
+                              "  -latin5          : convert to ISO Latin-5 character set\n"
+                              "  -raw             : keep strings in content stream order\n"
+                              "  -columns         : write multi-column text one column after "
+                              "another\n"
+                              "  -upw <string>    : user password (for encrypted files)\n"
+                              "  -opw <string>    : owner password (for encrypted files)\n"
+                              "  -q               : don't print any messages or errors\n"
+                              "  -v               : print copyright and version info\n"
+                              "  -h               : print usage information\n"
+                              "  -help            : print usage information\n";
 
 std::vector<std::string> listDir(const std::string &path) {
   std::vector<std::string> names;

@@ -51,6 +51,20 @@ TEST(Document, EncryptedFilesGiveTheOriginalText) {
   }
 }
 
+// The committed qpdf rewrites with object streams (one linearized) read as
+// their originals do, also where qpdf is not installed.
+TEST(Document, ObjectStreamFixturesGiveTheOriginalText) {
+  const char *pairs[][2] = {{"objstm.pdf", "qpdf13.pdf"}, {"objstm-linearized.pdf", "gs13.pdf"}};
+  for (auto &p : pairs) {
+    RunResult want = run({data + p[1], "-"});
+    RunResult got = run({data + p[0], "-"});
+    ASSERT_EQ(want.status, 0) << p[1];
+    EXPECT_EQ(got.status, 0) << p[0] << got.err;
+    EXPECT_EQ(got.err, "") << p[0];
+    EXPECT_EQ(got.out, want.out) << p[0];
+  }
+}
+
 TEST(Document, WrongPasswordExitsTwoWithoutEchoingIt) {
   for (const char *pw : {"", "user-secreT", "owner-secret"}) {
     TempDir dir;
@@ -100,8 +114,11 @@ TEST(Document, DamagedRealFilesConvertLikeTheIntactOnes) {
     TempDir dir;
     size_t sx = pdf.rfind("startxref");
     ASSERT_NE(sx, std::string::npos);
+    // Cut before the xref keyword: no table, no trailer; the catalog is found.
+    size_t table = pdf.rfind("\nxref");
+    ASSERT_NE(table, std::string::npos);
     std::string variants[] = {pdf.substr(0, pdf.size() - 30), pdf.substr(0, sx),
-                              std::string(200, 'x') + "\n" + pdf};
+                              pdf.substr(0, table + 1), std::string(200, 'x') + "\n" + pdf};
     for (const std::string &v : variants) {
       std::string in = dir.write("damaged.pdf", v);
       RunResult r = run({in, "-"});

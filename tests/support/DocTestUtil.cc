@@ -40,3 +40,16 @@ std::string testDataFile(const std::string &relPath) {
     ADD_FAILURE() << "missing test data " << relPath;
   return bytes;
 }
+
+int fetchedValue(PDFDoc *doc, int num, int gen) {
+  Object obj, v;
+  doc->getXRef()->fetch(num, gen, &obj);
+  int r = -1;
+  if (obj.isDict()) {
+    obj.dictLookup("V", &v);
+    if (v.isInt()) r = v.getInt();
+    v.free();
+  }
+  obj.free();
+  return r;
+}

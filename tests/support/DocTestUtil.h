@@ -28,6 +28,10 @@ private:
   PDFDoc *doc;
 };
 
+// The integer /V of object num/gen of doc, or -1 when the object cannot be
+// fetched or has no such entry.
+int fetchedValue(PDFDoc *doc, int num, int gen = 0);
+
 // Bytes of a file under the test data directory (tests/data/...).
 std::string testDataFile(const std::string &relPath);
 

@@ -1,8 +1,10 @@
 // Test fixture writer: serialises the objects a test describes into a PDF
-// file with a classic cross-reference table, optionally damaged.
+// file with classic cross-reference tables, cross-reference streams or
+// both, objects in object streams if asked, optionally damaged.
 #include "PdfWriter.h"
 
 #include <cstdio>
+#include <set>
 
 std::string zlibStore(const std::string &data) {
   // 0x78 0x01: deflate, 32K window, no dictionary, check bits making the
@@ -87,7 +89,32 @@ void PdfWriter::setRaw(int num, const std::string &text, int gen) {
   o.gen = gen;
   o.isFree = false;
   o.text = text;
+  o.objStm = 0;
   if (num >= nextNum) nextNum = num + 1;
+}
+
+int PdfWriter::addObjectStream(const std::string &dict, bool plain) {
+  int num = reserve();
+  ObjStm &stm = sections.back().objStms[num];
+  stm.dict = dict;
+  stm.plain = plain;
+  return num;
+}
+
+void PdfWriter::setInStream(int num, const std::string &body, int objStm) {
+  Obj &o = sections.back().objs[num];
+  o.gen = 0;
+  o.isFree = false;
+  o.text = body;
+  o.objStm = objStm;
+  sections.back().objStms[objStm].nums.push_back(num);
+  if (num >= nextNum) nextNum = num + 1;
+}
+
+int PdfWriter::addInStream(const std::string &body, int objStm) {
+  int num = reserve();
+  setInStream(num, body, objStm);
+  return num;
 }
 
 void PdfWriter::freeObject(int num, int gen) {
@@ -95,12 +122,55 @@ void PdfWriter::freeObject(int num, int gen) {
   o.gen = gen;
   o.isFree = true;
   o.text.clear();
+  o.objStm = 0;
   if (num >= nextNum) nextNum = num + 1;
 }
 
 void PdfWriter::setTrailerExtra(const std::string &text) { sections.back().trailerExtra = text; }
 
 void PdfWriter::beginUpdate() { sections.emplace_back(); }
+
+std::string PdfWriter::trailerEntries(size_t si, long base, int size) const {
+  std::string t = "/Size " + std::to_string(size);
+  if (root > 0) t += " /Root " + std::to_string(root) + " 0 R";
+  if (info > 0) t += " /Info " + std::to_string(info) + " 0 R";
+  if (!encrypt.empty()) t += " /Encrypt " + encrypt;
+  if (!id.empty()) t += " /ID " + id;
+  if (si > 0) t += " /Prev " + std::to_string(xrefOffsets[si - 1] - base);
+  return t;
+}
+
+std::string PdfWriter::xrefStreamObject(int num, const std::map<int, StreamEntry> &rows,
+                                        const std::string &trailer) const {
+  // Fields of 1, 4 and 2 bytes, each row tagged with PNG predictor 2 (Up).
+  const int w[3] = {1, 4, 2}, rowBytes = 7;
+  std::string data, index, prev(rowBytes, '\0');
+  int runStart = -1, last = -2;
+  for (auto &kv : rows) {
+    if (kv.first != last + 1) {
+      if (runStart >= 0)
+        index += std::to_string(runStart) + " " + std::to_string(last - runStart + 1) + " ";
+      runStart = kv.first;
+    }
+    last = kv.first;
+    long fields[3] = {kv.second.type, kv.second.f2, kv.second.f3};
+    std::string row;
+    for (int f = 0; f < 3; ++f)
+      for (int b = w[f] - 1; b >= 0; --b)
+        row += (char)((fields[f] >> (8 * b)) & 0xff);
+    data += '\x02';
+    for (int i = 0; i < rowBytes; ++i)
+      data += (char)(row[i] - prev[i]);
+    prev = row;
+  }
+  if (runStart >= 0) index += std::to_string(runStart) + " " + std::to_string(last - runStart + 1);
+  std::string enc = zlibStore(data);
+  std::string wText = dmg.xrefW.empty() ? "[1 4 2]" : dmg.xrefW;
+  std::string indexText = dmg.xrefIndex.empty() ? "[" + index + "]" : dmg.xrefIndex;
+  return std::to_string(num) + " 0 obj\n<< /Type /XRef " + trailer + " /W " + wText + " /Index " +
+         indexText + " /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 7 >> /Length " +
+         std::to_string(enc.size()) + " >>\nstream\n" + enc + "\nendstream\nendobj\n";
+}
 
 std::string PdfWriter::build() {
   std::string out = dmg.garbage;
@@ -110,28 +180,112 @@ std::string PdfWriter::build() {
   xrefOffsets.clear();
   const char *eol = dmg.shortEntries ? "\n" : "\r\n";
   char entry[64];
+  // Cross-reference streams take the numbers after every object's.
+  bool anyStream = false;
+  for (const Section &sec : sections)
+    anyStream = anyStream || sec.form != XRefForm::table;
+  const int firstXRefNum = nextNum;
+  int size = sizeOverride;
+  if (size < 0) size = anyStream ? nextNum + (int)sections.size() : nextNum;
 
   for (size_t si = 0; si < sections.size(); ++si) {
     const Section &sec = sections[si];
+    const int xrefNum = firstXRefNum + (int)si;
+    std::map<int, StreamEntry> inStream; // objects stored in object streams
     for (auto &kv : sec.objs) {
       if (kv.second.isFree) {
         offsets.erase(kv.first);
         continue;
       }
+      if (kv.second.objStm) continue;
       offsets[kv.first] = (long)out.size();
       out += kv.second.text;
     }
+    for (auto &kv : sec.objStms) {
+      std::string head, bodies;
+      int index = 0;
+      for (int n : kv.second.nums) {
+        head += std::to_string(n) + " " + std::to_string(bodies.size()) + " ";
+        bodies += sec.objs.at(n).text + "\n";
+        inStream[n] = {2, kv.first, index++};
+        offsets.erase(n);
+      }
+      std::string data = head + bodies;
+      std::string dict = "/Type /ObjStm /N " +
+                         std::to_string((int)kv.second.nums.size() + dmg.objStmNDelta) +
+                         " /First " + std::to_string((long)head.size() + dmg.objStmFirstDelta);
+      if (!kv.second.dict.empty()) dict += " " + kv.second.dict;
+      if (!dmg.objStmExtra.empty()) dict += " " + dmg.objStmExtra;
+      if (!kv.second.plain) {
+        data = kv.second.deflate ? kv.second.deflate(data) : zlibStore(data);
+        dict += " /Filter /FlateDecode";
+      }
+      offsets[kv.first] = (long)out.size();
+      out += std::to_string(kv.first) + " 0 obj\n<< /Length " + std::to_string(data.size()) + " " +
+             dict + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+    }
+    for (auto &kv : dmg.entryInStream)
+      inStream[kv.first] = {2, kv.second.first, kv.second.second};
 
     // Every number listed in this section; the first section lists 0 to the
     // highest number so the table has no holes (unused numbers are free).
+    std::set<int> listed;
+    for (auto &kv : sec.objs)
+      listed.insert(kv.first);
+    for (auto &kv : sec.objStms)
+      listed.insert(kv.first);
+    if (sec.form != XRefForm::table) listed.insert(xrefNum);
     std::vector<int> nums;
     if (si == 0) {
-      int maxNum = sec.objs.empty() ? 0 : sec.objs.rbegin()->first;
+      int maxNum = listed.empty() ? 0 : *listed.rbegin();
       for (int n = 0; n <= maxNum; ++n)
         nums.push_back(n);
     } else {
-      for (auto &kv : sec.objs)
-        nums.push_back(kv.first);
+      nums.assign(listed.begin(), listed.end());
+    }
+    auto tableOffset = [&](int n) {
+      long off = offsets[n] - base;
+      auto d = dmg.entryDelta.find(n);
+      if (d != dmg.entryDelta.end()) off += d->second;
+      return off;
+    };
+
+    if (sec.form == XRefForm::stream) {
+      std::map<int, StreamEntry> rows;
+      long tablePos = (long)out.size();
+      for (int n : nums) {
+        auto it = sec.objs.find(n);
+        if (inStream.count(n))
+          rows[n] = inStream[n];
+        else if (n == xrefNum)
+          rows[n] = {1, tablePos - base, 0};
+        else if (n == 0)
+          rows[n] = {0, 0, 65535};
+        else if (sec.objStms.count(n))
+          rows[n] = {1, tableOffset(n), 0};
+        else if (it == sec.objs.end() || it->second.isFree)
+          rows[n] = {0, 0, it == sec.objs.end() ? 0 : it->second.gen};
+        else
+          rows[n] = {1, tableOffset(n), it->second.gen};
+      }
+      xrefOffsets.push_back(tablePos);
+      offsets[xrefNum] = tablePos;
+      std::string trailer = trailerEntries(si, base, size);
+      if (!sec.trailerExtra.empty()) trailer += " " + sec.trailerExtra;
+      out += xrefStreamObject(xrefNum, rows, trailer);
+      long sx = tablePos - base;
+      if (si + 1 == sections.size()) sx += dmg.startxrefDelta;
+      out += "startxref\n" + std::to_string(sx) + "\n%%EOF\n";
+      continue;
+    }
+
+    // A hybrid section's stream lists the objects kept in object streams,
+    // which its table marks free, as hybrid writers do.
+    long stmPos = -1;
+    if (sec.form == XRefForm::hybrid) {
+      stmPos = (long)out.size();
+      offsets[xrefNum] = stmPos;
+      out += xrefStreamObject(xrefNum, inStream, "/Size " + std::to_string(size));
     }
 
     long tablePos = (long)out.size();
@@ -149,15 +303,14 @@ std::string PdfWriter::build() {
           auto it = sec.objs.find(n);
           if (n == 0) {
             snprintf(entry, sizeof(entry), "%010d %05d f%s", 0, 65535, eol);
-          } else if (it == sec.objs.end()) {
+          } else if (n == xrefNum || sec.objStms.count(n)) {
+            snprintf(entry, sizeof(entry), "%010ld %05d n%s", tableOffset(n), 0, eol);
+          } else if (it == sec.objs.end() || it->second.objStm) {
             snprintf(entry, sizeof(entry), "%010d %05d f%s", 0, 0, eol);
           } else if (it->second.isFree) {
             snprintf(entry, sizeof(entry), "%010d %05d f%s", 0, it->second.gen, eol);
           } else {
-            long off = offsets[n] - base;
-            auto d = dmg.entryDelta.find(n);
-            if (d != dmg.entryDelta.end()) off += d->second;
-            snprintf(entry, sizeof(entry), "%010ld %05d n%s", off, it->second.gen, eol);
+            snprintf(entry, sizeof(entry), "%010ld %05d n%s", tableOffset(n), it->second.gen, eol);
           }
           out += entry;
         }
@@ -166,14 +319,8 @@ std::string PdfWriter::build() {
     }
 
     if (dmg.omitTrailer) continue;
-    int size = sizeOverride;
-    if (size < 0) size = nextNum;
-    out += "trailer\n<< /Size " + std::to_string(size);
-    if (root > 0) out += " /Root " + std::to_string(root) + " 0 R";
-    if (info > 0) out += " /Info " + std::to_string(info) + " 0 R";
-    if (!encrypt.empty()) out += " /Encrypt " + encrypt;
-    if (!id.empty()) out += " /ID " + id;
-    if (si > 0) out += " /Prev " + std::to_string(xrefOffsets[si - 1] - base);
+    out += "trailer\n<< " + trailerEntries(si, base, size);
+    if (stmPos >= 0) out += " /XRefStm " + std::to_string(stmPos - base);
     if (!sec.trailerExtra.empty()) out += " " + sec.trailerExtra;
     out += " >>\n";
     long sx = tablePos - base;

@@ -11,7 +11,14 @@
 //
 // Objects are written in ascending number order, each section after the
 // previous one; beginUpdate() starts an incremental update whose trailer
-// points back with /Prev.
+// points back with /Prev. A section's table may be written as a
+// cross-reference stream, or as both (a hybrid file: a classic table whose
+// trailer names a stream with /XRefStm), and objects may be stored in
+// object streams:
+//
+//   w.setXRefForm(PdfWriter::XRefForm::stream);
+//   int stm = w.addObjectStream();
+//   int font = w.addInStream("<< /Type /Font ... >>", stm);
 #ifndef PDFWRITER_H
 #define PDFWRITER_H
 
@@ -40,7 +47,18 @@ public:
     bool omitXref = false;          // no "xref" table; startxref points at the trailer
     bool omitTrailer = false;       // no "trailer" dictionary (nor startxref)
     std::map<int, long> entryDelta; // object number -> added to its table offset
+    // Cross-reference streams and object streams.
+    std::string xrefW;         // W array written in place of the real one
+    std::string xrefIndex;     // Index array written in place of the real one
+    int objStmNDelta = 0;      // added to every object stream's N
+    long objStmFirstDelta = 0; // added to every object stream's First
+    std::string objStmExtra;   // extra text in every object stream's dictionary
+    // Object number -> (object stream, index) written as its stream entry.
+    std::map<int, std::pair<int, int>> entryInStream;
   };
+
+  // How a section's table is written.
+  enum class XRefForm { table, stream, hybrid };
 
   explicit PdfWriter(const std::string &version = "1.3");
 
@@ -66,6 +84,21 @@ public:
   void setRaw(int num, const std::string &text, int gen = 0);
   // Marks `num` free in the current section (next generation `gen`).
   void freeObject(int num, int gen);
+
+  // The current section's table form (a new section starts as a table).
+  void setXRefForm(XRefForm form) { sections.back().form = form; }
+  // A new object stream in the current section, Flate-compressed unless
+  // `plain`; `dict` holds extra dictionary entries ("/Extends 9 0 R").
+  int addObjectStream(const std::string &dict = "", bool plain = false);
+  // Object `num` (generation 0), stored in object stream `objStm`, after
+  // the objects already in it.
+  void setInStream(int num, const std::string &body, int objStm);
+  int addInStream(const std::string &body, int objStm);
+  // Compresses object stream `objStm` with `deflate` (a real compressor
+  // the test brings) instead of stored blocks.
+  void setObjectStreamEncoder(int objStm, std::string (*deflate)(const std::string &)) {
+    sections.back().objStms[objStm].deflate = deflate;
+  }
 
   // Trailer entries; values are written as given ("<< ... >>", "5 0 R", "[<..><..>]").
   void setRoot(int num) { root = num; }
@@ -99,12 +132,30 @@ private:
   struct Obj {
     int gen = 0;
     bool isFree = false;
-    std::string text; // complete serialised object
+    std::string text; // complete serialised object, or the body when in a stream
+    int objStm = 0;   // number of the object stream holding it; 0: none
+  };
+  struct ObjStm {
+    std::string dict;
+    bool plain = false;
+    std::string (*deflate)(const std::string &) = nullptr;
+    std::vector<int> nums; // in the order stored
   };
   struct Section {
     std::map<int, Obj> objs;
+    std::map<int, ObjStm> objStms;
     std::string trailerExtra;
+    XRefForm form = XRefForm::table;
   };
+  // Entry of one object in a cross-reference stream: type, field 2, field 3.
+  struct StreamEntry {
+    int type;
+    long f2;
+    int f3;
+  };
+  std::string trailerEntries(size_t si, long base, int size) const;
+  std::string xrefStreamObject(int num, const std::map<int, StreamEntry> &rows,
+                               const std::string &trailer) const;
 
   std::string header;
   std::vector<Section> sections;

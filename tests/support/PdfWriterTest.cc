@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PdfWriter.h"
+#include "TestUtil.h"
 
 namespace {
 
@@ -224,4 +225,30 @@ TEST(PdfWriter, HeaderAndTrailerEntries) {
   pdf = w.build();
   EXPECT_EQ(pdf.compare(0, 13, "%!PS-nothing\n"), 0);
   EXPECT_NE(pdf.find("/Size 9 "), std::string::npos);
+}
+
+// An independent reader checks the stream forms: qpdf finds no fault in
+// them (skipped where qpdf is not installed).
+TEST(PdfWriter, StreamFormsPassAnIndependentCheck) {
+  std::string qpdf = findProgram("qpdf");
+  if (qpdf.empty()) GTEST_SKIP() << "no qpdf";
+  using Form = PdfWriter::XRefForm;
+  for (Form form : {Form::stream, Form::hybrid}) {
+    PdfWriter w("1.5");
+    addSimpleDocument(w, {"BT /F1 12 Tf 72 700 Td (Hi) Tj ET"});
+    w.setXRefForm(form);
+    int stm = w.addObjectStream();
+    w.addInStream("<< /V 1 >>", stm);
+    w.addInStream("[1 2 3]", stm);
+    w.beginUpdate();
+    w.setXRefForm(form);
+    w.addInStream("<< /V 2 >>", w.addObjectStream("", true));
+    TempDir dir;
+    std::string path = dir.file("f.pdf");
+    ASSERT_TRUE(w.writeTo(path));
+    RunResult r = runProgram(qpdf, {"--check", path});
+    EXPECT_EQ(r.status, 0) << (int)form << r.out << r.err;
+    EXPECT_EQ(r.err, "") << (int)form;
+    EXPECT_NE(r.out.find("No syntax or stream encoding errors found"), std::string::npos) << r.out;
+  }
 }

@@ -289,3 +289,9 @@ MemStream *MemStream::stream(int start, int length) {
 Stream *MemStream::makeSubStream(int startA, int lengthA, Object *dictA) {
   return new MemStream(held, startA, lengthA, dictA);
 }
+
+std::string findProgram(const std::string &name) {
+  RunResult r = runProgram("/bin/sh", {"-c", "command -v \"$0\"", name});
+  std::string path = r.out.substr(0, r.out.find('\n'));
+  return r.status == 0 && !path.empty() && path[0] == '/' ? path : "";
+}

@@ -26,6 +26,8 @@ struct RunOptions {
 // Runs `program` with `args` (argv[0] is `program` itself).
 RunResult runProgram(const std::string &program, const std::vector<std::string> &args,
                      const RunOptions &opts = RunOptions());
+// The full path of an installed program found on PATH, or "".
+std::string findProgram(const std::string &name);
 // Runs the built quarlow.
 RunResult runQuarlow(const std::vector<std::string> &args, const RunOptions &opts = RunOptions());
 

@@ -15,3 +15,7 @@ qpdf --allow-weak-crypto --compress-streams=n --encrypt "" owner 40 -- qpdf13.pd
 qpdf --allow-weak-crypto --compress-streams=n --encrypt user-secret owner-secret 40 -- qpdf13.pdf enc-user.pdf
 qpdf --allow-weak-crypto --compress-streams=n --encrypt 'a-forty-character-user-password-is-cut!!' owner 40 -- \
   qpdf13.pdf enc-long.pdf
+# Cross-reference and object streams (fuzz seeds; the tests make their own
+# such files with qpdf at run time).
+qpdf --object-streams=generate qpdf13.pdf objstm.pdf
+qpdf --object-streams=generate --linearize gs13.pdf objstm-linearized.pdf

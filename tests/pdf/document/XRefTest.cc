@@ -15,20 +15,7 @@ namespace {
 
 const char *reconstructMsg = "PDF file is damaged - attempting to reconstruct xref table...";
 
-// The integer value of /V in object num of the open document, or -1 when the
-// object cannot be fetched or has no such entry.
-int valueOf(TestDoc &doc, int num, int gen = 0) {
-  Object obj, v;
-  doc->getXRef()->fetch(num, gen, &obj);
-  int r = -1;
-  if (obj.isDict()) {
-    obj.dictLookup("V", &v);
-    if (v.isInt()) r = v.getInt();
-    v.free();
-  }
-  obj.free();
-  return r;
-}
+int valueOf(TestDoc &doc, int num, int gen = 0) { return fetchedValue(doc.get(), num, gen); }
 
 // A one-page document plus objects /V 1 .. /V n.
 std::vector<int> addValues(PdfWriter &w, int n) {
@@ -212,7 +199,7 @@ TEST(XRef, PrevChainLoopsStop) {
 }
 
 TEST(XRef, LongPrevChainsAreTakenForDamage) {
-  for (int updates : {1000, 1100}) {
+  for (int updates : {XRef::maxXRefSections - 24, XRef::maxXRefSections + 76}) {
     PdfWriter w;
     addSimpleDocument(w, {"BT ET"});
     int v = w.add("<< /V 0 >>");
@@ -224,7 +211,7 @@ TEST(XRef, LongPrevChainsAreTakenForDamage) {
     TestDoc doc(w.build());
     ASSERT_TRUE(doc->isOk()) << updates;
     // Beyond the limit the file is scanned: the last definition still wins.
-    EXPECT_EQ(errs.count(reconstructMsg), updates > 1024 ? 1 : 0) << updates;
+    EXPECT_EQ(errs.count(reconstructMsg), updates > XRef::maxXRefSections ? 1 : 0) << updates;
     EXPECT_EQ(valueOf(doc, v), updates);
   }
 }
@@ -315,26 +302,40 @@ TEST(XRef, TableEntryBeyondObjectLimitIsDamage) {
   addSimpleDocument(w, {"BT ET"});
   std::vector<int> vals = addValues(w, 2);
   w.beginUpdate();
-  w.set(9000000, "<< /V 9 >>"); // beyond the 2^23 - 1 objects a file may have
+  const int beyond = XRef::maxObjNum + 1;
+  w.set(beyond, "<< /V 9 >>");
   ErrorCapture errs;
   TestDoc doc(w.build());
   ASSERT_TRUE(doc->isOk()) << errs.text();
   EXPECT_EQ(errs.count(reconstructMsg), 1);
   EXPECT_LE(doc->getXRef()->getNumObjects(), 256);
-  EXPECT_EQ(valueOf(doc, 9000000), -1);
+  EXPECT_EQ(valueOf(doc, beyond), -1);
   EXPECT_EQ(valueOf(doc, vals[1]), 2);
 }
 
-TEST(XRef, TrailerWithoutRootMeansNoTable) {
-  PdfWriter w;
-  addSimpleDocument(w, {"BT ET"});
-  w.setRoot(0);
-  ErrorCapture errs;
-  TestDoc doc(w.build());
-  EXPECT_FALSE(doc->isOk());
-  EXPECT_EQ(errs.count(reconstructMsg), 1);
-  EXPECT_EQ(errs.count("Couldn't find trailer dictionary"), 1);
-  EXPECT_EQ(errs.count("Couldn't read xref table"), 1);
+TEST(XRef, TrailerWithoutRootFallsBackOnTheCatalog) {
+  // Without a Root anywhere, the last dictionary of type Catalog serves; a
+  // file without one has no usable table.
+  for (bool typed : {true, false}) {
+    PdfWriter w;
+    SimpleDoc d = addSimpleDocument(w, {"BT ET"});
+    if (!typed) w.set(d.catalog, "<< /Pages " + std::to_string(d.pages) + " 0 R >>");
+    w.setRoot(0);
+    w.setInfo(w.add("<< /Producer (fixture) >>"));
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    EXPECT_EQ(errs.count(reconstructMsg), 1) << typed;
+    EXPECT_EQ(doc->isOk(), typed);
+    EXPECT_EQ(errs.count("Couldn't find trailer dictionary"), typed ? 0 : 1);
+    EXPECT_EQ(errs.count("Couldn't read xref table"), typed ? 0 : 1);
+    if (typed) {
+      EXPECT_EQ(doc->getXRef()->getRootNum(), d.catalog);
+      EXPECT_EQ(doc->getNumPages(), 1);
+      Object info;
+      EXPECT_TRUE(doc->getDocInfo(&info)->isNull()); // not guessed
+      info.free();
+    }
+  }
 }
 
 TEST(XRef, ReconstructionStartsFromAnEmptyTable) {
@@ -434,6 +435,50 @@ TEST(XRef, StreamLengthsThatBranchAreBounded) {
   EXPECT_TRUE(doc->getXRef()->fetch(first + depth, 0, &obj)->isArray());
   obj.free();
   EXPECT_EQ(errs.count("Too many nested object references"), 2);
+}
+
+TEST(XRef, StreamLengthChainsNestAsDeepAsTheLimit) {
+  // Stream k's Length is object k + 1, itself a stream (so every Length is
+  // bad), down to an integer: parsing the first nests one fetch per object.
+  for (int depth : {XRef::maxFetchDepth, XRef::maxFetchDepth + 1}) {
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    const int first = 20;
+    for (int k = 0; k + 1 < depth; ++k)
+      w.setRaw(first + k, std::to_string(first + k) + " 0 obj\n<< /Length " +
+                              std::to_string(first + k + 1) +
+                              " 0 R >>\nstream\nab\nendstream\nendobj\n");
+    w.set(first + depth - 1, "2");
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    ASSERT_TRUE(doc->isOk());
+    Object obj;
+    doc->getXRef()->fetch(first, 0, &obj);
+    obj.free();
+    EXPECT_EQ(errs.count("Loop in object references"), depth <= XRef::maxFetchDepth ? 0 : 1)
+        << depth;
+  }
+}
+
+TEST(XRef, TrailerParsedUpToTheLimit) {
+  // The first section's trailer padded to just under, then just over, the
+  // bytes parsed for a trailer: the longer one is read as far as the limit,
+  // which keeps what came before the padding.
+  for (int pad : {XRef::maxTrailerSize - 200, XRef::maxTrailerSize + 100}) {
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    int v = w.add("<< /V 1 >>");
+    w.setTrailerExtra("/Pad (" + std::string(pad, 'p') + ")");
+    w.beginUpdate();
+    w.set(v, "<< /V 2 >>");
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    ASSERT_TRUE(doc->isOk()) << pad;
+    EXPECT_EQ(errs.count(reconstructMsg), 0) << pad;
+    EXPECT_EQ(errs.count("End of file inside dictionary"), pad > XRef::maxTrailerSize ? 1 : 0)
+        << pad << errs.text();
+    EXPECT_EQ(valueOf(doc, v), 2) << pad;
+  }
 }
 
 TEST(XRef, DeletedTableIsNotLeftCurrent) {

@@ -1,8 +1,9 @@
 // Whole runs over encrypted files: our own fixtures, encrypted by qpdf with
 // every revision and method it writes, convert to exactly the text of the
 // unencrypted file with the user password, with the owner password (-opw),
-// and with no option when the user password is empty; wrong passwords end
-// with status 2, the matching message and no text file.
+// and with no option when the user password is empty, also when qpdf puts
+// the objects into object streams; wrong passwords end with status 2, the
+// matching message and no text file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,6 +72,29 @@ TEST(Encryption, EveryRevisionGivesTheTextOfTheUnencryptedFile) {
           EXPECT_EQ(r.err, plain.err) << why;
           EXPECT_EQ(r.out, plain.out) << why << " " << (opts.empty() ? "" : opts[0]);
         }
+      }
+    }
+  }
+}
+
+TEST(Encryption, ObjectStreamFilesOfEveryRevisionDecrypt) {
+  if (!fileExists(qpdfProgram())) GTEST_SKIP() << "qpdf not installed";
+  for (const Source &src : sources()) {
+    TempDir dir;
+    RunResult plain = convert(dir.write("plain.pdf", src.pdf), {});
+    ASSERT_EQ(plain.status, 0) << src.name << plain.err;
+    for (const QpdfEncryption &e : qpdfEncryptions()) {
+      std::string why = src.name + ", " + e.name;
+      std::string pdf =
+          qpdfEncrypt(src.pdf, e, "user secret", "owner secret", {"--object-streams=generate"});
+      ASSERT_NE(pdf.find("/ObjStm"), std::string::npos) << why;
+      std::string path = dir.write("enc.pdf", pdf);
+      for (const std::vector<std::string> &opts :
+           {std::vector<std::string>{"-upw", "user secret"},
+            std::vector<std::string>{"-opw", "owner secret"}}) {
+        RunResult r = convert(path, opts);
+        EXPECT_EQ(r.status, 0) << why << " " << opts[0] << "\n" << r.err;
+        EXPECT_EQ(r.out, plain.out) << why << " " << opts[0];
       }
     }
   }

@@ -486,6 +486,35 @@ TEST(SecurityHandler, EveryRevisionThatQpdfWritesOpensWithEitherPassword) {
   }
 }
 
+TEST(SecurityHandler, ObjectsInObjectStreamsAreDecryptedOnceWithTheirStream) {
+  if (!fileExists(qpdfProgram())) GTEST_SKIP() << "qpdf not installed";
+  std::string plainPdf = richDocument(2);
+  std::string title, page1, meta;
+  {
+    // Read before the other documents open: fetches go through the current table.
+    TestDoc plain(plainPdf);
+    ASSERT_TRUE(plain->isOk());
+    title = infoTitle(plain.get());
+    page1 = pageContents(plain.get(), 1);
+    meta = metadataBytes(plain.get());
+  }
+  ASSERT_FALSE(title.empty());
+  for (const QpdfEncryption &e : qpdfEncryptions()) {
+    std::string pdf = qpdfEncrypt(plainPdf, e, "", "owner-pw", {"--object-streams=generate"});
+    ASSERT_NE(pdf.find("/ObjStm"), std::string::npos) << e.name;
+    for (const char *owner : {(const char *)nullptr, "owner-pw"}) {
+      ErrorCapture errs;
+      TestDoc doc(pdf, nullptr, owner);
+      ASSERT_TRUE(doc->isOk()) << e.name << "\n" << errs.text();
+      EXPECT_EQ(errs.text(), "") << e.name;
+      // The Info dictionary and its string sit inside an object stream.
+      EXPECT_EQ(infoTitle(doc.get()), title) << e.name;
+      EXPECT_EQ(pageContents(doc.get(), 1), page1) << e.name;
+      EXPECT_EQ(metadataBytes(doc.get()), meta) << e.name;
+    }
+  }
+}
+
 TEST(SecurityHandler, CleartextMetadataIsStoredAsItIs) {
   if (!fileExists(qpdfProgram())) GTEST_SKIP() << "qpdf not installed";
   std::string plainPdf = richDocument(1);

@@ -3,12 +3,14 @@
 // writes the text of the selected pages to the output file.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include "support/Error.h"
 #include "support/GString.h"
 #include "document/PDFDoc.h"
 #include "font/Params.h"
 #include "text/TextOutputDev.h"
 #include "syntax/Object.h"
+#include "support/gfile.h"
 #include "support/gmem.h"
 #include "support/gtypes.h"
 #include "support/parseargs.h"
@@ -25,6 +27,7 @@ static int lastPage = 0;
 static GBool useASCII7 = gFalse;
 static GBool useLatin2 = gFalse;
 static GBool useLatin5 = gFalse;
+static GBool useUTF8 = gFalse;
 static GBool rawOrder = gFalse;
 static GBool columnOrder = gFalse;
 // Room for the longest password any revision reads (127 bytes); revisions
@@ -40,6 +43,7 @@ static ArgDesc argDesc[] = {
     {"-ascii7", argFlag, &useASCII7, 0, "convert to 7-bit ASCII (default is 8-bit ISO Latin-1)"},
     {"-latin2", argFlag, &useLatin2, 0, "convert to ISO Latin-2 character set"},
     {"-latin5", argFlag, &useLatin5, 0, "convert to ISO Latin-5 character set"},
+    {"-utf8", argFlag, &useUTF8, 0, "convert to UTF-8"},
     {"-raw", argFlag, &rawOrder, 0, "keep strings in content stream order"},
     {"-columns", argFlag, &columnOrder, 0, "write multi-column text one column after another"},
     {"-upw", argString, userPassword, sizeof(userPassword), "user password (for encrypted files)"},
@@ -73,7 +77,12 @@ static void clampPageRange(int numPages) {
   if (lastPage < 1 || lastPage > numPages) lastPage = numPages;
 }
 
+// A failed new ends the run as a failed gmalloc does, never with an
+// exception that nothing catches.
+static void newFailed() { gmemOutOfMemory(); }
+
 int main(int argc, char *argv[]) {
+  std::set_new_handler(newFailed);
   GBool ok = parseArgs(argDesc, &argc, argv);
   if (!ok || argc < 2 || argc > 3 || printVersion || printHelp) {
     fprintf(stderr, "quarlow version %s\n", versionText);
@@ -104,18 +113,31 @@ int main(int argc, char *argv[]) {
     GString typedName(argv[1]);
     GString *textFileName = argc == 3 ? new GString(argv[2]) : makeOutputName(&typedName);
     clampPageRange(doc->getNumPages());
-    TextOutputCharSet charSet = useASCII7   ? textOutASCII7
+    TextOutputCharSet charSet = useUTF8     ? textOutUTF8
+                                : useASCII7 ? textOutASCII7
                                 : useLatin2 ? textOutLatin2
                                 : useLatin5 ? textOutLatin5
                                             : textOutLatin1;
-    TextOutputDev *textOut = new TextOutputDev(textFileName->getCString(), charSet, rawOrder);
-    if (textOut->isOk()) {
-      textOut->setColumnOrder(columnOrder);
-      doc->displayPages(textOut, firstPage, lastPage, 72, 0, gFalse);
-    } else {
+    GBool toStdout = !strcmp(textFileName->getCString(), "-");
+    if (!toStdout && sameFile(doc->getFileName()->getCString(), textFileName->getCString())) {
+      // Creating the text file would destroy the PDF file before it is read.
+      error(-1, "Text file '%s' is the PDF file itself; nothing written",
+            textFileName->getCString());
       status = exitBadOutput;
+    } else {
+      TextOutputDev *textOut =
+          new TextOutputDev(textFileName->getCString(), charSet, rawOrder);
+      if (textOut->isOk()) {
+        // A run that ends for want of memory leaves no half-written text.
+        if (!toStdout) gmemRemoveOnOutOfMemory(textFileName->getCString());
+        textOut->setColumnOrder(columnOrder);
+        doc->displayPages(textOut, firstPage, lastPage, 72, 0, gFalse);
+      } else {
+        status = exitBadOutput;
+      }
+      delete textOut;
+      gmemRemoveOnOutOfMemory(nullptr);
     }
-    delete textOut;
     delete textFileName;
   }
   delete doc;

@@ -1,5 +1,5 @@
-// Type 1 and compact font program readers over arbitrary bytes; the first
-// byte picks the reader.
+// Type 1, compact and TrueType font program readers over arbitrary bytes;
+// the first byte picks the reader.
 #include "support/Error.h"
 #include "FuzzUtil.h"
 #include "font/FontEncoding.h"
@@ -9,6 +9,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!size) return 0;
   errQuiet = 1;
   FontFile *ff;
+  if ((data[0] & 3) == 2) {
+    TrueTypeFontFile tt((const char *)data + 1, (int)size - 1);
+    int sum = 0;
+    for (Guint code = 0; code < 0x10100; ++code)
+      sum += tt.mapCode(3, 1, code) + tt.mapCode(3, 0, code) + tt.mapCode(1, 0, code);
+    (void)sum;
+    return 0;
+  }
   if (data[0] & 1)
     ff = new Type1CFontFile((const char *)data + 1, (int)size - 1);
   else

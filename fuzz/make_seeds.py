@@ -11,6 +11,7 @@ import base64
 import glob
 import hashlib
 import os
+import re
 import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -138,6 +139,23 @@ def main():
     for path in glob.glob(os.path.join(data, "fonts", "*")):
         raw = open(path, "rb").read()
         put("fontfile", (b"\1" if raw[:1] == b"\1" else b"\0") + raw[:60000])
+    # ToUnicode maps: every definition form, and a TrueType cmap for the font reader
+    head = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            b"/CMapName /Test-UCS def /CMapType 2 def\n")
+    tail = b"endcmap CMapName currentdict /CMap defineresource pop end end\n"
+    put("tounicode", head + b"1 begincodespacerange <00> <FF> endcodespacerange\n"
+        b"3 beginbfchar <01> <006600660069> <02> <D83DDE00> <41> /A endbfchar\n"
+        b"2 beginbfrange <10> <13> [<0141> <00F3> <0064> <017A>] <61> <7A> <0061>\n"
+        b"endbfrange\n" + tail)
+    put("tounicode", head + b"/Identity-H usecmap\n1 begincodespacerange <0000> <FFFF>\n"
+        b"endcodespacerange 1 beginbfrange <0100> <01FF> <D800> endbfrange\n" + tail)
+    for path in glob.glob(os.path.join(data, "unicode", "*.pdf")):
+        raw = open(path, "rb").read()
+        for m in re.finditer(rb"stream\r?\n(.*?)endstream", raw, re.S):
+            if b"begincmap" in m.group(1):
+                put("tounicode", m.group(1))
+            elif m.group(1)[:4] == b"\0\1\0\0":
+                put("fontfile", b"\2" + m.group(1)[:60000])
 
 
 if __name__ == "__main__":

@@ -95,6 +95,12 @@ GString *makePathAbsolute(GString *path) {
   return path;
 }
 
+GBool sameFile(const char *name1, const char *name2) {
+  struct stat st1, st2;
+  if (stat(name1, &st1) != 0 || stat(name2, &st2) != 0) return gFalse;
+  return st1.st_dev == st2.st_dev && st1.st_ino == st2.st_ino;
+}
+
 time_t getModTime(const char *fileName) {
   struct stat st;
   if (stat(fileName, &st)) return 0;

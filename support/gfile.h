@@ -21,6 +21,9 @@ GString *grabPath(const char *fileName);
 GBool isAbsolutePath(const char *path);
 // Expands "~" and "~user", or puts the current directory in front; returns path.
 GString *makePathAbsolute(GString *path);
+// Whether both names lead to one file (same device and inode), through links
+// or different paths; false when either cannot be looked at.
+GBool sameFile(const char *name1, const char *name2);
 // Last modification time, 0 when the file's status cannot be read.
 time_t getModTime(const char *fileName);
 // Creates a new file with an unpredictable name in TMPDIR (else /tmp), owner

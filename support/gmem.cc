@@ -6,10 +6,20 @@
 #include <cstdlib>
 #include <cstring>
 
-static void outOfMemory() {
+static char *removeOnOutOfMemory = nullptr;
+
+extern "C" void gmemOutOfMemory(void) {
   fprintf(stderr, "Out of memory\n");
+  if (removeOnOutOfMemory) remove(removeOnOutOfMemory);
   exit(1);
 }
+
+extern "C" void gmemRemoveOnOutOfMemory(const char *path) {
+  free(removeOnOutOfMemory);
+  removeOnOutOfMemory = path ? strdup(path) : nullptr;
+}
+
+static void outOfMemory() { gmemOutOfMemory(); }
 
 extern "C" void *gmalloc(int size) {
   if (size <= 0) return nullptr;

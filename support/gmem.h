@@ -15,6 +15,13 @@ void gfree(void *p);
 // A gmalloc block holding a copy of s.
 char *copyString(const char *s);
 
+// Prints "Out of memory", removes the file named by gmemRemoveOnOutOfMemory
+// and exits with status 1; also what every failed allocation ends in.
+void gmemOutOfMemory(void);
+// A file (a partly written output) to remove when memory runs out; null for
+// none. The name is copied.
+void gmemRemoveOnOutOfMemory(const char *path);
+
 #ifdef __cplusplus
 }
 #endif

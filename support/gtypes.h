@@ -11,4 +11,7 @@ typedef unsigned short Gushort;
 typedef unsigned int Guint;
 typedef unsigned long Gulong;
 
+// A Unicode code point.
+typedef unsigned int Unicode;
+
 #endif

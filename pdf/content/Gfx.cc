@@ -108,6 +108,10 @@ Operator Gfx::opTab[] = {
 const int Gfx::numOps = sizeof(opTab) / sizeof(Operator);
 const int Gfx::maxSaveDepth;
 const int Gfx::maxFormDepth;
+const int Gfx::maxPageFormDraws;
+const int Gfx::maxPageOps;
+const int Gfx::maxPageGlyphs;
+const long long Gfx::maxPageContentBytes;
 
 //------------------------------------------------------------------------
 // GfxResources
@@ -148,6 +152,11 @@ Gfx::Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double
   saveDepth = 0;
   lostSaves = 0;
   formDepth = 0;
+  formDraws = 0;
+  opsRun = 0;
+  glyphsShown = 0;
+  contentBytesLeft = maxPageContentBytes;
+  workSpent = gFalse;
 
   out->startPage(pageNum, state);
   out->setDefaultCTM(state->getCTM());
@@ -203,10 +212,22 @@ void Gfx::display(Object *obj) {
     error(-1, "Weird page contents");
     return;
   }
-  parser = new Parser(new Lexer(obj));
+  if (workSpent) return;
+  Lexer *lexer = new Lexer(obj);
+  lexer->setByteBudget(&contentBytesLeft);
+  parser = new Parser(lexer);
   go();
+  if (contentBytesLeft <= 0) spendWork("decoded content bytes", maxPageContentBytes);
   delete parser;
   parser = nullptr;
+}
+
+// Reports the first budget of the page that runs out; the page ends there.
+void Gfx::spendWork(const char *what, long long limit) {
+  if (!workSpent) {
+    error(getPos(), "Page needs more than %lld %s; rest of page skipped", limit, what);
+    workSpent = gTrue;
+  }
 }
 
 void Gfx::go() {
@@ -216,9 +237,13 @@ void Gfx::go() {
   int numCmds = 0;
 
   parser->getObj(&obj);
-  while (!obj.isEOF()) {
+  while (!obj.isEOF() && !workSpent) {
     if (obj.isCmd()) {
-      execOp(&obj, args, numArgs);
+      if (++opsRun > maxPageOps) {
+        spendWork("operators", maxPageOps);
+      } else {
+        execOp(&obj, args, numArgs);
+      }
       obj.free();
       for (int i = 0; i < numArgs; ++i)
         args[i].free();
@@ -237,11 +262,9 @@ void Gfx::go() {
   }
   obj.free();
 
-  if (numArgs > 0) {
-    error(getPos(), "Leftover args in content stream");
-    for (int i = 0; i < numArgs; ++i)
-      args[i].free();
-  }
+  if (numArgs > 0 && !workSpent) error(getPos(), "Leftover args in content stream");
+  for (int i = 0; i < numArgs; ++i)
+    args[i].free();
   if (numCmds > 0) out->dump();
 }
 
@@ -803,6 +826,13 @@ void Gfx::opShowSpaceText(Object args[], int) {
 void Gfx::doShowText(GString *s) {
   GfxFont *font = state->getFont();
   double riseX, riseY;
+
+  if (workSpent) return;
+  if (s->getLength() > maxPageGlyphs - glyphsShown) {
+    spendWork("glyphs", maxPageGlyphs);
+    return;
+  }
+  glyphsShown += s->getLength();
 
   if (fontChanged) {
     out->updateFont(state);

@@ -12,6 +12,7 @@ class GString;
 class Array;
 class Dict;
 class Stream;
+class EmbedStream;
 class Parser;
 class OutputDev;
 class GfxFont;
@@ -74,6 +75,15 @@ public:
   static const int maxSaveDepth = 4096;
   // Forms running inside one another; a form that draws itself stops here.
   static const int maxFormDepth = 32;
+  // Work one page may take: form draws, operators run and glyphs shown, and
+  // decoded bytes read from its content streams and forms. Forms drawing
+  // forms fan out exponentially within the nesting limit, and one content
+  // stream may be listed any number of times; these bound both, far above
+  // what real pages need. When one is spent the rest of the page is skipped.
+  static const int maxPageFormDraws = 100000;
+  static const int maxPageOps = 20000000;
+  static const int maxPageGlyphs = 4000000;
+  static const long long maxPageContentBytes = 256LL * 1024 * 1024;
 
   Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double y1, double x2,
       double y2, GBool crop, double cropX1, double cropY1, double cropX2, double cropY2,
@@ -185,7 +195,7 @@ private:
   void doForm(Object *str);
   void doForm1(Object *str, Dict *resDict, Object *matrix, Object *bbox);
   void opBeginImage(Object args[], int numArgs);
-  Stream *buildImageStream();
+  Stream *buildImageStream(EmbedStream **embed);
   void opImageData(Object args[], int numArgs);
   void opEndImage(Object args[], int numArgs);
 
@@ -212,6 +222,13 @@ private:
   int saveDepth;   // q levels on the state stack
   int lostSaves;   // q levels beyond maxSaveDepth still to be matched by Q
   int formDepth;   // forms currently running
+  // Work done on the page so far (see maxPage...).
+  int formDraws;
+  int opsRun;
+  int glyphsShown;
+  long long contentBytesLeft;
+  GBool workSpent; // a budget ran out: the rest of the page is skipped
+  void spendWork(const char *what, long long limit);
 
   static Operator opTab[];
   static const int numOps;

@@ -10,6 +10,7 @@
 #include "content/GfxState.h"
 #include "syntax/Object.h"
 #include "content/OutputDev.h"
+#include "syntax/Lexer.h"
 #include "syntax/Parser.h"
 #include "stream/Stream.h"
 #include "support/gmem.h"
@@ -156,11 +157,19 @@ void Gfx::doForm(Object *str) {
   Dict *dict = str->streamGetDict();
   Object matrix, bbox, obj1;
 
-  if (!(dict->lookup("FormType", &obj1)->isInt() && obj1.getInt() == 1)) {
+  // Both entries are optional: FormType defaults to 1, Matrix to the identity.
+  if (!dict->lookup("FormType", &obj1)->isNull() && !(obj1.isInt() && obj1.getInt() == 1)) {
     error(getPos(), "Unknown form type");
   }
   obj1.free();
-  if (!dict->lookup("Matrix", &matrix)->isArray()) {
+  if (dict->lookup("Matrix", &matrix)->isNull()) {
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    matrix.initArray();
+    for (int i = 0; i < 6; ++i) {
+      obj1.initReal(identity[i]);
+      matrix.arrayAdd(&obj1);
+    }
+  } else if (!matrix.isArray()) {
     matrix.free();
     error(getPos(), "Bad form matrix");
     return;
@@ -200,8 +209,13 @@ void Gfx::doForm1(Object *str, Dict *resDict, Object *matrix, Object *bbox) {
   // A form that draws itself, directly or through others, stops here
   // (widget appearances count too) instead of recursing until the stack runs
   // out.
+  if (workSpent) return;
   if (formDepth >= maxFormDepth) {
     error(getPos(), "Forms nested more than %d deep; form not drawn", maxFormDepth);
+    return;
+  }
+  if (++formDraws > maxPageFormDraws) {
+    spendWork("form draws", maxPageFormDraws);
     return;
   }
   ++formDepth;
@@ -269,10 +283,10 @@ void Gfx::doForm1(Object *str, Dict *resDict, Object *matrix, Object *bbox) {
 //------------------------------------------------------------------------
 
 void Gfx::opBeginImage(Object /*args*/[], int /*numArgs*/) {
-  Stream *str = buildImageStream();
-  if (!str) {
-    return;
-  }
+  Lexer *lexer = parser->getLexer();
+  EmbedStream *embed = nullptr;
+  Stream *str = buildImageStream(&embed);
+  long long dataStart = lexer->getStreamPos();
   doImage(str, gTrue);
 
   // Skip what the device left of the data, up to and including EI; read
@@ -284,10 +298,22 @@ void Gfx::opBeginImage(Object /*args*/[], int /*numArgs*/) {
     c1 = c2;
     c2 = base->getChar();
   }
+
+  // Data that ran into the end of the content passed an EI that ended it:
+  // the image claimed more than it holds, and the content goes on there.
+  // (Read again from the start of the stream: counted as work again.)
+  long long eiEnd = embed->getEIEnd();
+  lexer->addStreamBytes(embed->getBytesRead());
+  if (embed->atEnd() && eiEnd >= 0 && eiEnd < embed->getBytesRead() && contentBytesLeft > 0) {
+    lexer->rewindStream(dataStart + eiEnd);
+    error(getPos(), "Inline image data is shorter than its dictionary claims; resuming after EI");
+  }
   delete str;
 }
 
-Stream *Gfx::buildImageStream() {
+// Returns the image's stream (the data with the dictionary's filters on it);
+// *embed is the unfiltered data below them.
+Stream *Gfx::buildImageStream(EmbedStream **embed) {
   Object dict, obj;
 
   dict.initDict();
@@ -319,14 +345,10 @@ Stream *Gfx::buildImageStream() {
   }
   obj.free();
 
-  Stream *cur = parser->getStream();
-  if (!cur) {
-    // The content ended: there is no data to draw or skip.
-    dict.free();
-    return nullptr;
-  }
-  Stream *str = new EmbedStream(cur, &dict);
-  return str->addFilters(&dict);
+  // When the content ended, the dictionary read so far still describes an
+  // image, whose data is empty.
+  *embed = new EmbedStream(parser->getStream(), &dict, contentBytesLeft);
+  return (*embed)->addFilters(&dict);
 }
 
 void Gfx::opImageData(Object /*args*/[], int /*numArgs*/) {

@@ -21,6 +21,7 @@ static const double supportedVersionNum = 2.0001;
 static const int headerSearchSize = 1024;
 
 PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword, GString *ownerPassword) {
+  errorResetCounts();
   fileName = fileNameA;
   file = NULL;
   str = NULL;
@@ -65,6 +66,7 @@ PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword, GString *ownerPassword
 }
 
 PDFDoc::PDFDoc(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
+  errorResetCounts();
   fileName = NULL;
   file = NULL;
   str = strA;

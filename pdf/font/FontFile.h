@@ -1,9 +1,11 @@
 // Readers of embedded and external font programs (Type 1 cleartext and the
 // compact font format) that extract only the font's name and its built-in
-// encoding; the bytes come from a font stream or a font file on disk.
+// encoding, and of TrueType character maps; the bytes come from a font
+// stream or a font file on disk.
 #ifndef FONTFILE_H
 #define FONTFILE_H
 
+#include <vector>
 #include "support/gtypes.h"
 
 class FontEncoding;
@@ -51,6 +53,34 @@ class Type1CFontFile : public FontFile {
 public:
   // Keeps no pointer into file.
   Type1CFontFile(const char *file, int len);
+};
+
+// Reads the character maps (cmap subtables of formats 0, 4 and 6) of a
+// TrueType program; every offset and length is checked against the table.
+class TrueTypeFontFile : public FontFile {
+public:
+  // Encoding records of the cmap table that are looked at.
+  static constexpr int maxSubtables = 64;
+
+  // Keeps no pointer into file.
+  TrueTypeFontFile(const char *file, int len);
+
+  // Whether the program has a subtable for the platform and encoding.
+  GBool hasCmap(int platform, int encoding) const { return findSubtable(platform, encoding) >= 0; }
+  // The glyph the (platform, encoding) subtable gives code, 0 for none.
+  int mapCode(int platform, int encoding, Guint code) const;
+
+private:
+  int findSubtable(int platform, int encoding) const;
+  Guint get16(Guint pos) const;
+  Guint get32(Guint pos) const;
+
+  struct Subtable {
+    int platform, encoding;
+    Guint offset; // in cmap
+  };
+  std::vector<Guchar> cmap; // the cmap table
+  std::vector<Subtable> subtables;
 };
 
 // Compact-font-format tables (generated from published tables).

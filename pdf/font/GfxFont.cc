@@ -3,9 +3,11 @@
 // access to the font programs whose built-in encodings simple fonts may use.
 #include "font/GfxFont.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include "support/gmem.h"
 #include "support/gfile.h"
 #include "support/Error.h"
@@ -14,6 +16,8 @@
 #include "font/FontEncoding.h"
 #include "document/XRef.h"
 #include "font/FontFile.h"
+#include "font/GlyphList.h"
+#include "font/ToUnicodeMap.h"
 
 BuiltinFont builtinFonts[numBuiltinFonts] = {
     {"Courier", courierWidths, &standardEncoding},
@@ -212,6 +216,14 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
   }
   obj1.free();
 
+  toUnicode = nullptr;
+  ownToUnicode = gTrue;
+  readToUnicode(fontDict);
+  trueTypeDefault = gFalse;
+  trueTypeProgram = nullptr;
+  trueTypeProgramRead = gFalse;
+  ownTrueTypeProgram = gTrue;
+
   encoding = nullptr;
   enc16.charSet = font16AdobeJapan12;
   enc16.enc = nullptr;
@@ -232,6 +244,8 @@ GfxFont::~GfxFont() {
   delete embFontName;
   delete extFontFile;
   delete encoding;
+  if (ownToUnicode) delete toUnicode;
+  if (ownTrueTypeProgram) delete trueTypeProgram;
   gfree(widths16.exceps);
   gfree(widths16.excepsV);
   if (charProcs.isDict()) charProcs.free();
@@ -327,6 +341,33 @@ const char *GfxFont::getCharName(int code) {
   return encoding ? encoding->getCharName(code) : nullptr;
 }
 
+int GfxFont::getUnicode(int code, Unicode *u, int maxLen, GfxCharSource *src) {
+  GfxCharSource from = charSrcNone;
+  int n = 0;
+  // A Type 0 font read as an 8-bit one would look up the bytes of its codes.
+  GBool useMap = toUnicode && code >= 0 && (is16 || type != fontType0);
+  const char *charName = is16 ? nullptr : getCharName(code);
+  if (useMap && (n = toUnicode->mapCode((Guint)code, u, maxLen)) > 0) {
+    from = charSrcToUnicode;
+  } else if (charName && !implicitName(code) && (n = glyphNameToUnicode(charName, u, maxLen)) > 0) {
+    from = charSrcName;
+  } else if ((!charName || implicitName(code)) && (n = programChars(code, u, maxLen)) > 0) {
+    from = charSrcProgram;
+  } else if (charName && (n = glyphNameToUnicode(charName, u, maxLen)) > 0) {
+    from = charSrcName;
+  }
+  if (src) *src = from;
+  return n;
+}
+
+// A symbolic TrueType font without an encoding draws its codes through its
+// own character map; the Mac Roman names it gets stand for nothing there.
+GBool GfxFont::implicitName(int code) {
+  if (!trueTypeDefault || !isSymbolic() || code < 0 || code > 255) return gFalse;
+  const char *charName = getCharName(code);
+  return charName && macRomanEncodingNames[code] && !strcmp(charName, macRomanEncodingNames[code]);
+}
+
 int GfxFont::getCharCode(const char *charName) {
   return encoding ? encoding->getCharCode(charName) : -1;
 }
@@ -372,7 +413,8 @@ namespace {
 const int maxCachedFontPrograms = 256;
 
 // Fonts are built anew for every page, but pages that share an embedded
-// font read and parse its program once. Only programs read without a
+// font read and parse its program once, and fonts that share a ToUnicode map
+// read it (and report its damage) once. Only programs read without a
 // diagnostic are kept, so a later page prints just what the first did. The
 // document's table owns the cache and frees it with itself.
 class FontProgramCache : public XRefCache {
@@ -380,6 +422,8 @@ public:
   ~FontProgramCache() override {
     for (int i = 0; i < numEntries; ++i)
       delete entries[i].file;
+    for (int i = 0; i < numMaps; ++i)
+      delete maps[i].map;
   }
 
   // The cache of doc, made on first use.
@@ -404,6 +448,23 @@ public:
     return gTrue;
   }
 
+  GBool findMap(Ref id, ToUnicodeMap **map) {
+    for (int i = 0; i < numMaps; ++i) {
+      if (maps[i].id.num == id.num && maps[i].id.gen == id.gen) {
+        *map = maps[i].map;
+        return gTrue;
+      }
+    }
+    return gFalse;
+  }
+
+  // Takes map (which may be null) over when it returns true.
+  GBool addMap(Ref id, ToUnicodeMap *map) {
+    if (numMaps == maxCachedToUnicodeMaps) return gFalse;
+    maps[numMaps++] = {id, map};
+    return gTrue;
+  }
+
 private:
   struct Entry {
     Ref id;
@@ -412,10 +473,30 @@ private:
   };
   Entry entries[maxCachedFontPrograms];
   int numEntries = 0;
+  struct MapEntry {
+    Ref id;
+    ToUnicodeMap *map;
+  };
+  MapEntry maps[maxCachedToUnicodeMaps];
+  int numMaps = 0;
 };
 
 } // namespace
 
+void GfxFont::readToUnicode(Dict *fontDict) {
+  Object obj1, obj2;
+  fontDict->lookupNF("ToUnicode", &obj1);
+  FontProgramCache *cache = obj1.isRef() ? FontProgramCache::of(xref) : nullptr;
+  if (cache && cache->findMap(obj1.getRef(), &toUnicode)) {
+    ownToUnicode = gFalse;
+  } else if (!obj1.isNull()) {
+    obj1.fetch(&obj2);
+    if (!obj2.isNull()) toUnicode = ToUnicodeMap::parse(&obj2);
+    obj2.free();
+    if (cache && cache->addMap(obj1.getRef(), toUnicode)) ownToUnicode = gFalse;
+  }
+  obj1.free();
+}
 FontFile *GfxFont::readFontProgram(GBool *shared) {
   *shared = gFalse;
   if (type != fontType1 && type != fontType1C) return nullptr;
@@ -483,9 +564,10 @@ void GfxFont::getEncAndWidths(Dict *fontDict, BuiltinFont *builtinFont, int miss
   if (!encoding) {
     if (builtinFont)
       encoding = builtinFont->encoding->copy();
-    else if (type == fontTrueType)
+    else if (type == fontTrueType) {
       encoding = macRomanEncoding.copy();
-    else
+      trueTypeDefault = gTrue;
+    } else
       encoding = standardEncoding.copy();
   }
 
@@ -609,33 +691,141 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
   makeWidths(fontDict, nullptr, nullptr, 0);
 }
 
+const int GfxFontDict::maxLiveFonts;
+
+// Fonts held by all font dictionaries now.
+static int liveFonts = 0;
+
 GfxFontDict::GfxFontDict(Dict *fontDict) {
+  static int directFontGen = 0;
   Object obj1, obj2;
+  GBool reported = gFalse;
   numFonts = fontDict->getLength();
   fonts = (GfxFont **)gmalloc(gmulSize(numFonts, (int)sizeof(GfxFont *)));
+  tags = (GString **)gmalloc(gmulSize(numFonts, (int)sizeof(GString *)));
+  owned = (GBool *)gmalloc(gmulSize(numFonts, (int)sizeof(GBool)));
+  // Entry of the font built for each referenced object.
+  std::unordered_map<long long, int> byRef;
   for (int i = 0; i < numFonts; ++i) {
+    tags[i] = new GString(fontDict->getKey(i));
+    fonts[i] = nullptr;
+    owned[i] = gFalse;
     fontDict->getValNF(i, &obj1);
-    obj1.fetch(&obj2);
-    if (obj1.isRef() && obj2.isDict()) {
-      fonts[i] = new GfxFont(fontDict->getKey(i), obj1.getRef(), obj2.getDict());
-    } else {
-      error(-1, "font resource is not a dictionary");
-      fonts[i] = nullptr;
+    // Whether one more font may be built (reported once if not).
+    auto room = [&]() {
+      if (liveFonts < maxLiveFonts) return gTrue;
+      if (!reported) {
+        error(-1, "More than %d fonts in use; font '%s' and later ones not built", maxLiveFonts,
+              fontDict->getKey(i));
+        reported = gTrue;
+      }
+      return gFalse;
+    };
+    if (obj1.isRef()) {
+      Ref r = obj1.getRef();
+      long long key = ((long long)r.num << 32) | (unsigned int)r.gen;
+      auto it = byRef.find(key);
+      if (it != byRef.end()) {
+        fonts[i] = fonts[it->second];
+        obj1.free();
+        continue;
+      }
+      if (!room()) {
+        obj1.free();
+        continue;
+      }
+      if (obj1.fetch(&obj2)->isDict()) {
+        fonts[i] = new GfxFont(fontDict->getKey(i), r, obj2.getDict());
+        owned[i] = gTrue;
+        ++liveFonts;
+        byRef[key] = i;
+      }
+      obj2.free();
+    } else if (obj1.isDict() && !room()) {
+      obj1.free();
+      continue;
+    } else if (obj1.isDict()) {
+      directFontGen = directFontGen == INT_MAX ? 0 : directFontGen + 1;
+      Ref r = {directFontNum, directFontGen};
+      fonts[i] = new GfxFont(fontDict->getKey(i), r, obj1.getDict());
+      owned[i] = gTrue;
+      ++liveFonts;
     }
+    if (!fonts[i]) error(-1, "font resource is not a dictionary");
     obj1.free();
-    obj2.free();
   }
+  // Lookups bisect: a dictionary of many names must not make every Tf scan it.
+  byTag = (int *)gmalloc(gmulSize(numFonts, (int)sizeof(int)));
+  numByTag = 0;
+  for (int i = 0; i < numFonts; ++i) {
+    if (fonts[i]) byTag[numByTag++] = i;
+  }
+  std::sort(byTag, byTag + numByTag, [this](int a, int b) {
+    int c = tags[a]->cmp(tags[b]);
+    return c < 0 || (c == 0 && a < b);
+  });
 }
 
 GfxFontDict::~GfxFontDict() {
-  for (int i = 0; i < numFonts; ++i)
-    delete fonts[i];
+  for (int i = 0; i < numFonts; ++i) {
+    if (owned[i]) {
+      delete fonts[i];
+      --liveFonts;
+    }
+    delete tags[i];
+  }
   gfree(fonts);
+  gfree(tags);
+  gfree(owned);
+  gfree(byTag);
 }
 
 GfxFont *GfxFontDict::lookup(const char *tag) {
-  for (int i = 0; i < numFonts; ++i) {
-    if (fonts[i] && fonts[i]->matches(tag)) return fonts[i];
+  int lo = 0, hi = numByTag;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (tags[byTag[mid]]->cmp(tag) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
+  if (lo < numByTag && !tags[byTag[lo]]->cmp(tag)) return fonts[byTag[lo]];
   return nullptr;
+}
+
+// The characters of a code by the embedded TrueType program's own maps: a
+// code the Unicode map holds is that character, as is one the symbol map
+// holds (at 0xF000 + code, or at code); through the Mac Roman map, the
+// character of the code's Mac Roman name.
+int GfxFont::programChars(int code, Unicode *u, int maxLen) {
+  if (type != fontTrueType || code < 0 || code > 255 || maxLen < 1) return 0;
+  if (!trueTypeProgramRead) {
+    trueTypeProgramRead = gTrue;
+    if (embFontID.num >= 0) {
+      FontProgramCache *cache = FontProgramCache::of(xref);
+      if (FontFile *cached = cache ? cache->find(embFontID, fontTrueType) : nullptr) {
+        trueTypeProgram = static_cast<TrueTypeFontFile *>(cached);
+        ownTrueTypeProgram = gFalse;
+      } else {
+        int errCountBefore = errCount;
+        int len;
+        if (char *buf = readEmbFontFile(&len)) {
+          trueTypeProgram = new TrueTypeFontFile(buf, len);
+          gfree(buf);
+          if (errCount == errCountBefore && cache &&
+              cache->add(embFontID, fontTrueType, trueTypeProgram))
+            ownTrueTypeProgram = gFalse;
+        }
+      }
+    }
+  }
+  if (!trueTypeProgram) return 0;
+  TrueTypeFontFile *tt = trueTypeProgram;
+  if (tt->mapCode(3, 1, code) || tt->mapCode(3, 0, 0xf000 + code) || tt->mapCode(3, 0, code)) {
+    if (code < 0x20) return 0;
+    u[0] = (Unicode)code;
+    return 1;
+  }
+  if (tt->mapCode(1, 0, code)) return glyphNameToUnicode(macRomanEncodingNames[code], u, maxLen);
+  return 0;
 }

@@ -1,8 +1,8 @@
 // Fonts of a page's resources: one GfxFont per font dictionary with its kind,
-// name, style flags, glyph name and advance width per code, and the
-// GfxFontDict that builds them from a resource Font dictionary. The font
+// name, style flags, glyph name, characters and advance width per code, and
+// the GfxFontDict that builds them from a resource Font dictionary. The font
 // programs (embedded streams or external files) are read only for their
-// built-in encodings.
+// built-in encodings and TrueType character maps.
 #ifndef GFXFONT_H
 #define GFXFONT_H
 
@@ -13,6 +13,8 @@
 class Dict;
 class FontEncoding;
 class FontFile;
+class ToUnicodeMap;
+class TrueTypeFontFile;
 class XRef;
 
 enum GfxFontType { fontUnknownType, fontType1, fontType1C, fontType3, fontTrueType, fontType0 };
@@ -44,6 +46,14 @@ struct GfxFontWidths16 {
   int numExceps;
   GfxFontWidthExcepV *excepsV; // sorted by first
   int numExcepsV;
+};
+
+// Where the characters of a code came from (see GfxFont::getUnicode).
+enum GfxCharSource {
+  charSrcNone,      // no characters
+  charSrcToUnicode, // the font's ToUnicode map
+  charSrcName,      // the glyph name, through the glyph list
+  charSrcProgram    // the embedded TrueType program's character map
 };
 
 // Font descriptor flag bits.
@@ -113,6 +123,17 @@ public:
 
   double *getFontMatrix() { return fontMat; }
 
+  // The characters of code (at most maxLen written) and their count, 0 for
+  // none; src, when given, tells where they came from. Tried in order: the
+  // ToUnicode map, the glyph name (8-bit fonts), the embedded TrueType
+  // program (a code without a name). For a 16-bit font code is the whole
+  // code as the string holds it (big-endian, one to four bytes); its
+  // characters come from the ToUnicode map, and a 16-bit font without one
+  // supplies them from its character collection here as well, so that the
+  // text device asks every font the same way.
+  int getUnicode(int code, Unicode *u, int maxLen, GfxCharSource *src = nullptr);
+  ToUnicodeMap *getToUnicode() { return toUnicode; }
+
   // 8-bit fonts.
   FontEncoding *getEncoding() { return encoding; }
   const char *getCharName(int code);
@@ -145,6 +166,9 @@ private:
   void makeWidths(Dict *fontDict, FontEncoding *builtinEncoding, const Gushort *builtinWidths,
                   int missingWidth);
   void getType0EncAndWidths(Dict *fontDict);
+  void readToUnicode(Dict *fontDict);
+  int programChars(int code, Unicode *u, int maxLen);
+  GBool implicitName(int code);
 
   GString *tag;
   Ref id;
@@ -157,6 +181,12 @@ private:
   GString *extFontFile;
   Object charProcs;
   double fontMat[6];
+  ToUnicodeMap *toUnicode;           // null without a usable ToUnicode entry
+  GBool ownToUnicode;                // else the document's cache holds it
+  GBool trueTypeDefault;             // the encoding is the implicit one of TrueType fonts
+  TrueTypeFontFile *trueTypeProgram; // read when first needed
+  GBool trueTypeProgramRead;
+  GBool ownTrueTypeProgram; // else the document's program cache holds it
   // 8-bit fonts
   FontEncoding *encoding;
   double widths[256];
@@ -168,9 +198,20 @@ private:
   GfxFontWidths16 widths16;
 };
 
+// The identity of a font given directly as a dictionary: object number -2,
+// which no reference that resolves can have, and a generation of its own for
+// every such font built, so that no two of them are ever taken for one.
+const int directFontNum = -2;
+
 class GfxFontDict {
 public:
-  // Builds a font for every entry that is a reference to a dictionary.
+  // Fonts that font dictionaries may hold at one time (about 13 KB each):
+  // bounds the memory of resources naming thousands of font objects. Entries
+  // beyond it are left without a font, with one message per dictionary.
+  static const int maxLiveFonts = 4096;
+
+  // Builds a font for every entry that is a dictionary, given directly or by
+  // reference; entries that refer to one object share one font.
   GfxFontDict(Dict *fontDict);
   ~GfxFontDict();
 
@@ -183,12 +224,20 @@ public:
   GfxFont *getFont(int i) { return i >= 0 && i < numFonts ? fonts[i] : nullptr; }
 
 private:
-  GfxFont **fonts; // entries may be null
+  GfxFont **fonts; // entries may be null; shared entries repeat a font
+  GString **tags;  // the entry keys
+  GBool *owned;    // whether entry i deletes its font
+  int *byTag;      // the entries with a font, by tag and then entry order
+  int numByTag;
   int numFonts;
 };
 
 // Font files larger than this are not read: no font program comes near it,
 // and it bounds what a damaged or hostile file can make us allocate.
 const int maxFontFileSize = 16 * 1024 * 1024;
+
+// ToUnicode maps kept per document, so that a map shared by the fonts of many
+// pages is read (and its damage reported) once; further maps are read per page.
+const int maxCachedToUnicodeMaps = 256;
 
 #endif

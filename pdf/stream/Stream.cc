@@ -61,6 +61,8 @@ static void getBoolParam(Object *params, const char *key, GBool *val) {
   obj.free();
 }
 
+const int Stream::maxFilters;
+
 Stream *Stream::addFilters(Object *dict) {
   Object obj, params;
   Stream *str = this;
@@ -76,6 +78,9 @@ Stream *Stream::addFilters(Object *dict) {
   }
   if (obj.isName()) {
     str = makeFilter(obj.getName(), str, &params);
+  } else if (obj.isArray() && obj.arrayGetLength() > maxFilters) {
+    error(getPos(), "Too many filters (%d) in stream", obj.arrayGetLength());
+    str = new EOFStream(str);
   } else if (obj.isArray()) {
     for (int i = 0; i < obj.arrayGetLength(); ++i) {
       Object obj2, params2;
@@ -290,7 +295,36 @@ void FileStream::moveStart(int delta) {
 // EmbedStream
 //------------------------------------------------------------------------
 
-EmbedStream::EmbedStream(Stream *strA, Object *dictA) : BaseStream(dictA), str(strA) {}
+// The data starts after the white space that follows ID.
+EmbedStream::EmbedStream(Stream *strA, Object *dictA, long long limitA)
+    : BaseStream(dictA), str(strA), limit(limitA), nRead(0), eiEnd(-1), eiState(1),
+      hitEnd(gFalse) {}
+
+int EmbedStream::getChar() {
+  if (!str || (limit >= 0 && nRead >= limit)) {
+    hitEnd = gTrue;
+    return EOF;
+  }
+  int c = str->getChar();
+  if (c == EOF) {
+    hitEnd = gTrue;
+    if (eiEnd < 0 && eiState == 3) eiEnd = nRead;
+    return EOF;
+  }
+  ++nRead;
+  if (eiEnd < 0) {
+    GBool space = c == ' ' || (c >= 0x09 && c <= 0x0d);
+    if (eiState == 3 && space)
+      eiEnd = nRead - 1;
+    else if (eiState == 1 && c == 'E')
+      eiState = 2;
+    else if (eiState == 2 && c == 'I')
+      eiState = 3;
+    else
+      eiState = space ? 1 : 0;
+  }
+  return c;
+}
 
 EmbedStream::~EmbedStream() {}
 

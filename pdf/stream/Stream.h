@@ -83,6 +83,10 @@ public:
   // The decoder chain that dict's Filter/DecodeParms entries describe, built
   // over this stream; the caller owns the returned top in place of this one.
   Stream *addFilters(Object *dict);
+  // Filters one stream may chain; each decoder holds up to some tens of KB,
+  // and real files chain two or three. A longer chain is refused as an
+  // unknown filter is: the stream yields nothing.
+  static const int maxFilters = 32;
 
 private:
   Stream *makeFilter(const char *name, Stream *str, Object *params);
@@ -177,23 +181,37 @@ private:
 
 class EmbedStream : public BaseStream {
 public:
-  // strA is not owned.
-  EmbedStream(Stream *strA, Object *dictA);
+  // strA is not owned (null: no data); at most limitA bytes of it are read
+  // (-1: no limit).
+  EmbedStream(Stream *strA, Object *dictA, long long limitA = -1);
   ~EmbedStream() override;
 
   Stream *makeSubStream(int start, int length, Object *dictA) override;
-  StreamKind getKind() override { return str->getKind(); }
+  StreamKind getKind() override { return str ? str->getKind() : strWeird; }
   void reset() override {}
-  int getChar() override { return str->getChar(); }
-  int lookChar() override { return str->lookChar(); }
-  int getPos() override { return str->getPos(); }
+  int getChar() override;
+  int lookChar() override { return !str || (limit >= 0 && nRead >= limit) ? EOF : str->lookChar(); }
+  int getPos() override { return str ? str->getPos() : -1; }
   void setPos(int pos) override;
   GBool isBinary(GBool last = gTrue) override { return last; }
   int getStart() override;
   void moveStart(int delta) override;
 
+  // Bytes read so far, and whether the end of the data (or the limit) was met.
+  long long getBytesRead() { return nRead; }
+  GBool atEnd() { return hitEnd; }
+  // Offset just past the first EI that has white space before it and white
+  // space or the end after it, or -1: where the data ends when its
+  // dictionary claims more than there is.
+  long long getEIEnd() { return eiEnd; }
+
 private:
   Stream *str;
+  long long limit;
+  long long nRead;
+  long long eiEnd;
+  int eiState; // 0 nothing, 1 white space, 2 and E, 3 and I
+  GBool hitEnd;
 };
 
 //------------------------------------------------------------------------

@@ -1,10 +1,11 @@
-// Arrays grow in steps of eight slots and hand out copies of their elements.
+// Arrays grow by doubling and hand out copies of their elements.
 #include "syntax/Array.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
-// Slots added whenever the storage is full.
+// Slots of the first storage.
 static const int arrayGrowth = 8;
 
 Array::Array() : elems(nullptr), size(0), length(0), ref(1) {}
@@ -17,13 +18,14 @@ Array::~Array() {
 
 void Array::add(Object *elem) {
   if (length == size) {
-    int bytes = gmulSize(size + arrayGrowth, (int)sizeof(Object));
+    // Doubling keeps the copying of a long one linear in its length.
+    int newSize = size < arrayGrowth ? arrayGrowth : size > INT_MAX / 2 ? INT_MAX : 2 * size;
+    int bytes = gmulSize(newSize, (int)sizeof(Object));
     if (bytes < 0) {
       // as the allocator does when memory runs out
-      fprintf(stderr, "Out of memory\n");
-      exit(1);
+      gmemOutOfMemory();
     }
-    size += arrayGrowth;
+    size = newSize;
     elems = (Object *)grealloc(elems, bytes);
   }
   elems[length] = *elem;

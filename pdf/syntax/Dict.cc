@@ -2,10 +2,11 @@
 // which suits the short dictionaries of PDF files.
 #include "syntax/Dict.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
-// Entries added whenever the storage is full.
+// Entries of the first storage; it doubles when full.
 static const int dictGrowth = 8;
 
 Dict::Dict() : entries(nullptr), size(0), length(0), ref(1) {}
@@ -20,13 +21,14 @@ Dict::~Dict() {
 
 void Dict::add(char *key, Object *val) {
   if (length == size) {
-    int bytes = gmulSize(size + dictGrowth, (int)sizeof(DictEntry));
+    // Doubling keeps the copying of a long one linear in its length.
+    int newSize = size < dictGrowth ? dictGrowth : size > INT_MAX / 2 ? INT_MAX : 2 * size;
+    int bytes = gmulSize(newSize, (int)sizeof(DictEntry));
     if (bytes < 0) {
       // as the allocator does when memory runs out
-      fprintf(stderr, "Out of memory\n");
-      exit(1);
+      gmemOutOfMemory();
     }
-    size += dictGrowth;
+    size = newSize;
     entries = (DictEntry *)grealloc(entries, bytes);
   }
   entries[length].key = key;

@@ -40,6 +40,8 @@ Lexer::Lexer(Stream *str) {
   streams->add(obj.initStream(str));
   freeArray = gTrue;
   strPtr = 0;
+  budget = nullptr;
+  streamPos = 0;
   startStream();
 }
 
@@ -58,6 +60,8 @@ Lexer::Lexer(Object *obj) {
     freeArray = gTrue;
   }
   strPtr = 0;
+  budget = nullptr;
+  streamPos = 0;
   startStream();
 }
 
@@ -73,6 +77,7 @@ void Lexer::startStream() {
     streams->get(strPtr, &curStr);
     if (curStr.isStream()) {
       curStr.streamReset();
+      streamPos = 0;
       return;
     }
     curStr.free();
@@ -88,8 +93,27 @@ int Lexer::nextStreamChar() {
     startStream();
     if (curStr.isNone()) return EOF;
     int c = curStr.streamGetChar();
-    if (c != EOF) return c;
+    if (c != EOF) {
+      ++streamPos;
+      if (budget) --*budget;
+      return c;
+    }
   } while (1);
+}
+
+void Lexer::addStreamBytes(long long n) {
+  streamPos += n;
+  if (budget) *budget = *budget > n ? *budget - n : 0;
+}
+
+void Lexer::rewindStream(long long pos) {
+  if (curStr.isNone()) return;
+  curStr.streamReset();
+  streamPos = 0;
+  while (streamPos < pos && (!budget || *budget > 0) && curStr.streamGetChar() != EOF) {
+    ++streamPos;
+    if (budget) --*budget;
+  }
 }
 
 // The string token of the bytes collected so far in big and the n bytes

@@ -40,15 +40,30 @@ public:
     if (!curStr.isNone()) curStr.streamSetPos(pos);
   }
 
+  // Bytes this lexer may still read, shared with other lexers (null: no
+  // bound). Input ends where the count reaches 0.
+  void setByteBudget(long long *bytesLeft) { budget = bytesLeft; }
+  // Bytes of the current stream read so far, by the lexer and by the readers
+  // of getStream() that reported theirs through addStreamBytes().
+  long long getStreamPos() { return streamPos; }
+  void addStreamBytes(long long n);
+  // Reads the current stream again from its start up to pos.
+  void rewindStream(long long pos);
+
 private:
   // Bytes of the current stream come straight from it (the per-byte path);
   // moving on to the next stream is out of line.
   int getChar() {
-    if (curStr.isNone()) return EOF;
+    if (curStr.isNone() || (budget && *budget <= 0)) return EOF;
     int c = curStr.streamGetChar();
-    return c != EOF ? c : nextStreamChar();
+    if (c == EOF) return nextStreamChar();
+    ++streamPos;
+    if (budget) --*budget;
+    return c;
   }
-  int lookChar() { return curStr.isNone() ? EOF : curStr.streamLookChar(); }
+  int lookChar() {
+    return curStr.isNone() || (budget && *budget <= 0) ? EOF : curStr.streamLookChar();
+  }
   int nextStreamChar();
   void startStream();
 
@@ -63,6 +78,8 @@ private:
   int strPtr;      // index of the current stream in streams
   Object curStr;   // current stream, or none at end of input
   GBool freeArray; // whether streams belongs to the lexer
+  long long streamPos;
+  long long *budget;
   char tokBuf[tokBufSize];
 };
 

@@ -28,6 +28,7 @@ public:
 
   // The lexer's current stream (null at end of input) and its position.
   Stream *getStream() { return lexer->getStream(); }
+  Lexer *getLexer() { return lexer; }
   int getPos() { return lexer->getPos(); }
 
 private:

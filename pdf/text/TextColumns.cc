@@ -370,7 +370,11 @@ TextString::TextString(const TextString *src, int first, int end) {
   yMin = src->yMin;
   yMax = src->yMax;
   col = 0;
-  text = new GString(src->text->getCString() + first, n);
+  text = new TextChars();
+  for (int i = first; i < end; ++i) {
+    Unicode u = src->text->getChar(i);
+    text->append(&u, 1);
+  }
   xRight = (double *)gmalloc(gmulSize((n + 15) & ~15, (int)sizeof(double)));
   memcpy(xRight, src->xRight + first, n * sizeof(double));
   yxNext = nullptr;
@@ -383,29 +387,30 @@ void TextPage::dumpColumns(FILE *f) {
   for (TextString *s = yxStrings; s; s = s->yxNext) {
     strs.push_back(s);
   }
-  // Words: runs of bytes other than spaces, with their byte ranges. The
-  // space glyph's own byte (0xA0 in Latin-2 and Latin-5) parts words too.
+  // Words: runs of characters other than spaces, with their ranges. In an
+  // 8-bit set the space glyph's own code (0xA0 in Latin-2 and Latin-5)
+  // parts words too.
   char spaceBytes[TextString::maxGlyphBytes];
-  char space2 = ' ';
-  if (TextString::mapGlyph("space", gFalse, charSet, spaceBytes) == 1) {
-    space2 = spaceBytes[0];
+  Unicode space2 = ' ';
+  if (charSet != textOutUTF8 && TextString::mapGlyph("space", gFalse, charSet, spaceBytes) == 1) {
+    space2 = (Guchar)spaceBytes[0];
   }
-  auto isSpace = [space2](char c) { return c == ' ' || c == space2; };
+  auto isSpace = [space2](Unicode c) { return c == ' ' || c == space2; };
   std::vector<TextColumns::Word> words;
   std::vector<std::pair<int, int>> bytes;
   std::vector<int> firstWord;
   for (size_t i = 0; i < strs.size(); ++i) {
     TextString *s = strs[i];
     firstWord.push_back((int)words.size());
-    const char *p = s->text->getCString();
-    int n = s->text->getLength();
+    const TextChars *p = s->text;
+    int n = p->getLength();
     for (int a = 0; a < n;) {
-      if (isSpace(p[a])) {
+      if (isSpace(p->getChar(a))) {
         ++a;
         continue;
       }
       int b = a + 1;
-      for (; b < n && !isSpace(p[b]); ++b) {
+      for (; b < n && !isSpace(p->getChar(b)); ++b) {
       }
       double x0 = a == 0 ? s->xMin : s->xRight[a - 1];
       words.push_back({x0, s->xRight[b - 1], s->yMin, s->yMax, (int)i});

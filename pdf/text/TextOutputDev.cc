@@ -1,6 +1,7 @@
 // The text device: glyphs arrive from the content interpreter in user space,
-// are turned into output bytes by glyph name in the chosen character set,
-// handed to the page's strings and written as lines with columns.
+// are given their characters in the chosen character set (the font's
+// characters of the code, or the glyph name), handed to the page's strings
+// and written as lines with columns.
 #include "text/TextOutputDev.h"
 
 #include <algorithm>
@@ -13,8 +14,10 @@
 #include "font/GfxFont.h"
 #include "content/GfxState.h"
 #include "support/gmem.h"
+#include "font/GlyphList.h"
 
 #include "text/TextOutputCharSets.h"
+#include "text/TextOutputLigatures.h"
 
 // The output sets, read backwards: a glyph's byte is the code its name stands
 // under (the highest one when it stands under several).
@@ -33,6 +36,7 @@ static FontEncoding *outputEncoding(TextOutputCharSet charSet) {
   case textOutLatin5:
     return &isoLatin5Encoding;
   case textOutLatin1:
+  case textOutUTF8:
   default:
     return &isoLatin1Encoding;
   }
@@ -94,7 +98,7 @@ TextString::TextString(GfxState *state, GBool hexCodesA) {
   yMin = y - 0.95 * h;
   yMax = yMin + 1.3 * h;
   col = 0;
-  text = new GString();
+  text = new TextChars();
   xRight = nullptr;
   yxNext = nullptr;
   xyNext = nullptr;
@@ -106,7 +110,10 @@ TextString::~TextString() {
   gfree(xRight);
 }
 
-int TextString::mapGlyph(const char *name, GBool hexCodes, TextOutputCharSet charSet, char *out) {
+// The bytes of name in an 8-bit set; *known tells whether the set (or a
+// substitution text) holds it. numeric: names that are codes count.
+static int mapName(const char *name, GBool hexCodes, GBool numeric, TextOutputCharSet charSet,
+                   char *out, GBool *known) {
   FontEncoding *enc = outputEncoding(charSet);
   int c1 = -1;
   if (name) {
@@ -115,7 +122,7 @@ int TextString::mapGlyph(const char *name, GBool hexCodes, TextOutputCharSet cha
       name = generalSubst[i];
     }
     c1 = enc->getCharCode(name);
-    if (c1 < 0) {
+    if (c1 < 0 && numeric) {
       c1 = numericName(name, hexCodes);
       if (c1 >= 0) {
         const char *latin1Name = isoLatin1EncodingNames[c1];
@@ -127,6 +134,7 @@ int TextString::mapGlyph(const char *name, GBool hexCodes, TextOutputCharSet cha
       }
     }
   }
+  *known = c1 >= 0;
   const char *subst = nullptr;
   if (charSet == textOutASCII7) {
     if (c1 > 127) {
@@ -144,8 +152,186 @@ int TextString::mapGlyph(const char *name, GBool hexCodes, TextOutputCharSet cha
   return 1;
 }
 
-// Appends m bytes that share the advance dx starting at x.
-void TextString::appendBytes(const char *p, int m, double x, double dx) {
+int TextString::mapGlyph(const char *name, GBool hexCodes, TextOutputCharSet charSet, char *out) {
+  GBool known;
+  return mapName(name, hexCodes, gTrue, charSet, out, &known);
+}
+
+// The bytes of character u in an 8-bit set: those of the first of its
+// glyph-list names that the set holds. 0 when none is held.
+static int charBytes(Unicode u, TextOutputCharSet charSet, char *out) {
+  int first;
+  int n = glyphListNames(u, &first);
+  for (int i = 0; i < n; ++i) {
+    GBool known;
+    int m = mapName(glyphList[glyphListByChar[first + i].entry].name, gFalse, gFalse, charSet, out,
+                    &known);
+    if (known) {
+      return m;
+    }
+  }
+  return 0;
+}
+
+static const int numLigatureChars = (int)(sizeof(ligatureLetters) / sizeof(ligatureLetters[0]));
+
+// Characters of the font (n of them at u) in charSet: ligatures as their
+// letters, control characters and the like as spaces, and in an 8-bit set
+// each character by its byte or substitution text, else a space.
+static int fontChars(const Unicode *u, int n, TextOutputCharSet charSet, Unicode *out,
+                     GBool *unrepresentable) {
+  const int maxOut = TextString::maxGlyphChars;
+  int m = 0;
+  auto put = [&](Unicode c) {
+    if (m < maxOut) {
+      out[m++] = c;
+    }
+  };
+  for (int i = 0; i < n; ++i) {
+    Unicode c = u[i];
+    if (c >= firstLigatureChar && c < firstLigatureChar + numLigatureChars) {
+      for (const char *p = ligatureLetters[c - firstLigatureChar]; *p; ++p) {
+        put((Guchar)*p);
+      }
+    } else if (!isTextChar(c) || c == ' ') {
+      // A space is a space in every set (Latin-2 and Latin-5 give the name
+      // of a space to their no-break space too).
+      put(' ');
+    } else if (charSet == textOutUTF8) {
+      put(c);
+    } else {
+      char buf[TextString::maxGlyphBytes];
+      int k = charBytes(c, charSet, buf);
+      if (k == 0) {
+        // A no-break space that the set names otherwise is still a space.
+        buf[0] = ' ';
+        k = 1;
+        if (c != 0xa0) {
+          *unrepresentable = gTrue;
+        }
+      }
+      for (int j = 0; j < k; ++j) {
+        put((Guchar)buf[j]);
+      }
+    }
+  }
+  if (m == 0) {
+    put(' ');
+  }
+  return m;
+}
+
+// Private-use characters, which the glyph list gives to small capitals and
+// the like: no text for them.
+static inline GBool isPrivateUse(Unicode c) { return c >= 0xe000 && c < 0xf900; }
+
+int TextString::glyphChars(GfxFont *font, int code, GBool hexCodes, TextOutputCharSet charSet,
+                           Unicode *out, GBool *unrepresentable) {
+  Unicode u[maxGlyphChars];
+  GfxCharSource src = charSrcNone;
+  int n = font ? font->getUnicode(code, u, maxGlyphChars, &src) : 0;
+  const char *name = font && !font->is16Bit() ? font->getCharName(code) : nullptr;
+  // The 8-bit sets keep writing named glyphs by name.
+  if (src == charSrcToUnicode || (src == charSrcProgram && (charSet == textOutUTF8 || !name))) {
+    return fontChars(u, n, charSet, out, unrepresentable);
+  }
+  if (charSet == textOutUTF8 && name) {
+    int i = generalSubstEncoding.getCharCode(name);
+    n = glyphNameToUnicode(i >= 0 ? generalSubst[i] : name, u, maxGlyphChars);
+    GBool usable = n > 0;
+    for (int j = 0; j < n; ++j) {
+      if (isPrivateUse(u[j])) {
+        usable = gFalse;
+      }
+    }
+    if (usable) {
+      return fontChars(u, n, charSet, out, unrepresentable);
+    }
+  }
+  // Names as the 8-bit sets read them; for UTF-8 those Latin-1 reads, whose
+  // bytes are their own characters.
+  char buf[maxGlyphBytes];
+  int m = mapGlyph(name, hexCodes, charSet == textOutUTF8 ? textOutLatin1 : charSet, buf);
+  for (int i = 0; i < m; ++i) {
+    out[i] = (Guchar)buf[i];
+  }
+  return m;
+}
+
+//------------------------------------------------------------------------
+// TextChars
+//------------------------------------------------------------------------
+
+TextChars::~TextChars() { gfree(chars); }
+
+void TextChars::append(const Unicode *u, int n) {
+  if (length + n > size) {
+    int newSize = size ? size : 16;
+    while (newSize < length + n) {
+      newSize *= 2;
+    }
+    chars = (Unicode *)grealloc(chars, gmulSize(newSize, (int)sizeof(Unicode)));
+    size = newSize;
+  }
+  memcpy(chars + length, u, n * sizeof(Unicode));
+  length += n;
+}
+
+// UTF-8 of c (a text character) into buf; its length.
+static int encodeUTF8(Unicode c, char *buf) {
+  if (c < 0x80) {
+    buf[0] = (char)c;
+    return 1;
+  }
+  if (c < 0x800) {
+    buf[0] = (char)(0xc0 | (c >> 6));
+    buf[1] = (char)(0x80 | (c & 0x3f));
+    return 2;
+  }
+  if (c < 0x10000) {
+    buf[0] = (char)(0xe0 | (c >> 12));
+    buf[1] = (char)(0x80 | ((c >> 6) & 0x3f));
+    buf[2] = (char)(0x80 | (c & 0x3f));
+    return 3;
+  }
+  buf[0] = (char)(0xf0 | (c >> 18));
+  buf[1] = (char)(0x80 | ((c >> 12) & 0x3f));
+  buf[2] = (char)(0x80 | ((c >> 6) & 0x3f));
+  buf[3] = (char)(0x80 | (c & 0x3f));
+  return 4;
+}
+
+// Bytes are gathered in a buffer: one write per buffer, not per character.
+void TextChars::write(FILE *f, TextOutputCharSet charSet) const {
+  char buf[1024];
+  int n = 0;
+  for (int i = 0; i < length; ++i) {
+    if (n > (int)sizeof(buf) - 4) {
+      fwrite(buf, 1, n, f);
+      n = 0;
+    }
+    if (charSet != textOutUTF8) {
+      buf[n++] = (char)chars[i];
+    } else {
+      n += encodeUTF8(chars[i], buf + n);
+    }
+  }
+  fwrite(buf, 1, n, f);
+}
+
+void TextChars::appendTo(GString *s, int from, int to, TextOutputCharSet charSet) const {
+  char buf[4];
+  for (int i = from; i < to; ++i) {
+    if (charSet != textOutUTF8) {
+      s->append((char)chars[i]);
+    } else {
+      s->append(buf, encodeUTF8(chars[i], buf));
+    }
+  }
+}
+
+// Appends m characters that share the advance dx starting at x.
+void TextString::appendChars(const Unicode *p, int m, double x, double dx) {
   int n = text->getLength();
   int cap = (n + 15) & ~15;
   if (n + m > cap) {
@@ -161,63 +347,62 @@ void TextString::appendBytes(const char *p, int m, double x, double dx) {
   xMax = x + dx;
 }
 
-// The encoding that names the glyphs of the state's font, or null.
-static FontEncoding *glyphEncoding(GfxState *state) {
-  GfxFont *font = state->getFont();
-  return font && !font->is16Bit() ? font->getEncoding() : nullptr;
-}
-
-static const char *glyphName(FontEncoding *enc, Guchar c) {
-  return enc && c < enc->getSize() ? enc->getCharName(c) : nullptr;
-}
-
 void TextString::addChar(GfxState *state, double x, double /*y*/, double dx, double /*dy*/,
                          Guchar c, TextOutputCharSet charSet) {
-  char buf[maxGlyphBytes];
-  int m = mapGlyph(glyphName(glyphEncoding(state), c), hexCodes, charSet, buf);
-  appendBytes(buf, m, x, dx);
+  Unicode buf[maxGlyphChars];
+  GBool unrepresentable = gFalse;
+  int m = glyphChars(state->getFont(), c, hexCodes, charSet, buf, &unrepresentable);
+  appendChars(buf, m, x, dx);
 }
 
 void TextString::addChar16(GfxState * /*state*/, double x, double /*y*/, double dx, double /*dy*/,
                            int /*c*/, GfxFontCharSet16 /*charSet*/) {
-  appendBytes(" ", 1, x, dx);
+  static const Unicode space = ' ';
+  appendChars(&space, 1, x, dx);
 }
 
-// The bytes of each code of the current font are worked out once: fonts do
-// not change, and any other font becomes current through updateFont (which
-// drops the cache) or as a font that was alive all along.
+// The characters of each code of the current font are worked out once:
+// fonts do not change, and any other font becomes current through updateFont
+// (which drops the cache) or as a font that was alive all along.
 void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) {
   double x1, y1, w1, h1;
   if (!placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
     return;
   }
-  FontEncoding *enc = glyphEncoding(state);
-  if (enc != cacheEnc || curStr->hexCodes != cacheHexCodes) {
+  GfxFont *font = state->getFont();
+  if (font != cacheFont || curStr->hexCodes != cacheHexCodes) {
     dropGlyphCache();
-    cacheEnc = enc;
+    cacheFont = font;
     cacheHexCodes = curStr->hexCodes;
   }
-  GlyphBytes &g = glyphCache[c];
+  GlyphChars &g = glyphCache[c];
   if (g.len == 0) {
-    g.len = (signed char)TextString::mapGlyph(glyphName(enc, c), cacheHexCodes, charSet, g.bytes);
+    g.len = (signed char)TextString::glyphChars(font, c, cacheHexCodes, charSet, g.chars,
+                                                &unrepresentable);
   }
-  curStr->appendBytes(g.bytes, g.len, x1, w1);
+  curStr->appendChars(g.chars, g.len, x1, w1);
 }
 
 void TextPage::dropGlyphCache() {
-  for (GlyphBytes &g : glyphCache) {
+  for (GlyphChars &g : glyphCache) {
     g.len = 0;
   }
-  cacheEnc = nullptr;
+  cacheFont = nullptr;
   cacheHexCodes = gFalse;
 }
 
+// 16-bit codes are too many to cache: their characters come from the font
+// each time (a look-up in its map, no allocation).
 void TextPage::addChar16(GfxState *state, double x, double y, double dx, double dy, int c,
-                         GfxFontCharSet16 charSet16) {
+                         GfxFontCharSet16 /*charSet16*/) {
   double x1, y1, w1, h1;
-  if (placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
-    curStr->addChar16(state, x1, y1, w1, h1, c, charSet16);
+  if (!placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
+    return;
   }
+  Unicode buf[TextString::maxGlyphChars];
+  int m = TextString::glyphChars(state->getFont(), c, curStr->hexCodes, charSet, buf,
+                                 &unrepresentable);
+  curStr->appendChars(buf, m, x1, w1);
 }
 
 void TextPage::dump(FILE *f) {
@@ -245,7 +430,7 @@ void TextPage::dumpLines(TextString *strings, FILE *f) {
       }
     }
     lineStart = gFalse;
-    fwrite(str1->text->getCString(), 1, str1->text->getLength(), f);
+    str1->text->write(f, charSet);
     col1 += str1->text->getLength();
     if (str1->yMax > yMax) {
       yMax = str1->yMax;
@@ -295,6 +480,7 @@ TextOutputDev::TextOutputDev(const char *fileName, TextOutputCharSet charSet, GB
   rawOrder = rawOrderA;
   hexCodes = gFalse;
   ok = gTrue;
+  hinted = gFalse;
   needClose = gFalse;
   f = nullptr;
   if (fileName) {
@@ -323,6 +509,14 @@ TextOutputDev::~TextOutputDev() {
 void TextOutputDev::startPage(int /*pageNum*/, GfxState * /*state*/) { text->clear(); }
 
 void TextOutputDev::endPage() {
+  if (text->takeUnrepresentable() && !hinted) {
+    hinted = gTrue;
+    if (!errQuiet && errFile) {
+      fprintf(errFile, "Some characters could not be represented in the chosen character set; "
+                       "-utf8 writes them\n");
+      fflush(errFile);
+    }
+  }
   text->coalesce();
   if (f) {
     text->dump(f);

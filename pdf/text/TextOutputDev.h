@@ -1,6 +1,7 @@
 // The text device: the interpreter hands it every glyph of a page with its
-// position; it maps glyph names to an output character set, groups glyphs into
-// strings, sorts them into reading order and writes the page as lines of text.
+// position; it gives each glyph its characters in the output character set
+// (by the font's characters of the code, or by glyph name), groups glyphs
+// into strings, sorts them into reading order and writes the page as lines.
 #ifndef TEXTOUTPUTDEV_H
 #define TEXTOUTPUTDEV_H
 
@@ -18,10 +19,36 @@ enum TextOutputCharSet {
   textOutASCII7 = 0,
   textOutLatin1 = 1,
   textOutLatin2 = 2,
-  textOutLatin5 = 3
+  textOutLatin5 = 3,
+  textOutUTF8 = 4
 };
 
-// A run of output bytes on one baseline, with the right edge of every byte.
+// The characters of a string: Unicode for UTF-8 output; for an 8-bit set the
+// set's codes, as each glyph's rules chose them (by glyph name, or by
+// character for glyphs whose characters came from the font). They become
+// bytes only when the text is written.
+class TextChars {
+public:
+  TextChars() : chars(nullptr), length(0), size(0) {}
+  ~TextChars();
+  TextChars(const TextChars &) = delete;
+  TextChars &operator=(const TextChars &) = delete;
+
+  int getLength() const { return length; }
+  Unicode getChar(int i) const { return chars[i]; }
+  void append(const Unicode *u, int n);
+  void append(const TextChars *t) { append(t->chars, t->length); }
+  // The characters as bytes of charSet: all of them to f, or from..to-1
+  // appended to s.
+  void write(FILE *f, TextOutputCharSet charSet) const;
+  void appendTo(GString *s, int from, int to, TextOutputCharSet charSet) const;
+
+private:
+  Unicode *chars;
+  int length, size;
+};
+
+// A run of output characters on one baseline, with the right edge of each.
 class TextString {
 public:
   // Starts at the state's current point; the extent comes from the font size.
@@ -41,11 +68,18 @@ public:
   static int mapGlyph(const char *name, GBool hexCodes, TextOutputCharSet charSet, char *out);
   static constexpr int maxGlyphBytes = 3;
 
+  // The characters (at most maxGlyphChars) that the glyph of code in font
+  // becomes in charSet; a glyph without any becomes a space. Sets
+  // *unrepresentable when a character of the font had no place in charSet.
+  static int glyphChars(GfxFont *font, int code, GBool hexCodes, TextOutputCharSet charSet,
+                        Unicode *out, GBool *unrepresentable);
+  static constexpr int maxGlyphChars = 16;
+
   double getXMin() const { return xMin; }
   double getXMax() const { return xMax; }
   double getYMin() const { return yMin; }
   double getYMax() const { return yMax; }
-  GString *getText() { return text; }
+  TextChars *getText() { return text; }
   double getXRight(int i) const { return xRight[i]; }
   // The next string in reading order.
   TextString *getNext() { return yxNext; }
@@ -55,12 +89,12 @@ public:
 private:
   // Bytes [first, end) of src, for writing a string in pieces (TextColumns.cc).
   TextString(const TextString *src, int first, int end);
-  void appendBytes(const char *p, int m, double x, double dx);
+  void appendChars(const Unicode *p, int m, double x, double dx);
 
   double xMin, xMax;
   double yMin, yMax;
   int col;
-  GString *text;
+  TextChars *text;
   double *xRight;
   TextString *yxNext;
   TextString *xyNext;
@@ -80,6 +114,9 @@ public:
   // Most blank lines written between two lines of a page; a string of almost
   // zero height would otherwise turn an ordinary gap into millions of lines.
   static const int maxBlankLines = 1000;
+  // Strings kept per page, about 330 bytes each: bounds the memory of a page
+  // that shows one glyph millions of times. Later text of the page is dropped.
+  static const int maxStrings = 300000;
 
   TextPage(TextOutputCharSet charSet, GBool rawOrder);
   ~TextPage();
@@ -87,6 +124,8 @@ public:
   TextPage &operator=(const TextPage &) = delete;
 
   void beginString(GfxState *state, GString *s, GBool hexCodes);
+  // A glyph of an 8-bit font (characters cached per code of the font) or of
+  // a 16-bit font (c is the whole code; characters from GfxFont::getUnicode).
   void addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c);
   void addChar16(GfxState *state, double x, double y, double dx, double dy, int c,
                  GfxFontCharSet16 charSet);
@@ -106,9 +145,17 @@ public:
   // The filed strings in reading order (for callers that walk the page).
   TextString *getStrings() { return yxStrings; }
 
-  // Forgets the bytes worked out for the current font's codes; called when
-  // the font changes.
+  // Forgets the characters worked out for the current font's codes; called
+  // when the font changes.
   void dropGlyphCache();
+
+  // Whether a glyph's characters had no place in the output set since the
+  // last call.
+  GBool takeUnrepresentable() {
+    GBool u = unrepresentable;
+    unrepresentable = gFalse;
+    return u;
+  }
 
 private:
   GBool placeChar(GfxState *state, double x, double y, double dx, double dy, double *x1, double *y1,
@@ -152,15 +199,17 @@ private:
   TextString *xyStrings;
   TextString *yxCur1, *yxCur2;
   int nest;
+  int numStrings; // filed on the page
 
-  // Output bytes per code of the font last used (len 0: not worked out yet).
-  struct GlyphBytes {
+  // Characters per code of the font last used (len 0: not worked out yet).
+  struct GlyphChars {
     signed char len;
-    char bytes[TextString::maxGlyphBytes];
+    Unicode chars[TextString::maxGlyphChars];
   };
-  FontEncoding *cacheEnc;
+  GfxFont *cacheFont;
   GBool cacheHexCodes;
-  GlyphBytes glyphCache[256] = {};
+  GBool unrepresentable;
+  GlyphChars glyphCache[256] = {};
 };
 
 class TextOutputDev : public OutputDev {
@@ -202,6 +251,7 @@ private:
   GBool rawOrder;
   GBool hexCodes;
   GBool ok;
+  GBool hinted; // the unrepresentable-characters hint was given
 };
 
 #endif

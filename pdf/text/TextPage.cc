@@ -4,6 +4,8 @@
 #include "text/TextOutputDev.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -12,13 +14,15 @@
 #include "content/GfxState.h"
 #include "support/gmem.h"
 
-
 //------------------------------------------------------------------------
 // TextPage
 //------------------------------------------------------------------------
 
+const int TextPage::maxStrings;
+
 TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   dropGlyphCache();
+  unrepresentable = gFalse;
   charSet = charSetA;
   rawOrder = rawOrderA;
   columnOrder = gFalse;
@@ -28,6 +32,7 @@ TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   yxBlocksOk = gTrue;
   yxCur1Block = -1;
   nest = 0;
+  numStrings = 0;
 }
 
 TextPage::~TextPage() { clear(); }
@@ -35,6 +40,13 @@ TextPage::~TextPage() { clear(); }
 void TextPage::beginString(GfxState *state, GString * /*s*/, GBool hexCodes) {
   if (curStr) {
     ++nest;
+    return;
+  }
+  if (numStrings >= maxStrings) {
+    if (numStrings == maxStrings) {
+      error(-1, "More than %d strings on one page; the rest of its text is dropped", maxStrings);
+      ++numStrings;
+    }
     return;
   }
   curStr = new TextString(state, hexCodes);
@@ -232,6 +244,7 @@ void TextPage::endString() {
     delete str;
     return;
   }
+  ++numStrings;
 
   if (rawOrder) {
     if (yxCur1) {
@@ -333,7 +346,8 @@ void TextPage::coalesce() {
     if (sameLine && d > -0.5 * h && d < h && n1 + n2 < maxStringLen) {
       double xMax1 = str1->xMax > str2->xMax ? str1->xMax : str2->xMax;
       if (d > 0.1 * h) {
-        str1->appendBytes(" ", 1, str1->xMax, str2->xMin - str1->xMax);
+        static const Unicode space = ' ';
+        str1->appendChars(&space, 1, str1->xMax, str2->xMin - str1->xMax);
         n1 = str1->text->getLength();
       }
       int cap = (n1 + 15) & ~15;
@@ -366,7 +380,7 @@ static inline double byteLeft(TextString *str, int i) {
   return i == 0 ? str->getXMin() : str->getXRight(i - 1);
 }
 
-static inline char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+static inline Unicode lowerAscii(Unicode c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
 GBool TextPage::findText(const char *s, GBool top, GBool bottom, double *xMin, double *yMin,
                          double *xMax, double *yMax) {
@@ -381,8 +395,8 @@ GBool TextPage::findText(const char *s, GBool top, GBool bottom, double *xMin, d
     if (!bottom && (*yMax < str->yMin || (*yMax < str->yMax && *xMax <= str->xMin))) {
       return gFalse;
     }
-    const char *p = str->text->getCString();
-    int n = str->text->getLength();
+    TextChars *p = str->text;
+    int n = p->getLength();
     for (int i = 0; i + len <= n; ++i) {
       double mid = 0.5 * (byteLeft(str, i) + str->xRight[i]);
       if (!top && str->yMin < *yMin && mid < *xMin) {
@@ -392,7 +406,7 @@ GBool TextPage::findText(const char *s, GBool top, GBool bottom, double *xMin, d
         return gFalse;
       }
       int j = 0;
-      for (; j < len && lowerAscii(p[i + j]) == lowerAscii(s[j]); ++j) {
+      for (; j < len && lowerAscii(p->getChar(i + j)) == lowerAscii((Guchar)s[j]); ++j) {
       }
       if (j == len) {
         *xMin = byteLeft(str, i);
@@ -438,7 +452,7 @@ GString *TextPage::getText(double xMin, double yMin, double xMax, double yMax) {
         s->append("    ");
       }
     }
-    s->append(str->text->getCString() + i, j - i);
+    str->text->appendTo(s, i, j, charSet);
     prevEnd = str->xRight[j - 1];
     prevStr = str;
   }
@@ -446,17 +460,6 @@ GString *TextPage::getText(double xMin, double yMin, double xMax, double yMax) {
     s->append('\n');
   }
   return s;
-}
-
-// Column that a string starting inside str2 takes: in proportion to how far
-// into str2 it starts. The ratio is below 1 for finite edges; anything else
-// (infinite coordinates) gives no constraint.
-static int insideColumn(double xMin1, TextString *str2, int col2, int len2) {
-  double r = (xMin1 - str2->getXMin()) / (str2->getXMax() - str2->getXMin()) * len2;
-  if (!(r >= 0 && r < len2)) {
-    return 0;
-  }
-  return col2 + (int)r;
 }
 
 // Sort key of an edge: NaN (from degenerate matrices) sorts last, so that
@@ -480,44 +483,177 @@ void TextPage::sortByX(TextString *strings, std::vector<TextString *> &strs) {
   }
 }
 
+// Where a start at x falls inside a string from a to b of len bytes: the
+// byte (0 to len - 1), in proportion to how far into the string x lies, or
+// len where it gives no constraint (ratios of 1 or more, infinite edges). Never decreases as x
+// grows within (a, b).
+static inline int insideStep(double x, double a, double b, int len) {
+  double r = (x - a) / (b - a) * len;
+  return r >= 0 && r < len ? (int)r : len;
+}
+
+// Doubles as integers in the same order (-0 and 0 alike).
+static inline long long orderKey(double d) {
+  long long i;
+  memcpy(&i, &d, sizeof(i));
+  return i >= 0 ? i : LLONG_MIN - i;
+}
+
+static inline double fromOrderKey(long long k) {
+  long long i = k >= 0 ? k : LLONG_MIN - k;
+  double d;
+  memcpy(&d, &i, sizeof(d));
+  return d;
+}
+
+// The smallest x' > x below b at which insideStep exceeds step, or +inf when
+// there is none. Estimated from the line through the string, then made exact
+// by bisection over the doubles near the estimate.
+static double nextStepX(double x, double a, double b, int len, int step) {
+  int k = step + 1;
+  double last = std::nextafter(b, -HUGE_VAL);
+  if (!(last > x)) {
+    return HUGE_VAL;
+  }
+  double w = b - a;
+  double t = w < HUGE_VAL ? a + w * ((double)k / len) : a + DBL_MAX;
+  double margin = 1e-9 * (std::fabs(a) + std::fabs(t) + (w < HUGE_VAL ? w : 0));
+  double lo = x, hi = t + margin;
+  if (!(hi < last)) {
+    hi = last;
+  }
+  if (hi <= lo || insideStep(hi, a, b, len) < k) {
+    if (hi == last || insideStep(last, a, b, len) < k) {
+      return HUGE_VAL;
+    }
+    lo = hi > lo ? hi : lo;
+    hi = last;
+  } else {
+    double c = t - margin;
+    if (c > lo && c < hi && insideStep(c, a, b, len) < k) {
+      lo = c;
+    }
+  }
+  // insideStep(lo) < k <= insideStep(hi)
+  long long kl = orderKey(lo), kh = orderKey(hi);
+  while ((unsigned long long)kh - (unsigned long long)kl > 1) {
+    long long km = (kl >> 1) + (kh >> 1) + (kl & kh & 1);
+    if (insideStep(fromOrderKey(km), a, b, len) >= k) {
+      kh = km;
+    } else {
+      kl = km;
+    }
+  }
+  return fromOrderKey(kh);
+}
+
 // A string's column is the largest of 0 and, over every string before it in
 // x order: that string's column plus its length plus 4 when it ends left of
 // this one's start, or the proportional place inside it when this one starts
-// within it. Strings still open at the current x are kept apart from those
-// that ended (only the largest end column of those matters), so a page costs
-// about strings x overlapping strings rather than strings squared.
+// within it. Strings that ended count through the largest end column; for
+// those still open, a heap holds the column each gives at the current x, and
+// another the x at which each next moves up a byte, so a string costs a few
+// heap steps per byte it is passed inside rather than one look per open
+// string at every start.
 void TextPage::assignColumns(std::vector<TextString *> &strs) {
-  std::vector<TextString *> open; // min-heap by xMax
-  auto laterEnd = [](TextString *a, TextString *b) { return a->xMax > b->xMax; };
+  int n = (int)strs.size();
+  struct Open {
+    int step;    // insideStep at the last look
+    int version; // of the heap entries that are current
+    GBool live;  // still open, and giving a constraint
+  };
+  std::vector<Open> opens(n);
+  typedef std::pair<int, int> ColEntry;         // column given, string
+  typedef std::pair<double, int> StepEntry;     // x of the next step, string
+  std::vector<std::pair<ColEntry, int>> cols;   // max-heap, with version
+  std::vector<std::pair<StepEntry, int>> steps; // min-heap, with version
+  std::vector<int> ends;                        // min-heap by xMax
+  std::vector<int> pending;                     // starting at the current x
+  auto laterEnd = [&](int i, int j) { return strs[i]->xMax > strs[j]->xMax; };
+  auto laterStep = [](const std::pair<StepEntry, int> &p, const std::pair<StepEntry, int> &q) {
+    return p.first.first > q.first.first;
+  };
+  auto lowerCol = [](const std::pair<ColEntry, int> &p, const std::pair<ColEntry, int> &q) {
+    return p.first.first < q.first.first;
+  };
+  // Looks at string i at x afresh: files its column and its next step.
+  auto look = [&](int i, double x) {
+    TextString *s = strs[i];
+    int len = s->text->getLength();
+    int step = insideStep(x, s->xMin, s->xMax, len);
+    Open &o = opens[i];
+    ++o.version;
+    o.step = step;
+    if (step >= len) {
+      o.live = gFalse;
+      return;
+    }
+    cols.push_back({{s->col + step, i}, o.version});
+    std::push_heap(cols.begin(), cols.end(), lowerCol);
+    double next = nextStepX(x, s->xMin, s->xMax, len, step);
+    if (next < HUGE_VAL) {
+      steps.push_back({{next, i}, o.version});
+      std::push_heap(steps.begin(), steps.end(), laterStep);
+    }
+  };
   int endedCol = 0;
-  for (TextString *str1 : strs) {
-    while (!open.empty() && open.front()->xMax <= str1->xMin) {
-      TextString *str2 = open.front();
+  for (int i1 = 0; i1 < n; ++i1) {
+    TextString *str1 = strs[i1];
+    double x = str1->xMin;
+    while (!ends.empty() && strs[ends.front()]->xMax <= x) {
+      int i2 = ends.front();
+      TextString *str2 = strs[i2];
       int col2 = str2->col + str2->text->getLength() + 4;
       if (col2 > endedCol) {
         endedCol = col2;
       }
-      std::pop_heap(open.begin(), open.end(), laterEnd);
-      open.pop_back();
+      opens[i2].live = gFalse;
+      std::pop_heap(ends.begin(), ends.end(), laterEnd);
+      ends.pop_back();
     }
-    if (str1->xMin != str1->xMin) {
+    if (x != x) {
       str1->col = 0; // an undefined start is right of nothing
       continue;
     }
-    int col1 = endedCol;
-    for (TextString *str2 : open) {
-      if (str2->xMin < str1->xMin) {
-        int col2 = insideColumn(str1->xMin, str2, str2->col, str2->text->getLength());
-        if (col2 > col1) {
-          col1 = col2;
+    // Strings that start where this one does are not started inside.
+    if (!pending.empty() && strs[pending[0]]->xMin < x) {
+      for (int i2 : pending) {
+        if (opens[i2].live) {
+          look(i2, x);
         }
       }
+      pending.clear();
+    }
+    while (!steps.empty() && steps.front().first.first <= x) {
+      int i2 = steps.front().first.second, version = steps.front().second;
+      std::pop_heap(steps.begin(), steps.end(), laterStep);
+      steps.pop_back();
+      if (opens[i2].live && opens[i2].version == version) {
+        look(i2, x);
+      }
+    }
+    int col1 = endedCol;
+    while (!cols.empty()) {
+      int i2 = cols.front().first.second;
+      if (opens[i2].live && opens[i2].version == cols.front().second) {
+        if (cols.front().first.first > col1) {
+          col1 = cols.front().first.first;
+        }
+        break;
+      }
+      std::pop_heap(cols.begin(), cols.end(), lowerCol);
+      cols.pop_back();
     }
     str1->col = col1;
-    // An undefined end never ends left of a start nor contains one.
+    // An undefined end never ends left of a start nor contains one; an
+    // infinite start contains none.
     if (str1->xMax == str1->xMax) {
-      open.push_back(str1);
-      std::push_heap(open.begin(), open.end(), laterEnd);
+      ends.push_back(i1);
+      std::push_heap(ends.begin(), ends.end(), laterEnd);
+      if (x > -HUGE_VAL) {
+        opens[i1] = {0, 0, gTrue};
+        pending.push_back(i1);
+      }
     }
   }
 }
@@ -537,5 +673,5 @@ void TextPage::clear() {
   yxCorners.clear();
   yxBlocksOk = gTrue;
   yxCur1Block = -1;
+  numStrings = 0;
 }
-

@@ -18,6 +18,7 @@ const std::string usageText = "Usage: quarlow [options] <PDF-file> [<text-file>]
                               "Latin-1)\n"
                               "  -latin2          : convert to ISO Latin-2 character set\n"
                               "  -latin5          : convert to ISO Latin-5 character set\n"
+                              "  -utf8            : convert to UTF-8\n"
                               "  -raw             : keep strings in content stream order\n"
                               "  -columns         : write multi-column text one column after "
                               "another\n"

@@ -20,6 +20,10 @@ const std::map<std::string, std::string> knownDifferences = {
      "no table and a content stream longer than its Length: we read Length bytes, the "
      "rewrite measured the stream to its endstream"},
     {"pdfminer/simple3.pdf", "the same fault as simple1.pdf"},
+    {"pdfjs/issue6069.pdf",
+     "a damaged table and a content stream whose Length stops inside a string (\"Missing "
+     "'endstream'\"): we read Length bytes, the rewrite measured the stream to its endstream"},
+    {"pdfjs/issue6108.pdf", "the same fault as issue6069.pdf"},
 };
 
 void listPdfs(const std::string &dir, const std::string &rel, std::vector<std::string> *out) {

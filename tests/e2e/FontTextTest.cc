@@ -58,6 +58,55 @@ const char *type1Program = "%!PS-AdobeFont-1.0: Emb-Font 001.000\n"
                            "currentdict end\n"
                            "currentfile eexec\n";
 
+TEST(FontText, DirectFontDictionaryWithDifferences) {
+  // Codes 1 and 2 become e-acute and u-dieresis through Differences; the
+  // font is written straight into the resources, not by reference.
+  TempDir dir;
+  PdfWriter w;
+  int stream = w.addStream("", "BT /F1 12 Tf 72 700 Td (Caf\001 m\002de) Tj ET");
+  int pages = w.reserve();
+  int page = w.add("<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 612 792] /Contents " +
+                   ref(stream) +
+                   " /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont "
+                   "/Helvetica /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding "
+                   "/Differences [1 /eacute /udieresis] >> >> >> >> >>");
+  w.set(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+  w.setRoot(w.add("<< /Type /Catalog /Pages " + ref(pages) + " >>"));
+  Converted c = convert(dir.write("in.pdf", w.build()), dir);
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_EQ(c.run.err, "");
+  EXPECT_EQ(firstLine(c.text), "Caf\xe9 m\xfc" "de");
+}
+
+TEST(FontText, DirectFontSharedByTwoPagesAndLookalikesApart) {
+  // Pages 1 and 2 share one resource dictionary holding a direct font;
+  // page 3 has a font dictionary that looks the same except for its
+  // Differences, which must not leak into the other pages or back.
+  TempDir dir;
+  PdfWriter w;
+  std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << "
+                     "/Differences [65 /";
+  int res = w.add("<< /Font << /F1 " + font + "B] >> >> >> >>");
+  int pages = w.reserve();
+  std::string kids;
+  const char *resources[] = {nullptr, nullptr, "Z"};
+  for (int i = 0; i < 3; ++i) {
+    int stream = w.addStream("", "BT /F1 12 Tf 72 700 Td (AC) Tj ET");
+    std::string r = resources[i] ? "<< /Font << /F1 " + font + resources[i] + "] >> >> >> >>"
+                                 : ref(res);
+    int page = w.add("<< /Type /Page /Parent " + ref(pages) +
+                     " /MediaBox [0 0 612 792] /Contents " + ref(stream) + " /Resources " + r +
+                     " >>");
+    kids += ref(page) + " ";
+  }
+  w.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");
+  w.setRoot(w.add("<< /Type /Catalog /Pages " + ref(pages) + " >>"));
+  Converted c = convert(dir.write("in.pdf", w.build()), dir);
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_EQ(c.run.err, "");
+  EXPECT_EQ(c.text, "BC\n\n\f\n\nBC\n\n\f\n\nZC\n\n\f\n\n");
+}
+
 } // namespace
 
 TEST(FontText, CffSubsetReadThroughItsOwnEncoding) {

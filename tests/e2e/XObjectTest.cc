@@ -4,6 +4,7 @@
 // disturbing the text around it, and self-drawing forms stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "PdfWriter.h"
@@ -83,9 +84,15 @@ TEST(XObject, FormDictionaryProblems) {
     std::string dict;
     std::string text, message;
   } cases[] = {
-      {"/BBox [0 0 612 792] /Matrix [1 0 0 1 100 0]", "A    B", "Unknown form type"},
+      // FormType is 1 and Matrix the identity when absent.
+      {"/BBox [0 0 612 792] /Matrix [1 0 0 1 100 0]", "A    B", ""},
       {"/FormType 2 /BBox [0 0 612 792] /Matrix [1 0 0 1 100 0]", "A    B", "Unknown form type"},
-      {"/FormType 1 /BBox [0 0 612 792]", "A", "Bad form matrix"},
+      {"/FormType /One /BBox [0 0 612 792] /Matrix [1 0 0 1 100 0]", "A    B",
+       "Unknown form type"},
+      {"/FormType 1 /BBox [0 0 612 792]", "AB", ""},
+      {"/BBox [0 0 612 792]", "AB", ""},
+      {"/FormType 1 /BBox [0 0 612 792] /Matrix 5", "A", "Bad form matrix"},
+      {"/FormType 1 /BBox [0 0 612 792] /Matrix << >>", "A", "Bad form matrix"},
       {"/FormType 1 /Matrix [1 0 0 1 100 0]", "A", "Bad form bounding box"},
       {"/FormType 1 /BBox 5 /Matrix [1 0 0 1 100 0]", "A", "Bad form bounding box"},
       // Short or non-numeric arrays read as 0 where they fall short.
@@ -301,6 +308,66 @@ TEST(XObject, StrayOperators) {
   size_t first = r.err.find("Unknown operator 'foo'");
   ASSERT_NE(first, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Unknown operator 'foo'", first + 1), std::string::npos) << r.err;
+}
+
+TEST(XObject, ContentEndingInsideAnInlineImageDictionary) {
+  // The dictionary read so far (without H) is used: both messages, in order.
+  for (const char *tail : {"BI /W 2", "BI /W 2 /BPC", "BI"}) {
+    OnePage p;
+    std::string text;
+    RunResult r = convert(p.build(showA + tail, ""), &text);
+    EXPECT_EQ(text, "A\n" + pageEnd) << tail;
+    size_t eof = r.err.find("End of file in inline image");
+    ASSERT_NE(eof, std::string::npos) << tail << ": " << r.err;
+    EXPECT_NE(r.err.find("Bad image parameters", eof), std::string::npos) << tail << ": " << r.err;
+  }
+  // A complete dictionary with no data left draws an empty image, silently
+  // but for the end of file.
+  OnePage p;
+  std::string text;
+  RunResult r = convert(p.build(showA + "BI /W 2 /H 2 /BPC 8 /CS /G", ""), &text);
+  EXPECT_EQ(text, "A\n" + pageEnd);
+  EXPECT_NE(r.err.find("End of file in inline image"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Bad image parameters"), std::string::npos) << r.err;
+}
+
+TEST(XObject, InlineImageClaimingMoreDataThanItHas) {
+  struct Case {
+    std::string image;
+    const char *message; // null: no message at all
+  } cases[] = {
+      // 4 bytes of data where a million are claimed: resume after EI.
+      {"BI /W 1000 /H 1000 /BPC 8 /CS /G ID abcd EI", "shorter than its dictionary claims"},
+      // The first EI with white space around it ends the data; "xEI" and
+      // "EIx" inside the data do not.
+      {"BI /W 1000 /H 1000 /BPC 8 /CS /G ID xEI EIx\nEI\n", "shorter than its dictionary claims"},
+      // Filtered data that runs into the end of the content, too.
+      {"BI /W 1000 /H 1000 /BPC 8 /CS /G /F /AHx ID 4142 EI", "shorter than its dictionary claims"},
+      // Data exactly as long as claimed: skipped as always, no message.
+      {"BI /W 4 /H 1 /BPC 8 /CS /G ID EI E\nEI", nullptr},
+  };
+  for (const Case &c : cases) {
+    OnePage p;
+    std::string text;
+    RunResult r = convert(
+        p.build(showA + c.image + " BT /F1 12 Tf 80 700 Td (B) Tj ET BT 72 600 Td (Later) Tj ET",
+                ""),
+        &text);
+    EXPECT_EQ(text.substr(0, 3), "AB\n") << c.image;
+    EXPECT_NE(text.find("\nLater\n"), std::string::npos) << c.image << "\n" << text;
+    if (c.message) {
+      // One message, and unfiltered data nothing else: the content goes on
+      // exactly after EI. (The hex decoder reports what it reads past EI.)
+      size_t at = r.err.find(c.message);
+      ASSERT_NE(at, std::string::npos) << c.image << ": " << r.err;
+      EXPECT_EQ(r.err.find(c.message, at + 1), std::string::npos) << r.err;
+      if (c.image.find("/AHx") == std::string::npos) {
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.image << ": " << r.err;
+      }
+    } else {
+      EXPECT_EQ(r.err, "") << c.image;
+    }
+  }
 }
 
 } // namespace

@@ -10,7 +10,10 @@ namespace {
 // Points errFile at a scratch file for one scope and returns what was written.
 class ErrCapture {
 public:
-  ErrCapture() : f(tmpfile()), oldFile(errFile), oldQuiet(errQuiet) { errFile = f; }
+  ErrCapture() : f(tmpfile()), oldFile(errFile), oldQuiet(errQuiet) {
+    errorResetCounts();
+    errFile = f;
+  }
   ~ErrCapture() {
     errFile = oldFile;
     errQuiet = oldQuiet;
@@ -58,4 +61,40 @@ TEST(Error, QuietWritesNothing) {
   errQuiet = gFalse;
   errorInit();
   EXPECT_EQ(errFile, stderr);
+}
+
+static int countLines(const std::string &text, const std::string &line) {
+  int n = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+    ++n;
+  return n;
+}
+
+TEST(Error, ReportsOfOneTextAreCutAfterTheLimit) {
+  ErrCapture cap;
+  // Positions apart, the text is the same; other texts count on their own.
+  for (int i = 0; i < maxReportsPerMessage + 20; ++i) {
+    error(i, "flood %d", 7);
+    if (i % 2 == 0) error(-1, "other");
+  }
+  std::string t = cap.text();
+  EXPECT_EQ(countLines(t, "flood 7\n"), maxReportsPerMessage + 1);
+  EXPECT_EQ(countLines(t, "Error: further reports of this message are suppressed: flood 7\n"), 1);
+  EXPECT_EQ(countLines(t, "Error: other\n"), (maxReportsPerMessage + 21) / 2);
+  EXPECT_EQ(countLines(t, "suppressed: other"), 0);
+  // A new document counts afresh.
+  errorResetCounts();
+  error(-1, "flood %d", 7);
+  EXPECT_EQ(countLines(cap.text(), "flood 7\n"), maxReportsPerMessage + 2);
+}
+
+TEST(Error, TextsBeyondTheCountedOnesAreNeverCut) {
+  ErrCapture cap;
+  for (int i = 0; i < maxCountedMessages; ++i)
+    error(-1, "text %d", i);
+  for (int i = 0; i < maxReportsPerMessage + 5; ++i)
+    error(-1, "late");
+  std::string t = cap.text();
+  EXPECT_EQ(countLines(t, "Error: late\n"), maxReportsPerMessage + 5);
+  EXPECT_EQ(countLines(t, "suppressed"), 0);
 }

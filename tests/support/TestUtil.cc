@@ -209,6 +209,7 @@ bool fileExists(const std::string &path) {
 }
 
 ErrorCapture::ErrorCapture() {
+  errorResetCounts();
   tmp = tmpfile();
   savedFile = errFile;
   savedQuiet = errQuiet;

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -398,4 +399,114 @@ TEST(Type1CFontFile, TruncatedAndGarbageProgramsStayInsideTheBuffer) {
       c = (unsigned char)rng();
     parseCopy(p);
   }
+}
+
+namespace {
+
+void put16(std::string &s, unsigned v) {
+  s += (char)(v >> 8);
+  s += (char)(v & 0xff);
+}
+
+// A TrueType program holding only a cmap table with the given subtables
+// (platform, encoding, bytes).
+std::string trueTypeWithCmap(const std::vector<std::tuple<int, int, std::string>> &subs) {
+  std::string cmap;
+  put16(cmap, 0);
+  put16(cmap, (unsigned)subs.size());
+  unsigned offset = 4 + 8 * (unsigned)subs.size();
+  std::string data;
+  for (auto &t : subs) {
+    put16(cmap, std::get<0>(t));
+    put16(cmap, std::get<1>(t));
+    put16(cmap, (offset + (unsigned)data.size()) >> 16);
+    put16(cmap, (offset + (unsigned)data.size()) & 0xffff);
+    data += std::get<2>(t);
+  }
+  cmap += data;
+  std::string font("\x00\x01\x00\x00", 4);
+  put16(font, 1), put16(font, 16), put16(font, 0), put16(font, 0);
+  font += "cmap";
+  font += std::string(4, '\0');
+  put16(font, 0), put16(font, 28), put16(font, (unsigned)cmap.size() >> 16),
+      put16(font, (unsigned)cmap.size() & 0xffff);
+  return font + cmap;
+}
+
+std::string format0(int code, int glyph) {
+  std::string s;
+  put16(s, 0), put16(s, 262), put16(s, 0);
+  std::string glyphs(256, '\0');
+  glyphs[code] = (char)glyph;
+  return s + glyphs;
+}
+
+std::string format6(int first, const std::vector<int> &glyphs) {
+  std::string s;
+  put16(s, 6), put16(s, 10 + 2 * (unsigned)glyphs.size()), put16(s, 0);
+  put16(s, first), put16(s, (unsigned)glyphs.size());
+  for (int g : glyphs)
+    put16(s, g);
+  return s;
+}
+
+// Segments 0x41-0x43 by delta (glyphs 10-12), 0x61-0x62 through the glyph
+// array (glyphs 20, 0), and the closing 0xFFFF.
+std::string format4() {
+  std::string s;
+  put16(s, 4), put16(s, 0), put16(s, 0);
+  put16(s, 6), put16(s, 0), put16(s, 0), put16(s, 0);
+  put16(s, 0x43), put16(s, 0x62), put16(s, 0xffff);
+  put16(s, 0);
+  put16(s, 0x41), put16(s, 0x61), put16(s, 0xffff);
+  put16(s, (10 - 0x41) & 0xffff), put16(s, 0), put16(s, 1);
+  put16(s, 0), put16(s, 4), put16(s, 0); // second: 2 words on to the glyph array
+  put16(s, 20), put16(s, 0);
+  return s;
+}
+
+} // namespace
+
+TEST(TrueTypeFontFile, CmapFormats) {
+  std::string font = trueTypeWithCmap(
+      {{1, 0, format0(0x41, 7)}, {3, 1, format6(0x30, {5, 6})}, {3, 0, format4()}});
+  TrueTypeFontFile tt(font.data(), (int)font.size());
+  EXPECT_TRUE(tt.hasCmap(3, 0));
+  EXPECT_FALSE(tt.hasCmap(3, 10));
+  const struct {
+    int platform, encoding;
+    unsigned code;
+    int glyph;
+  } cases[] = {
+      {1, 0, 0x41, 7},  {1, 0, 0x42, 0}, {1, 0, 0x141, 0}, {3, 1, 0x30, 5},    {3, 1, 0x31, 6},
+      {3, 1, 0x32, 0},  {3, 1, 0x2f, 0}, {3, 0, 0x41, 10}, {3, 0, 0x43, 12},   {3, 0, 0x44, 0},
+      {3, 0, 0x61, 20}, {3, 0, 0x62, 0}, {3, 0, 0x40, 0},  {3, 0, 0x10041, 0}, {3, 10, 0x41, 0},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(tt.mapCode(c.platform, c.encoding, c.code), c.glyph)
+        << c.platform << "," << c.encoding << " " << std::hex << c.code;
+}
+
+TEST(TrueTypeFontFile, DamageAndLimits) {
+  std::string font = trueTypeWithCmap({{3, 0, format4()}});
+  // Every cut of the program reads without going past its end (the
+  // sanitizer build sees to that); what is missing reads as zeros.
+  for (size_t n = 0; n < font.size(); ++n) {
+    std::string cut = font.substr(0, n);
+    TrueTypeFontFile tt(cut.data(), (int)cut.size());
+    int g = tt.mapCode(3, 0, 0x61);
+    EXPECT_TRUE(g >= 0 && g <= 0xffff) << n;
+    EXPECT_EQ(tt.hasCmap(3, 0), n >= 28 + 12) << n;
+  }
+  TrueTypeFontFile whole(font.data(), (int)font.size());
+  EXPECT_EQ(whole.mapCode(3, 0, 0x61), 20);
+  // Subtables past the limit are not looked at.
+  std::vector<std::tuple<int, int, std::string>> subs;
+  for (int i = 0; i < TrueTypeFontFile::maxSubtables; ++i)
+    subs.push_back({0, i, format6(0, {1})});
+  subs.push_back({3, 1, format6(0x41, {9})});
+  std::string many = trueTypeWithCmap(subs);
+  TrueTypeFontFile tt(many.data(), (int)many.size());
+  EXPECT_TRUE(tt.hasCmap(0, TrueTypeFontFile::maxSubtables - 1));
+  EXPECT_FALSE(tt.hasCmap(3, 1));
 }

@@ -81,7 +81,7 @@ const char *type1Program = "%!PS-AdobeFont-1.0: Emb-Font 001.000\n"
 
 } // namespace
 
-TEST(GfxFontDict, DirectDictionariesAndNonDictionariesAreRejected) {
+TEST(GfxFontDict, DirectDictionariesAreBuiltNonDictionariesRejected) {
   TempDir dir;
   PdfWriter w;
   int f1 = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
@@ -91,27 +91,55 @@ TEST(GfxFontDict, DirectDictionariesAndNonDictionariesAreRejected) {
                               "<< /F1 " + ref(f1) +
                                   " /F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"
                                   " /F3 " +
-                                  ref(f3) + " /F4 " + ref(num) + " /F5 99 0 R >>");
+                                  ref(f3) + " /F4 " + ref(num) +
+                                  " /F5 99 0 R /F6 << /Type /Font /Subtype /Type1"
+                                  " /BaseFont /Times-Roman >> /F7 (x) >>");
   ErrorCapture errs;
   DocFonts d(path);
   ASSERT_NE(d.fonts, nullptr);
   GfxFontDict *fonts = d.fonts;
-  EXPECT_EQ(fonts->getNumFonts(), 5);
-  ASSERT_NE(fonts->getFont(0), nullptr);
-  EXPECT_EQ(fonts->getFont(1), nullptr);
-  ASSERT_NE(fonts->getFont(2), nullptr);
-  EXPECT_EQ(fonts->getFont(3), nullptr);
-  EXPECT_EQ(fonts->getFont(4), nullptr);
-  EXPECT_EQ(fonts->getFont(5), nullptr);
+  EXPECT_EQ(fonts->getNumFonts(), 7);
+  for (int i : {0, 1, 2, 5}) {
+    EXPECT_NE(fonts->getFont(i), nullptr) << i;
+  }
+  for (int i : {3, 4, 6, 7}) {
+    EXPECT_EQ(fonts->getFont(i), nullptr) << i;
+  }
   EXPECT_EQ(fonts->lookup("F1"), fonts->getFont(0));
-  EXPECT_EQ(fonts->lookup("F2"), nullptr);
+  EXPECT_EQ(fonts->lookup("F2"), fonts->getFont(1));
   EXPECT_EQ(fonts->lookup("F3"), fonts->getFont(2));
-  EXPECT_EQ(fonts->lookup("F6"), nullptr);
+  EXPECT_EQ(fonts->lookup("F8"), nullptr);
   EXPECT_EQ(fonts->lookup("F3")->getID().num, f3);
-  EXPECT_STREQ(fonts->lookup("F3")->getName()->getCString(), "Courier");
+  EXPECT_STREQ(fonts->lookup("F2")->getName()->getCString(), "Times-Roman");
+  EXPECT_DOUBLE_EQ(fonts->lookup("F2")->getWidth((Guchar)'A'), 0.722);
+  // Direct fonts have identities no reference can have, one each, even when
+  // their dictionaries are alike.
+  Ref id2 = fonts->lookup("F2")->getID(), id6 = fonts->lookup("F6")->getID();
+  EXPECT_EQ(id2.num, directFontNum);
+  EXPECT_EQ(id6.num, directFontNum);
+  EXPECT_NE(id2.gen, id6.gen);
   EXPECT_DOUBLE_EQ(fonts->lookup("F1")->getWidth((Guchar)'A'), 0.667);
   std::vector<std::string> msg(3, "font resource is not a dictionary");
   EXPECT_EQ(errs.messages(), msg);
+}
+
+TEST(GfxFontDict, EntriesNamingOneObjectShareOneFont) {
+  TempDir dir;
+  PdfWriter w;
+  int f1 = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  int f2 = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  std::string path = writeDoc(w, dir,
+                              "<< /A " + ref(f1) + " /B " + ref(f2) + " /C " + ref(f1) + " >>");
+  ErrorCapture errs;
+  DocFonts d(path);
+  ASSERT_NE(d.fonts, nullptr);
+  GfxFontDict *fonts = d.fonts;
+  EXPECT_EQ(fonts->getNumFonts(), 3);
+  ASSERT_NE(fonts->lookup("A"), nullptr);
+  EXPECT_EQ(fonts->lookup("A"), fonts->lookup("C"));
+  EXPECT_NE(fonts->lookup("A"), fonts->lookup("B"));
+  EXPECT_STREQ(fonts->lookup("C")->getName()->getCString(), "Courier");
+  EXPECT_TRUE(errs.messages().empty());
 }
 
 TEST(GfxFontDict, EmbeddedType1ProgramSuppliesEncodingAndName) {

@@ -16,6 +16,7 @@
 #include "font/Params.h"
 #include "syntax/Parser.h"
 #include "stream/Stream.h"
+#include "DocTestUtil.h"
 #include "SyntaxTestUtil.h"
 #include "TestUtil.h"
 
@@ -630,4 +631,53 @@ TEST(GfxFont, InstalledUrwType1FontSuppliesItsEncoding) {
   } cases[] = {{97, "alpha"}, {112, "pi"}, {65, "Alpha"}, {32, "space"}, {1, "(null)"}};
   for (auto &c : cases)
     EXPECT_EQ(nameOrNull(f->getCharName(c.code)), c.name) << c.code;
+}
+
+// Where a code's characters come from, in order: ToUnicode, the glyph name,
+// the TrueType program (none here), nothing.
+TEST(GfxFont, UnicodeSources) {
+  const struct {
+    const char *dict;
+    int code;
+    std::vector<Unicode> chars;
+    GfxCharSource src;
+  } cases[] = {
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", 'A', {'A'}, charSrcName},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", 0256, {0xfb01}, charSrcName},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", 1, {}, charSrcNone},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode /Identity-H >>",
+       1,
+       {1},
+       charSrcToUnicode},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode /Identity-H >>",
+       'A',
+       {'A'},
+       charSrcToUnicode},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 5 >>",
+       'A',
+       {'A'},
+       charSrcName},
+      // A symbolic TrueType font's implicit names count when its program has nothing.
+      {"<< /Type /Font /Subtype /TrueType /BaseFont /Sym /FontDescriptor << /Flags 4 >> >>",
+       0x8e,
+       {0xe9},
+       charSrcName},
+      // Type 0 fonts are read byte by byte: their maps are not asked.
+      {"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /ToUnicode /Identity-H"
+       " /DescendantFonts [<< /Subtype /CIDFontType2 >>] >>",
+       'A',
+       {},
+       charSrcNone},
+  };
+  for (auto &c : cases) {
+    ErrorCapture errs;
+    FontFromText f(c.dict);
+    ASSERT_NE(f.get(), nullptr);
+    Unicode u[8];
+    GfxCharSource src;
+    int n = f->getUnicode(c.code, u, 8, &src);
+    EXPECT_EQ(std::vector<Unicode>(u, u + n), c.chars) << c.dict << " " << c.code;
+    EXPECT_EQ(src, c.src) << c.dict << " " << c.code;
+    EXPECT_EQ(f->getUnicode(c.code, u, 8), n);
+  }
 }

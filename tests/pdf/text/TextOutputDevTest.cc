@@ -566,6 +566,110 @@ TEST_F(TextPageTest, ColumnsFollowTheRuleOnRandomPages) {
   }
 }
 
+// The column assignment as it was before the sweep: every string still open
+// at a start is looked at for that start. Kept as the reference that the
+// sweep must match exactly, infinite and undefined edges included.
+static int presentInsideColumn(double xMin1, TextString *str2, int col2, int len2) {
+  double r = (xMin1 - str2->getXMin()) / (str2->getXMax() - str2->getXMin()) * len2;
+  if (!(r >= 0 && r < len2)) {
+    return 0;
+  }
+  return col2 + (int)r;
+}
+
+static std::vector<int> presentColumns(TextPage &page) {
+  auto key = [](double v) { return v != v ? HUGE_VAL : v; };
+  std::vector<TextString *> strs;
+  for (TextString *s = page.getStrings(); s; s = s->getNext())
+    strs.push_back(s);
+  std::stable_sort(strs.begin(), strs.end(), [&](TextString *a, TextString *b) {
+    double ax = key(a->getXMin()), bx = key(b->getXMin());
+    return ax < bx || (ax == bx && key(a->getYMin()) < key(b->getYMin()));
+  });
+  std::vector<int> col(strs.size());
+  std::vector<size_t> open; // min-heap by xMax
+  auto laterEnd = [&](size_t a, size_t b) { return strs[a]->getXMax() > strs[b]->getXMax(); };
+  int endedCol = 0;
+  for (size_t i = 0; i < strs.size(); ++i) {
+    TextString *str1 = strs[i];
+    while (!open.empty() && strs[open.front()]->getXMax() <= str1->getXMin()) {
+      size_t j = open.front();
+      endedCol = std::max(endedCol, col[j] + strs[j]->getText()->getLength() + 4);
+      std::pop_heap(open.begin(), open.end(), laterEnd);
+      open.pop_back();
+    }
+    if (str1->getXMin() != str1->getXMin()) {
+      col[i] = 0;
+      continue;
+    }
+    int col1 = endedCol;
+    for (size_t j : open) {
+      if (strs[j]->getXMin() < str1->getXMin()) {
+        col1 = std::max(col1, presentInsideColumn(str1->getXMin(), strs[j], col[j],
+                                                  strs[j]->getText()->getLength()));
+      }
+    }
+    col[i] = col1;
+    if (str1->getXMax() == str1->getXMax()) {
+      open.push_back(i);
+      std::push_heap(open.begin(), open.end(), laterEnd);
+    }
+  }
+  std::vector<int> inReadingOrder;
+  for (TextString *s = page.getStrings(); s; s = s->getNext()) {
+    inReadingOrder.push_back(col[std::find(strs.begin(), strs.end(), s) - strs.begin()]);
+  }
+  return inReadingOrder;
+}
+
+// Random pages of every shape against the present algorithm: coarse and fine
+// positions, stacks at one x, long strings passed inside at many starts,
+// huge, infinite and undefined edges, widths that overflow.
+TEST_F(TextPageTest, ColumnSweepMatchesThePresentAlgorithm) {
+  std::mt19937 rng(23);
+  const double inf = HUGE_VAL, nan = std::nan("");
+  for (int round = 0; round < 120; ++round) {
+    TextPage page(textOutLatin1, round % 3 == 0);
+    int kind = round % 6;
+    int n = round < 30 ? 1 + rng() % 60 : 200 + rng() % 2500;
+    for (int i = 0; i < n; ++i) {
+      double x, w = 1.0 + rng() % 12;
+      int len = 1 + rng() % 6;
+      if (kind == 0) {
+        x = 10.0 * (rng() % 30);
+      } else if (kind == 1) {
+        x = (rng() % 600000) / 1000.0;
+      } else if (kind == 2) {
+        x = rng() % 4 ? 72 : 72 + rng() % 5; // stacked lines
+        len = 20 + rng() % 60;
+        w = 5 + rng() % 3;
+      } else if (kind == 3) {
+        x = 72 + (rng() % 100000) / 100000.0; // long strings, starts close together
+        len = 100 + rng() % 300;
+        w = 0.5 + (rng() % 10) / 10.0;
+      } else if (kind == 4) {
+        x = (rng() % 2 ? 1 : -1) * std::ldexp(1.0 + (rng() % 1000) / 1000.0, 1000 + rng() % 23);
+        w = std::ldexp(1.0, 1000 + rng() % 23);
+      } else {
+        x = 10.0 * (rng() % 30);
+        int odd = rng() % 8;
+        if (odd == 0) x = rng() % 2 ? inf : -inf;
+        if (odd == 1) x = nan;
+        if (odd == 2) w = rng() % 2 ? inf : nan;
+        if (odd == 3) w = -2.0;
+        if (odd == 4) w = 1e308;
+      }
+      str(page, x, 13.0 * (rng() % 40), len, w);
+    }
+    page.coalesce();
+    dumped(page);
+    std::vector<int> got;
+    for (TextString *s = page.getStrings(); s; s = s->getNext())
+      got.push_back(s->getCol());
+    ASSERT_EQ(got, presentColumns(page)) << "round " << round << " kind " << kind;
+  }
+}
+
 // The same with a Helvetica font (standard encoding names), so that bytes
 // are letters; positions still come from the test, 10 points per glyph.
 class TextPageFontTest : public TextPageTest {
@@ -608,7 +712,9 @@ TEST_F(TextPageFontTest, SubstitutionTextsShareTheGlyphAdvance) {
   text(page, 100, 100, "a\x01\x02", 12);
   TextString *s = page.getStrings();
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(std::string(s->getText()->getCString()), "afi...");
+  GString bytes;
+  s->getText()->appendTo(&bytes, 0, s->getText()->getLength(), textOutASCII7);
+  EXPECT_EQ(std::string(bytes.getCString()), "afi...");
   const double right[] = {112, 118, 124, 128, 132, 136};
   for (int i = 0; i < 6; ++i)
     EXPECT_DOUBLE_EQ(s->getXRight(i), right[i]) << i;

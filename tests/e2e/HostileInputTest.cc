@@ -1,0 +1,228 @@
+// Crafted files that ask for far more work or memory than their size,
+// through the real program: each limit is hit, reported once, and the
+// conversion goes on (the next page afresh), within 256 MB of address space
+// outside the sanitizer build. Timings are in bench/HostileBench.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include "HostileDocs.h"
+#include "PdfWriter.h"
+#include "TestUtil.h"
+#include "content/Gfx.h"
+#include "font/GfxFont.h"
+#include "stream/Stream.h"
+#include "support/Error.h"
+#include "text/TextOutputDev.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool sanitized = true; // the sanitizer reserves terabytes of address space
+#else
+const bool sanitized = false;
+#endif
+
+const int memoryLimitKB = 256 * 1024;
+
+// Runs quarlow with `args` under an address-space limit (none in the
+// sanitizer build).
+RunResult runLimited(const std::vector<std::string> &args, int limitKB = memoryLimitKB) {
+  if (sanitized) return runQuarlow(args);
+  std::vector<std::string> shArgs = {
+      "-c", "ulimit -v " + std::to_string(limitKB) + " && exec \"$0\" \"$@\"", QUARLOW_BIN};
+  shArgs.insert(shArgs.end(), args.begin(), args.end());
+  return runProgram("/bin/sh", shArgs);
+}
+
+struct Converted {
+  RunResult run;
+  std::string text;
+};
+
+Converted convert(const std::string &pdf) {
+  TempDir dir;
+  Converted c;
+  c.run = runLimited({dir.write("in.pdf", pdf), dir.file("out.txt")});
+  c.text = readWholeFile(dir.file("out.txt"));
+  return c;
+}
+
+int count(const std::string &hay, const std::string &needle) {
+  int n = 0;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
+    ++n;
+  return n;
+}
+
+const std::string nextPage = "Next\n\n\f\n\n";
+
+// Page 1 spends a budget with one message; page 2 converts afresh.
+void expectPageBudgetSpent(const Converted &c, const std::string &what) {
+  EXPECT_EQ(c.run.status, 0) << c.run.err.substr(0, 2000);
+  EXPECT_EQ(count(c.run.err, "Page needs more than"), 1) << c.run.err.substr(0, 2000);
+  EXPECT_EQ(count(c.run.err, what + "; rest of page skipped"), 1) << c.run.err.substr(0, 2000);
+  ASSERT_GE(c.text.size(), nextPage.size());
+  EXPECT_EQ(c.text.substr(c.text.size() - nextPage.size()), nextPage);
+}
+
+TEST(HostileInput, FormFanOutSpendsTheFormDrawBudget) {
+  for (int fanOut : {2, 10}) {
+    Converted c = convert(hostile::formFanOut(fanOut, fanOut == 2 ? 22 : 8));
+    expectPageBudgetSpent(c, std::to_string(Gfx::maxPageFormDraws) + " form draws");
+    EXPECT_EQ(c.text.substr(0, 4), "Fan\n") << fanOut;
+  }
+  // Just within the budget: no message.
+  int depth = 1;
+  while ((2 << depth) - 2 <= Gfx::maxPageFormDraws)
+    ++depth;
+  Converted c = convert(hostile::formFanOut(2, depth - 1));
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_EQ(c.run.err, "");
+}
+
+TEST(HostileInput, OperatorGlyphAndByteBudgets) {
+  // One stream listed over and over.
+  int perStream = 1 << 20;
+  Converted ops =
+      convert(hostile::repeatedStream("", "n\n", perStream, Gfx::maxPageOps / (perStream / 2) + 1));
+  expectPageBudgetSpent(ops, std::to_string(Gfx::maxPageOps) + " operators");
+
+  Converted glyphs =
+      convert(hostile::repeatedStream("BT /F1 1 Tf", "(" + std::string(999, 'a') + ") Tj\n",
+                                      1 << 20, Gfx::maxPageGlyphs / 1000000 + 1));
+  expectPageBudgetSpent(glyphs, std::to_string(Gfx::maxPageGlyphs) + " glyphs");
+
+  std::string comment = "%" + std::string(1022, 'x') + "\n";
+  Converted bytes = convert(hostile::repeatedStream(
+      "", comment, 1 << 20, (int)(Gfx::maxPageContentBytes / (1 << 20)) + 1));
+  expectPageBudgetSpent(bytes, std::to_string(Gfx::maxPageContentBytes) + " decoded content bytes");
+}
+
+TEST(HostileInput, StringsPerPageAreBounded) {
+  Converted c = convert(hostile::repeatedShows(100000, TextPage::maxStrings / 100000 + 1));
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_EQ(count(c.run.err, "More than " + std::to_string(TextPage::maxStrings) +
+                                 " strings on one page; the rest of its text is dropped"),
+            1)
+      << c.run.err;
+  EXPECT_EQ(count(c.text, "a"), TextPage::maxStrings);
+  EXPECT_EQ(c.text.substr(c.text.size() - nextPage.size()), nextPage);
+}
+
+TEST(HostileInput, FilterChainsAreBounded) {
+  Converted ok = convert(hostile::longFilterChain(Stream::maxFilters));
+  EXPECT_EQ(ok.run.status, 0);
+  EXPECT_EQ(ok.run.err, "");
+  EXPECT_NE(ok.text.find("B\n"), std::string::npos) << ok.text;
+  Converted tooLong = convert(hostile::longFilterChain(Stream::maxFilters + 1));
+  EXPECT_EQ(tooLong.run.status, 0);
+  EXPECT_NE(tooLong.run.err.find("Too many filters (" + std::to_string(Stream::maxFilters + 1) +
+                                 ") in stream"),
+            std::string::npos)
+      << tooLong.run.err;
+  EXPECT_EQ(tooLong.text, "A\n\n\f\n\n");
+  Converted huge = convert(hostile::longFilterChain(30000));
+  EXPECT_EQ(huge.run.status, 0);
+  EXPECT_EQ(huge.text, "A\n\n\f\n\n");
+}
+
+TEST(HostileInput, FontNamesOfOneObjectShareOneFont) {
+  Converted c = convert(hostile::manyFontNames(100000));
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_EQ(c.run.err, "");
+  EXPECT_EQ(c.text, "A\n\n\f\n\n");
+}
+
+TEST(HostileInput, FontsInUseAreBounded) {
+  Converted at = convert(hostile::manyFontObjects(GfxFontDict::maxLiveFonts));
+  EXPECT_EQ(at.run.status, 0);
+  EXPECT_EQ(at.run.err, "");
+  EXPECT_EQ(at.text, "AB\n\n\f\n\n");
+  Converted over = convert(hostile::manyFontObjects(GfxFontDict::maxLiveFonts + 1));
+  EXPECT_EQ(over.run.status, 0);
+  EXPECT_NE(over.run.err.find("More than " + std::to_string(GfxFontDict::maxLiveFonts) +
+                              " fonts in use; font 'F" + std::to_string(GfxFontDict::maxLiveFonts) +
+                              "' and later ones not built"),
+            std::string::npos)
+      << over.run.err.substr(0, 1000);
+  // The last name has no font: B comes out in the font still selected.
+  EXPECT_NE(
+      over.run.err.find("unknown font tag 'F" + std::to_string(GfxFontDict::maxLiveFonts) + "'"),
+      std::string::npos);
+  EXPECT_EQ(over.text, "AB\n\n\f\n\n");
+}
+
+TEST(HostileInput, MessageFloodsAreCut) {
+  const std::string msg = "Unknown operator 'foo'";
+  Converted at = convert(hostile::messageFlood(maxReportsPerMessage));
+  EXPECT_EQ(count(at.run.err, msg), maxReportsPerMessage);
+  EXPECT_EQ(count(at.run.err, "suppressed"), 0);
+  Converted over = convert(hostile::messageFlood(100000));
+  EXPECT_EQ(over.run.status, 0);
+  EXPECT_EQ(count(over.run.err, msg), maxReportsPerMessage + 1);
+  EXPECT_EQ(count(over.run.err, "\n"), maxReportsPerMessage + 1);
+  EXPECT_NE(
+      over.run.err.find("Error: further reports of this message are suppressed: " + msg + "\n"),
+      std::string::npos);
+  EXPECT_EQ(over.text, "A\n\n\f\n\n");
+}
+
+TEST(HostileInput, MillionElementArray) {
+  Converted c = convert(hostile::bigArray(1000000));
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_EQ(c.run.err, "");
+  EXPECT_EQ(c.text, "A\n\n\f\n\n");
+}
+
+TEST(HostileInput, ManyOverlappingLines) {
+  Converted lines = convert(hostile::leftAlignedLines(100000));
+  EXPECT_EQ(lines.run.status, 0);
+  EXPECT_EQ(count(lines.text, "\n"), 100000 + 3);
+  Converted stacked = convert(hostile::stackedAtOneX(100000));
+  EXPECT_EQ(stacked.run.status, 0);
+  EXPECT_EQ(count(stacked.text, "word"), 100000);
+}
+
+TEST(HostileInput, OutOfMemoryExitsAndRemovesTheTextFile) {
+  if (sanitized) GTEST_SKIP() << "address-space limits do not apply under the sanitizer";
+  TempDir dir;
+  std::string in = dir.write("in.pdf", hostile::repeatedShows(100000, 3));
+  std::string out = dir.file("out.txt");
+  for (const char *quiet : {"", "-q"}) {
+    std::vector<std::string> args = {in, out};
+    if (*quiet) args.insert(args.begin(), quiet);
+    RunResult r = runLimited(args, 48 * 1024);
+    EXPECT_EQ(r.status, 1) << r.err.substr(0, 2000);
+    EXPECT_FALSE(r.signaled);
+    EXPECT_EQ(r.err.substr(r.err.size() - 14), "Out of memory\n") << r.err.substr(0, 2000);
+    EXPECT_FALSE(fileExists(out));
+  }
+}
+
+TEST(HostileInput, TextFileThatIsThePdfFileIsRefused) {
+  TempDir dir;
+  std::string pdf = simplePdf({"BT /F1 12 Tf 72 700 Td (A) Tj ET"});
+  std::string in = dir.write("x.pdf", pdf);
+  ASSERT_EQ(symlink(in.c_str(), dir.file("sym.pdf").c_str()), 0);
+  ASSERT_EQ(link(in.c_str(), dir.file("hard.pdf").c_str()), 0);
+  RunOptions opts;
+  opts.cwd = dir.path();
+  for (const std::string &target :
+       {in, std::string("./x.pdf"),
+        dir.path() + "/../" + dir.path().substr(dir.path().rfind('/') + 1) + "/x.pdf",
+        dir.file("sym.pdf"), dir.file("hard.pdf")}) {
+    RunResult r = runQuarlow({"x.pdf", target}, opts);
+    EXPECT_EQ(r.status, 3) << target;
+    EXPECT_NE(r.err.find("is the PDF file itself; nothing written"), std::string::npos) << r.err;
+    EXPECT_EQ(readWholeFile(in), pdf) << target;
+  }
+  // The default name of a file not ending in .pdf cannot be the file, but
+  // an explicit other file is fine.
+  RunResult r = runQuarlow({"x.pdf", "y.txt"}, opts);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readWholeFile(dir.file("y.txt")), "A\n\n\f\n\n");
+}
+
+} // namespace

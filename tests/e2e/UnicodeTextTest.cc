@@ -1,0 +1,494 @@
+// Characters from ToUnicode maps and glyph names through the real program:
+// hand-written maps (ligature, surrogate pair, array range, two-byte
+// codespace, usecmap, damage), in UTF-8 and in the 8-bit sets, and -utf8
+// with the other options.
+#include <algorithm>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+
+#include "PdfWriter.h"
+#include "TestUtil.h"
+#include "font/GfxFont.h"
+#include "font/ToUnicodeMap.h"
+#include "text/TextOutputDev.h"
+
+namespace {
+
+std::string ref(int num) { return std::to_string(num) + " 0 R"; }
+
+const char *cmapHead = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                       "/CMapName /Test-UCS def /CMapType 2 def\n";
+const char *cmapTail = "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+
+// A TrueType font (no program, all codes 600 wide) with the given extra
+// entries, e.g. "/ToUnicode 3 0 R".
+int addFont(PdfWriter &w, const std::string &extra) {
+  std::string widths;
+  for (int i = 0; i < 256; ++i)
+    widths += " 600";
+  return w.add("<< /Type /Font /Subtype /TrueType /BaseFont /Test /FirstChar 0 /LastChar 255"
+               " /Widths [" +
+               widths + "] " + extra + " >>");
+}
+
+// One page per content stream, all with the font /F1.
+std::string pages(PdfWriter &w, int font, const std::vector<std::string> &contents) {
+  int parent = w.reserve();
+  std::string kids;
+  for (const std::string &content : contents) {
+    int stream = w.addStream("", content);
+    kids +=
+        ref(w.add("<< /Type /Page /Parent " + ref(parent) + " /MediaBox [0 0 612 792] /Contents " +
+                  ref(stream) + " /Resources << /Font << /F1 " + ref(font) + " >> >> >>")) +
+        " ";
+  }
+  w.set(parent,
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>");
+  w.setRoot(w.add("<< /Type /Catalog /Pages " + ref(parent) + " >>"));
+  return w.build();
+}
+
+// Lines of hex strings, one below the other.
+std::string showLines(const std::vector<std::string> &hexLines) {
+  std::string s = "BT /F1 10 Tf 72 700 Td";
+  for (const std::string &h : hexLines)
+    s += " <" + h + "> Tj 0 -14 Td";
+  return s + " ET";
+}
+
+// The non-blank lines of a page's text, without their leading spaces.
+std::vector<std::string> textLines(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    size_t start = line.find_first_not_of(' ');
+    if (start != std::string::npos && line != "\f") lines.push_back(line.substr(start));
+    pos = end + 1;
+  }
+  return lines;
+}
+
+RunResult run(const TempDir &dir, const std::vector<std::string> &args) {
+  RunOptions opts;
+  opts.env.push_back("HOME=" + dir.path());
+  return runQuarlow(args, opts);
+}
+
+const char *hint = "-utf8 writes them";
+
+// A map with every destination form; the page shows one word per line.
+class UnicodeText : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string map = std::string(cmapHead) +
+                      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                      "6 beginbfchar\n"
+                      "<01> <006600660069>\n" // a ligature glyph mapped to "ffi"
+                      "<02> <D83DDE00>\n"     // U+1F600, a surrogate pair
+                      "<03> <FB02>\n"         // the fl ligature character
+                      "<04> <201C> <05> <201D> <06> <20AC>\n"
+                      "endbfchar\n"
+                      "3 beginbfrange\n"
+                      "<10> <13> [<0141> <00F3> <0064> <017A>]\n"
+                      "<41> <5A> <0041>\n<61> <7A> <0061>\n"
+                      "endbfrange\n" +
+                      cmapTail;
+    PdfWriter w;
+    int cmap = w.addStream("", map);
+    int font = addFont(w, "/ToUnicode " + ref(cmap));
+    pdf = dir.write("map.pdf", pages(w, font,
+                                     {showLines({"6F016365", "10111213", "040605", "02", "036F77"}),
+                                      showLines({"6C617374"})}));
+  }
+  std::vector<std::string> convert(const std::string &option, RunResult *r = nullptr) {
+    std::vector<std::string> args;
+    if (!option.empty()) args.push_back(option);
+    args.push_back(pdf);
+    args.push_back("-");
+    RunResult res = run(dir, args);
+    EXPECT_EQ(res.status, 0);
+    if (r) *r = res;
+    return textLines(res.out);
+  }
+  TempDir dir;
+  std::string pdf;
+};
+
+TEST_F(UnicodeText, EachSetWritesTheCharactersItHas) {
+  const struct {
+    const char *option;
+    std::vector<std::string> lines;
+    bool hinted;
+  } cases[] = {
+      {"-utf8",
+       {"office",
+        "\xc5\x81\xc3\xb3"
+        "d\xc5\xba",
+        "\xe2\x80\x9c\xe2\x82\xac\xe2\x80\x9d", "\xf0\x9f\x98\x80", "flow", "last"},
+       false},
+      {"",
+       {"office",
+        "L\xf3"
+        "d ",
+        "\" \"", "flow", "last"},
+       true},
+      {"-latin2",
+       {"office",
+        "\xa3\xf3"
+        "d\xbc",
+        "\" \"", "flow", "last"},
+       true},
+      {"-ascii7", {"office", "Lod ", "\" \"", "flow", "last"}, true},
+  };
+  for (auto &c : cases) {
+    RunResult r;
+    EXPECT_EQ(convert(c.option, &r), c.lines) << c.option;
+    size_t at = r.err.find(hint);
+    EXPECT_EQ(at != std::string::npos, c.hinted) << c.option << r.err;
+    if (at != std::string::npos) {
+      EXPECT_EQ(r.err.find(hint, at + 1), std::string::npos); // once
+    }
+  }
+  RunResult r;
+  convert("-q", &r);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(UnicodeText, Utf8WinsAndWorksWithOtherOptions) {
+  std::vector<std::string> utf8 = convert("-utf8");
+  for (const char *other : {"-ascii7", "-latin2", "-latin5"}) {
+    RunResult r = run(dir, {other, "-utf8", pdf, "-"});
+    EXPECT_EQ(textLines(r.out), utf8) << other;
+  }
+  RunResult r = run(dir, {"-utf8", "-raw", "-f", "2", "-l", "2", pdf, "-"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(textLines(r.out), std::vector<std::string>{"last"});
+  // No byte-order mark; written to a file as to standard output.
+  EXPECT_EQ(utf8.front().substr(0, 3), "off");
+  std::string out = dir.file("out.txt");
+  EXPECT_EQ(run(dir, {"-utf8", pdf, out}).status, 0);
+  EXPECT_EQ(textLines(readWholeFile(out)), utf8);
+}
+
+// Two strings on one line: the second starts at a column that counts the
+// characters of the first, not its bytes.
+TEST(UnicodeTextLayout, ColumnsCountCharacters) {
+  TempDir dir;
+  std::string map = std::string(cmapHead) + "1 beginbfrange <41> <5A> <0410> endbfrange\n" +
+                    "1 beginbfchar <20> <0020> endbfchar\n" + cmapTail;
+  PdfWriter w;
+  int cmap = w.addStream("", map);
+  int font = addFont(w, "/ToUnicode " + ref(cmap));
+  // Line 1: "AB" then "CD" well to the right; line 2: four glyphs from the
+  // same left edge, so that the column of "CD" lines up over them.
+  std::string pdf =
+      dir.write("cols.pdf", pages(w, font,
+                                  {"BT /F1 10 Tf 72 700 Td (AB) Tj 60 0 Td (CD) Tj ET "
+                                   "BT /F1 10 Tf 72 686 Td (ABCDEFGHIJKLMN) Tj ET"}));
+  RunResult latin = run(dir, {pdf, "-"});
+  RunResult utf8 = run(dir, {"-utf8", pdf, "-"});
+  std::string l1 = latin.out.substr(0, latin.out.find('\n'));
+  std::string u1 = utf8.out.substr(0, utf8.out.find('\n'));
+  // Cyrillic has no place in Latin-1: spaces, one per character.
+  EXPECT_EQ(l1.find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(u1, "\xd0\x90\xd0\x91" + std::string(l1.size() - 4, ' ') + "\xd0\x92\xd0\x93");
+}
+
+TEST(UnicodeTextMaps, TwoByteCodespaceUseCMapAndIdentity) {
+  TempDir dir;
+  PdfWriter w;
+  // Two-byte source codes for a simple font's one-byte codes.
+  int twoByte = w.addStream("", std::string(cmapHead) +
+                                    "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                    "1 beginbfrange <0041> <0043> <03B1> endbfrange\n" +
+                                    cmapTail);
+  int base = w.addStream("", std::string(cmapHead) +
+                                 "2 beginbfchar <41> <0410> <42> <0411> endbfchar\n" + cmapTail);
+  int used =
+      w.addStream("/UseCMap " + ref(base), std::string(cmapHead) + "/Base usecmap\n" +
+                                               "1 beginbfchar <42> <0062> endbfchar\n" + cmapTail);
+  int f1 = addFont(w, "/ToUnicode " + ref(twoByte));
+  int f2 = addFont(w, "/ToUnicode " + ref(used));
+  int f3 = addFont(w, "/ToUnicode /Identity-H");
+  int parent = w.reserve();
+  int stream = w.addStream("", "BT /F1 10 Tf 72 700 Td (ABC) Tj ET BT /F2 10 Tf 72 680 Td (ABC) Tj"
+                               " ET BT /F3 10 Tf 72 660 Td (ABC) Tj ET");
+  int page = w.add("<< /Type /Page /Parent " + ref(parent) + " /MediaBox [0 0 612 792] /Contents " +
+                   ref(stream) + " /Resources << /Font << /F1 " + ref(f1) + " /F2 " + ref(f2) +
+                   " /F3 " + ref(f3) + " >> >> >>");
+  w.set(parent, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+  w.setRoot(w.add("<< /Type /Catalog /Pages " + ref(parent) + " >>"));
+  std::string pdf = dir.write("maps.pdf", w.build());
+  RunResult r = run(dir, {"-utf8", pdf, "-"});
+  EXPECT_EQ(r.err, "");
+  // C has no entry in the used map's user: it keeps its glyph name.
+  EXPECT_EQ(textLines(r.out), (std::vector<std::string>{"\xce\xb1\xce\xb2\xce\xb3",
+                                                        "\xd0\x90"
+                                                        "bC",
+                                                        "ABC"}));
+  RunResult latin2 = run(dir, {"-latin2", pdf, "-"});
+  // Greek and Cyrillic have no place in Latin-2: spaces (a blank line).
+  EXPECT_EQ(textLines(latin2.out), (std::vector<std::string>{"bC", "ABC"}));
+}
+
+TEST(UnicodeTextMaps, DamagedMapIsReportedOnceAndReadAsFarAsItGoes) {
+  TempDir dir;
+  PdfWriter w;
+  int cmap = w.addStream("", std::string(cmapHead) +
+                                 "2 beginbfchar <48> <0048> <69> 7 endbfchar\n"
+                                 "1 beginbfrange <61> <63> [<0061> /x <0063>\n"
+                                 "1 beginbfchar <21> <00A1> endbfchar\n" +
+                                 cmapTail + ") } <4");
+  int font = addFont(w, "/ToUnicode " + ref(cmap));
+  std::string pdf =
+      dir.write("bad.pdf", pages(w, font, {showLines({"486921", "616263"}), showLines({"4869"})}));
+  RunResult r = run(dir, {"-utf8", pdf, "-"});
+  EXPECT_EQ(r.status, 0);
+  size_t at = r.err.find("Damaged ToUnicode CMap");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  // Once per font, not per page or per bad token.
+  EXPECT_EQ(r.err.find("Error", at + 1), std::string::npos) << r.err;
+  // i (a number for destination) and b (a name in the array) keep their
+  // glyph names; the array's lost ']' does not cost the entry after it.
+  EXPECT_EQ(textLines(r.out), (std::vector<std::string>{"Hi\xc2\xa1", "abc", "Hi"}));
+}
+
+// Word processors map their spaces to U+00A0: a space in every set, no hint.
+TEST(UnicodeTextMaps, NoBreakSpaceIsASpace) {
+  TempDir dir;
+  PdfWriter w;
+  int cmap = w.addStream("", std::string(cmapHead) +
+                                 "2 beginbfchar <20> <00A0> <61> <0061> endbfchar\n" + cmapTail);
+  int font = addFont(w, "/ToUnicode " + ref(cmap));
+  std::string pdf = dir.write("nbsp.pdf", pages(w, font, {showLines({"612061"})}));
+  for (std::string set : {"", "-ascii7", "-latin2", "-latin5"}) {
+    std::vector<std::string> args{pdf, "-"};
+    if (!set.empty()) args.insert(args.begin(), set);
+    RunResult r = run(dir, args);
+    EXPECT_EQ(textLines(r.out), std::vector<std::string>{"a a"}) << set;
+    EXPECT_EQ(r.err, "") << set;
+  }
+  EXPECT_EQ(textLines(run(dir, {"-utf8", pdf, "-"}).out), std::vector<std::string>{"a\xc2\xa0"
+                                                                                   "a"});
+}
+
+TEST(UnicodeTextMaps, CharactersOfOneGlyphAreBounded) {
+  TempDir dir;
+  std::string tm;
+  for (int i = 0; i < ToUnicodeMap::maxDestChars; ++i)
+    tm += "2122";
+  PdfWriter w;
+  int cmap = w.addStream("", std::string(cmapHead) + "1 beginbfchar <41> <" + tm + "> endbfchar\n" +
+                                 cmapTail);
+  int font = addFont(w, "/ToUnicode " + ref(cmap));
+  std::string pdf = dir.write("tm.pdf", pages(w, font, {showLines({"41"})}));
+  std::string utf8;
+  for (int i = 0; i < ToUnicodeMap::maxDestChars; ++i)
+    utf8 += "\xe2\x84\xa2";
+  EXPECT_EQ(textLines(run(dir, {"-utf8", pdf, "-"}).out), std::vector<std::string>{utf8});
+  // ASCII writes each as "TM": the glyph's text stops at maxGlyphChars.
+  std::string ascii;
+  for (int i = 0; i < TextString::maxGlyphChars / 2; ++i)
+    ascii += "TM";
+  EXPECT_EQ(textLines(run(dir, {"-ascii7", pdf, "-"}).out), std::vector<std::string>{ascii});
+}
+
+// Past the per-document cache the maps are read again on every page, with
+// the same result.
+TEST(UnicodeTextMaps, MapsBeyondTheCacheAreReadPerPage) {
+  TempDir dir;
+  PdfWriter w;
+  const int numFonts = maxCachedToUnicodeMaps + 1;
+  std::string fonts, content;
+  for (int i = 0; i < numFonts; ++i) {
+    int cmap =
+        w.addStream("", std::string(cmapHead) + "1 beginbfchar <41> <0042> endbfchar\n" + cmapTail);
+    int font = addFont(w, "/ToUnicode " + ref(cmap));
+    fonts += "/F" + std::to_string(i) + " " + ref(font) + " ";
+    content +=
+        "BT /F" + std::to_string(i) + " 10 Tf 72 " + std::to_string(750 - 2 * i) + " Td (A) Tj ET ";
+  }
+  int parent = w.reserve();
+  std::string kids;
+  for (int p = 0; p < 2; ++p) {
+    int stream = w.addStream("", content);
+    kids +=
+        ref(w.add("<< /Type /Page /Parent " + ref(parent) + " /MediaBox [0 0 612 792] /Contents " +
+                  ref(stream) + " /Resources << /Font << " + fonts + ">> >> >>")) +
+        " ";
+  }
+  w.set(parent, "<< /Type /Pages /Kids [" + kids + "] /Count 2 >>");
+  w.setRoot(w.add("<< /Type /Catalog /Pages " + ref(parent) + " >>"));
+  std::string pdf = dir.write("many.pdf", w.build());
+  for (const char *page : {"1", "2"}) {
+    RunResult r = run(dir, {"-utf8", "-f", page, "-l", page, pdf, "-"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), 'B'), numFonts) << page;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), 'A'), 0) << page;
+  }
+}
+
+// Fonts without ToUnicode in UTF-8: characters by glyph name, ligatures as
+// letters, old-style digits as digits, code-like names as Latin-1 reads them.
+TEST(UnicodeTextNames, GlyphNamesInUtf8) {
+  TempDir dir;
+  PdfWriter w;
+  int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << "
+                   "/BaseEncoding /WinAnsiEncoding /Differences [1 /fi /ffl /Lslash /uni20AC "
+                   "/f_f /a.sc /oneoldstyle /G41 /Asmall /afii10017] >> >>");
+  std::string pdf = dir.write("names.pdf", pages(w, font,
+                                                 {"BT /F1 10 Tf 72 700 Td <01 6F 02 20 "
+                                                  "03 04 20 05 20 06 07 20 92 8E E9> Tj"
+                                                  " 0 -14 Td <08 09 0A> Tj ET"}));
+  RunResult r = run(dir, {"-utf8", pdf, "-"});
+  EXPECT_EQ(r.err, "");
+  // 0x92 is quoteright and 0x8E a bullet in WinAnsiEncoding; G41 is decimal
+  // 41 as the 8-bit sets read it; Asmall is private use in the glyph list
+  // and, as in Latin-1, has no text.
+  EXPECT_EQ(textLines(r.out), (std::vector<std::string>{"fioffl \xc5\x81\xe2\x82\xac ff a1 "
+                                                        "\xe2\x80\x99\xe2\x80\xa2\xc3\xa9",
+                                                        ") \xd0\x90"}));
+  // Latin-1 as before, by name: substitution texts, or spaces for names it
+  // does not know.
+  RunResult latin1 = run(dir, {pdf, "-"});
+  EXPECT_EQ(textLines(latin1.out), (std::vector<std::string>{"fioffl L     1 '*\xe9", ")  "}));
+}
+
+std::string fixture(const std::string &name) {
+  return std::string(QUARLOW_SOURCE_DIR) + "/tests/data/unicode/" + name;
+}
+
+// reportlab embeds DejaVu as subsets of simple TrueType fonts with
+// ToUnicode maps: every script comes out, and each 8-bit set writes what it
+// holds (the rest as spaces, so Cyrillic and Greek lines are blank).
+TEST(UnicodeTextFixtures, ReportlabDejaVu) {
+  TempDir dir;
+  const struct {
+    const char *option;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"-utf8",
+       {"Caf\xc3\xa9 d\xc3\xa9j\xc3\xa0 vu, na\xc3\xafve fa\xc3\xa7"
+        "ade",
+        "\xd0\x96\xd0\xb5\xd0\xbb\xd1\x82\xd1\x8b\xd0\xb9 "
+        "\xd0\xa1\xd1\x8a\xd0\xb5\xd1\x88\xd1\x8c \xd0\xb5\xd1\x89\xd1\x91",
+        "\xce\x91\xce\xbb\xcf\x86\xce\xac\xce\xb2\xce\xb7\xcf\x84\xce\xbf "
+        "\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac",
+        "\xc5\x81\xc3\xb3"
+        "d\xc5\xba \xc5\xbb\xc3\xb3\xc5\x82\xc4\x87 "
+        "\xe2\x80\x9cquoted\xe2\x80\x9d 20 \xe2\x82\xac",
+        "official affine flow"}},
+      {"",
+       {"Caf\xe9 d\xe9j\xe0 vu, na\xefve fa\xe7"
+        "ade",
+        "L\xf3"
+        "d   \xf3l  \"quoted\" 20  ",
+        "official affine flow"}},
+      {"-latin2",
+       {"Caf\xe9 d\xe9j  vu, na ve fa\xe7"
+        "ade",
+        "\xa3\xf3"
+        "d\xbc \xaf\xf3\xb3\xe6 \"quoted\" 20  ",
+        "official affine flow"}},
+      {"-ascii7",
+       {"Cafe deja vu, naive facade", "Lod   ol  \"quoted\" 20  ", "official affine flow"}},
+  };
+  for (auto &c : cases) {
+    std::vector<std::string> args;
+    if (*c.option) args.push_back(c.option);
+    args.push_back(fixture("reportlab-dejavu.pdf"));
+    args.push_back("-");
+    RunResult r = run(dir, args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(textLines(r.out), c.lines) << c.option;
+  }
+}
+
+// cairo writes the glyphs that WinAnsiEncoding holds in a simple TrueType
+// subset with a ToUnicode map, the others (Cyrillic, Greek, Polish letters,
+// pango's ligatures) in a Type 0 font, which gives no text yet.
+TEST(UnicodeTextFixtures, CairoPangoSimpleSubset) {
+  TempDir dir;
+  RunResult utf8 = run(dir, {"-utf8", fixture("cairo-pango.pdf"), "-"});
+  std::vector<std::string> lines = textLines(utf8.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Caf\xc3\xa9 d\xc3\xa9j\xc3\xa0 vu, na\xc3\xafve fa\xc3\xa7"
+                      "ade");
+  EXPECT_NE(lines[1].find("\xe2\x80\x9cquoted\xe2\x80\x9d 20 \xe2\x82\xac"), std::string::npos);
+  RunResult latin1 = run(dir, {fixture("cairo-pango.pdf"), "-"});
+  lines = textLines(latin1.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Caf\xe9 d\xe9j\xe0 vu, na\xefve fa\xe7"
+                      "ade");
+  EXPECT_NE(lines[1].find("\"quoted\" 20  "), std::string::npos);
+}
+
+// A TrueType program with nothing but a cmap table holding one (3,0)
+// subtable of format 4: each [first, last] segment maps to glyphs 1, 2, ...
+std::string symbolProgram(const std::vector<std::pair<int, int>> &segments) {
+  auto be16 = [](std::string &s, int v) {
+    s += (char)(v >> 8);
+    s += (char)(v & 0xff);
+  };
+  std::vector<std::pair<int, int>> segs = segments;
+  segs.push_back({0xffff, 0xffff});
+  int n = (int)segs.size();
+  std::string sub;
+  be16(sub, 4);
+  be16(sub, 16 + 8 * n); // length
+  be16(sub, 0);
+  be16(sub, 2 * n);
+  be16(sub, 0), be16(sub, 0), be16(sub, 0);
+  for (auto &g : segs)
+    be16(sub, g.second);
+  be16(sub, 0);
+  for (auto &g : segs)
+    be16(sub, g.first);
+  int glyph = 1;
+  for (auto &g : segs) {
+    be16(sub, g.first == 0xffff ? 1 : (glyph - g.first) & 0xffff);
+    glyph += g.second - g.first + 1;
+  }
+  for (int i = 0; i < n; ++i)
+    be16(sub, 0);
+  std::string cmap;
+  be16(cmap, 0), be16(cmap, 1), be16(cmap, 3), be16(cmap, 0);
+  be16(cmap, 0), be16(cmap, 12); // subtable offset (32-bit)
+  cmap += sub;
+  std::string font("\x00\x01\x00\x00", 4);
+  be16(font, 1), be16(font, 16), be16(font, 0), be16(font, 0);
+  font += "cmap";
+  font += std::string(4, '\0'); // checksum
+  be16(font, 0), be16(font, 28), be16(font, 0), be16(font, (int)cmap.size());
+  return font + cmap;
+}
+
+// A symbolic TrueType font without names (no Encoding) or ToUnicode: its
+// symbol map gives the letters. 0xB0 has no Mac Roman name at all: its
+// character comes from the program in every set.
+TEST(UnicodeTextFonts, SymbolicTrueTypeThroughItsSymbolMap) {
+  TempDir dir;
+  PdfWriter w;
+  int file = w.addStream("", symbolProgram({{0xf020, 0xf07e}, {0xf0b0, 0xf0b0}}));
+  int desc =
+      w.add("<< /Type /FontDescriptor /FontName /Sym /Flags 4 /FontFile2 " + ref(file) + " >>");
+  int font = addFont(w, "/FontDescriptor " + ref(desc));
+  std::string pdf = dir.write("sym.pdf", pages(w, font, {showLines({"48656C6C6F20B0"})}));
+  RunResult utf8 = run(dir, {"-utf8", pdf, "-"});
+  EXPECT_EQ(utf8.err, "");
+  EXPECT_EQ(textLines(utf8.out), std::vector<std::string>{"Hello \xc2\xb0"});
+  RunResult latin1 = run(dir, {pdf, "-"});
+  EXPECT_EQ(textLines(latin1.out), std::vector<std::string>{"Hello \xb0"});
+  // Without the program the code has no character.
+  PdfWriter w2;
+  int font2 = addFont(w2, "/FontDescriptor << /Type /FontDescriptor /FontName /Sym /Flags 4 >>");
+  std::string pdf2 = dir.write("sym2.pdf", pages(w2, font2, {showLines({"48656C6C6F20B0"})}));
+  EXPECT_EQ(textLines(run(dir, {"-utf8", pdf2, "-"}).out), std::vector<std::string>{"Hello  "});
+}
+
+} // namespace

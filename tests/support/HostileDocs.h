@@ -1,0 +1,52 @@
+// Small PDF files that ask for far more work or memory than their size:
+// the crafted cases of the limits, written with the fixture writer. The
+// e2e tests run each through the program; bench/HostileBench times them.
+#ifndef HOSTILEDOCS_H
+#define HOSTILEDOCS_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct HostileCase {
+  std::string name;
+  std::function<std::string()> make; // the file bytes
+};
+
+namespace hostile {
+
+// Page 1: form i draws form i + 1 `fanOut` times, `depth` forms deep; page 2
+// shows "Next".
+std::string formFanOut(int fanOut, int depth);
+// One page of n left-aligned lines of one to twelve words each.
+std::string leftAlignedLines(int n);
+// One page of n one-word strings at one x, each slightly lower.
+std::string stackedAtOneX(int n);
+// One page whose contents list, after BT and Tf, one stream of `perStream`
+// "(a) Tj" `times` times (one long line), then a page showing "Next".
+std::string repeatedShows(int perStream, int times);
+// One page whose contents are a stream holding `prefix`, then `times` times
+// one (Flate) stream of `bytes` bytes of `unit` repeated; then a page
+// showing "Next".
+std::string repeatedStream(const std::string &prefix, const std::string &unit, int bytes,
+                           int times);
+// A page showing "A", then a content stream with a Filter array of n
+// Flate filters that shows "B".
+std::string longFilterChain(int n);
+// A page whose Font dictionary has n names (F0, F1, ...) of one font
+// object; the content uses the last name.
+std::string manyFontNames(int n);
+// A page whose Font dictionary names n font objects, F0 to Fn-1; the
+// content shows "A" in F0 and "B" in the last.
+std::string manyFontObjects(int n);
+// A page with `n` unknown operators "foo" after "A" is shown.
+std::string messageFlood(int n);
+// A page showing "A" through a TJ array of n elements (kerning numbers).
+std::string bigArray(int n);
+
+// Every case above at the size the limits were measured with.
+std::vector<HostileCase> allCases();
+
+} // namespace hostile
+
+#endif

@@ -1,10 +1,12 @@
-# Thin wrapper over CMake: `make run [PDF=file.pdf]` converts, `make test` runs every test.
+# Thin wrapper over CMake: `make run [PDF=file.pdf]` converts, `make test` runs every test,
+# `make install [PREFIX=/usr/local] [DESTDIR=...]` installs, `make uninstall` undoes it.
 BUILD ?= build
 JOBS ?= 4
 PDF ?= samples/sample.pdf
+PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test asan clean
+.PHONY: all build run test asan install uninstall clean
 all: build
 
 build:
@@ -16,6 +18,12 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
 
 asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARLOW_SANITIZE=ON >/dev/null

@@ -6,6 +6,8 @@ fonts.pdf                    pages that each use several embedded Type 1 fonts
 images.pdf                   many small pages with inline and XObject images
 kerning.pdf                  text set with heavy TJ kerning
 columns.pdf                  one tall page of 100,000 strings (words) in two columns
+cjk.pdf                      Japanese text in Type 0 fonts (UniJIS-UCS2-H, horizontal and
+                             vertical), not embedded
 
 Only Python's standard library is used; the embedded fonts are the Type 1 fonts
 that ghostscript's font package installs (fonts-urw-base35).
@@ -213,6 +215,38 @@ def columns_doc(path, lines_per_column=6250, seed=5):
     finish(w, pages_root, kids, path)
 
 
+# Hiragana and a few kanji as UCS-2 code units.
+KANA = list(range(0x3042, 0x3094)) + [0x65E5, 0x672C, 0x8A9E, 0x6587, 0x5B57, 0x66F8, 0x7D04]
+
+
+def cjk_doc(path, npages=200, seed=5):
+    rng = random.Random(seed)
+    w = Writer()
+    pages_root = w.reserve()
+    fonts = []
+    for enc in ("UniJIS-UCS2-H", "UniJIS-UCS2-V"):
+        fonts.append(w.add("<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3 /Encoding /%s "
+                           "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont "
+                           "/HeiseiMin-W3 /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+                           "/Supplement 2 >> /DW 1000 >>] >>" % enc))
+    res = w.add("<< /Font << /F1 %d 0 R /F2 %d 0 R >> >>" % tuple(fonts))
+    kids = []
+    for _ in range(npages):
+        ops = ["BT", "/F1 10 Tf", "12 TL", "72 740 Td"]
+        for _ in range(40):
+            units = [rng.choice(KANA) for _ in range(40)]
+            ops.append("<%s> '" % "".join("%04X" % u for u in units))
+        ops.append("ET")
+        for col in range(10):
+            units = [rng.choice(KANA) for _ in range(30)]
+            ops.append("BT /F2 10 Tf %d 250 Td <%s> Tj ET" % (540 - 12 * col,
+                                                           "".join("%04X" % u for u in units)))
+        c = w.stream("\n".join(ops).encode())
+        kids.append(w.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Resources %d 0 R "
+                          "/Contents %d 0 R >>" % (pages_root, res, c)))
+    finish(w, pages_root, kids, path)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "data")
     os.makedirs(out, exist_ok=True)
@@ -222,6 +256,7 @@ def main():
     images_doc(os.path.join(out, "images.pdf"))
     kerning_doc(os.path.join(out, "kerning.pdf"))
     columns_doc(os.path.join(out, "columns.pdf"))
+    cjk_doc(os.path.join(out, "cjk.pdf"))
 
 
 if __name__ == "__main__":

@@ -20,7 +20,7 @@ trap 'rm -rf "$out"' EXIT
 
 rows=()
 # Each entry: document[:option]; columns.pdf runs in reading order and with -columns.
-for entry in text-200 text-2000 fonts images kerning columns columns:-columns; do
+for entry in text-200 text-2000 fonts images kerning cjk columns columns:-columns; do
   pdf="$data/${entry%%:*}.pdf"
   opt=""
   case "$entry" in *:*) opt=${entry#*:} ;; esac

@@ -9,6 +9,7 @@
 #include "document/PDFDoc.h"
 #include "font/Params.h"
 #include "text/TextOutputDev.h"
+#include "stream/Stream.h"
 #include "syntax/Object.h"
 #include "support/gfile.h"
 #include "support/gmem.h"
@@ -80,6 +81,15 @@ static void clampPageRange(int numPages) {
 // A failed new ends the run as a failed gmalloc does, never with an
 // exception that nothing catches.
 static void newFailed() { gmemOutOfMemory(); }
+// The document on standard input, over a private copy (PDF needs random
+// access) that the caller closes after the document; null when no copy could
+// be made, which has been reported.
+static PDFDoc *openStdinDoc(FILE **copy, GString *password, GString *ownerPassword) {
+  if (!(*copy = spoolToTempFile(stdin))) return nullptr;
+  Object nullObj;
+  nullObj.initNull();
+  return new PDFDoc(new FileStream(*copy, 0, -1, &nullObj), password, ownerPassword);
+}
 
 int main(int argc, char *argv[]) {
   std::set_new_handler(newFailed);
@@ -99,19 +109,25 @@ int main(int argc, char *argv[]) {
 
   GString *password = userPassword[0] ? new GString(userPassword) : nullptr;
   GString *ownerPw = ownerPassword[0] ? new GString(ownerPassword) : nullptr;
-  PDFDoc *doc = new PDFDoc(fileName, password, ownerPw);
+  GBool fromStdin = !strcmp(argv[1], "-");
+  FILE *stdinCopy = nullptr;
+  PDFDoc *doc = fromStdin ? openStdinDoc(&stdinCopy, password, ownerPw)
+                          : new PDFDoc(fileName, password, ownerPw);
+  if (fromStdin) delete fileName;
   delete ownerPw;
   delete password;
 
   int status = exitOk;
-  if (!doc->isOk()) {
+  if (!doc || !doc->isOk()) {
     // The document has said why; no output file is created.
     status = exitBadInput;
   } else {
     // From the name as typed: the document owns fileName and may have
     // opened the file under a case variant of it.
     GString typedName(argv[1]);
-    GString *textFileName = argc == 3 ? new GString(argv[2]) : makeOutputName(&typedName);
+    GString *textFileName = argc == 3   ? new GString(argv[2])
+                            : fromStdin ? new GString("-")
+                                        : makeOutputName(&typedName);
     clampPageRange(doc->getNumPages());
     TextOutputCharSet charSet = useUTF8     ? textOutUTF8
                                 : useASCII7 ? textOutASCII7
@@ -119,7 +135,8 @@ int main(int argc, char *argv[]) {
                                 : useLatin5 ? textOutLatin5
                                             : textOutLatin1;
     GBool toStdout = !strcmp(textFileName->getCString(), "-");
-    if (!toStdout && sameFile(doc->getFileName()->getCString(), textFileName->getCString())) {
+    if (!toStdout && !fromStdin &&
+        sameFile(doc->getFileName()->getCString(), textFileName->getCString())) {
       // Creating the text file would destroy the PDF file before it is read.
       error(-1, "Text file '%s' is the PDF file itself; nothing written",
             textFileName->getCString());
@@ -141,6 +158,7 @@ int main(int argc, char *argv[]) {
     delete textFileName;
   }
   delete doc;
+  if (stdinCopy) fclose(stdinCopy);
 
   freeParams();
   return status;

@@ -3,12 +3,14 @@
 #include "support/gfile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/Error.h"
 #include "support/GString.h"
 
 // Longest current directory or user name we take.
@@ -135,6 +137,45 @@ GBool openTempFile(GString **name, FILE **f, const char *mode, const char *ext) 
   *name = s;
   *f = fp;
   return gTrue;
+}
+
+FILE *spoolToTempFile(FILE *in) {
+  // No signal may land between creating the file and removing its name.
+  sigset_t all, saved;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &saved);
+  GString *name = nullptr;
+  FILE *f = nullptr;
+  GBool made = openTempFile(&name, &f, "w+b", nullptr);
+  if (made) {
+    unlink(name->getCString());
+    delete name;
+  }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  if (!made) {
+    error(-1, "Couldn't create a temporary file for standard input");
+    return nullptr;
+  }
+  char buf[65536];
+  size_t n;
+  long total = 0;
+  GBool copied = gTrue;
+  while (copied && (n = fread(buf, 1, sizeof(buf), in)) > 0) {
+    copied = fwrite(buf, 1, n, f) == n;
+    total += (long)n;
+  }
+  if (copied) copied = fflush(f) == 0;
+  const char *why = !copied ? strerror(errno) : ferror(in) ? "read error" : nullptr;
+  if (why || total == 0) {
+    if (why)
+      error(-1, "Couldn't copy standard input to a temporary file (%s)", why);
+    else
+      error(-1, "No PDF data on standard input");
+    fclose(f);
+    return nullptr;
+  }
+  rewind(f);
+  return f;
 }
 
 GDirEntry::GDirEntry(const char *dirPath, const char *nameA, GBool doStat) {

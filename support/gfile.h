@@ -30,6 +30,12 @@ time_t getModTime(const char *fileName);
 // read/write only, ending in ext (may be null), opened with mode. On success
 // *name (caller owns) and *f are set; on failure neither may be used.
 GBool openTempFile(GString **name, FILE **f, const char *mode, const char *ext);
+// Copies `in` to its end into a temporary file as openTempFile makes it, whose
+// name is removed before the first byte is read: the copy goes away with the
+// last close on every exit path, a signal included, and takes no more room than
+// the file system has. Returns the copy rewound, or null with the reason given
+// through error() (no room, a read error, or nothing to read).
+FILE *spoolToTempFile(FILE *in);
 
 class GDirEntry {
 public:

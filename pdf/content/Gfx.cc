@@ -812,7 +812,11 @@ void Gfx::opShowSpaceText(Object args[], int) {
     if (elem->isNum()) {
       // Thousandths of the font size, against the text direction; not scaled
       // by the horizontal scaling.
-      state->textShift(-elem->getNum() * 0.001 * state->getFontSize());
+      double shift = -elem->getNum() * 0.001 * state->getFontSize();
+      if (state->getFont()->getWMode16() == 1)
+        state->textShift(0, shift);
+      else
+        state->textShift(shift);
       out->updateTextShift(state, elem->getNum());
     } else if (elem->isString()) {
       doShowText(elem->getString());
@@ -848,7 +852,32 @@ void Gfx::doShowText(GString *s) {
   double wordSpace = state->getWordSpace();
 
   // Spacing is added after the horizontal scaling and is not scaled by it.
-  if (out->useDrawChar()) {
+  if (font->is16Bit()) {
+    // Word spacing applies to the one-byte code 32 only (PDF 1.7 9.3.3); in
+    // vertical writing glyphs advance by their vertical displacement, which
+    // the horizontal scaling does not touch.
+    GBool vert = font->getWMode16() == 1;
+    out->beginString(state, s);
+    while (len > 0) {
+      Guint code;
+      int n;
+      int cid = font->getCID16(p, len, &code, &n);
+      double tdx = 0, tdy = 0;
+      double space = charSpace + (n == 1 && code == 32 ? wordSpace : 0);
+      if (vert)
+        tdy = fontSize * font->getHeight16(cid) + space;
+      else
+        tdx = fontSize * horizScaling * font->getWidth16(cid) + space;
+      double dx, dy;
+      state->textTransformDelta(tdx, tdy, &dx, &dy);
+      out->drawChar16(state, state->getCurX() + riseX, state->getCurY() + riseY, dx, dy, code, n,
+                      cid);
+      state->textShift(tdx, tdy);
+      p += n;
+      len -= n;
+    }
+    out->endString(state);
+  } else if (out->useDrawChar()) {
     out->beginString(state, s);
     for (int i = 0; i < len; ++i) {
       Guchar c = p[i];

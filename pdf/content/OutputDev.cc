@@ -87,7 +87,7 @@ void OutputDev::eoClip(GfxState *) {}
 void OutputDev::beginString(GfxState *, GString *) {}
 void OutputDev::endString(GfxState *) {}
 void OutputDev::drawChar(GfxState *, double, double, double, double, Guchar) {}
-void OutputDev::drawChar16(GfxState *, double, double, double, double, int) {}
+void OutputDev::drawChar16(GfxState *, double, double, double, double, Guint, int, int) {}
 void OutputDev::drawString(GfxState *, GString *) {}
 void OutputDev::drawString16(GfxState *, GString *) {}
 

@@ -73,7 +73,9 @@ public:
   virtual void beginString(GfxState *state, GString *s);
   virtual void endString(GfxState *state);
   virtual void drawChar(GfxState *state, double x, double y, double dx, double dy, Guchar c);
-  virtual void drawChar16(GfxState *state, double x, double y, double dx, double dy, int c);
+  // A glyph of a 16-bit font: its code of nBytes bytes and the code's CID.
+  virtual void drawChar16(GfxState *state, double x, double y, double dx, double dy, Guint code,
+                          int nBytes, int cid);
   virtual void drawString(GfxState *state, GString *s);
   virtual void drawString16(GfxState *state, GString *s);
 

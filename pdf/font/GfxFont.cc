@@ -113,21 +113,6 @@ void unwrapPFB(char *buf, int *len) {
   *len = out;
 }
 
-// The exception (sorted by first) whose range holds c, or null.
-template <class Excep> const Excep *findExcep(const Excep *exceps, int n, int c) {
-  int lo = -1, hi = n;
-  while (hi - lo > 1) {
-    int m = (lo + hi) / 2;
-    if (exceps[m].last < c)
-      lo = m;
-    else if (c >= exceps[m].first)
-      return &exceps[m];
-    else
-      hi = m;
-  }
-  return nullptr;
-}
-
 } // namespace
 
 GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
@@ -232,6 +217,14 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
   widths16.numExceps = 0;
   widths16.excepsV = nullptr;
   widths16.numExcepsV = 0;
+  cidUnicode = nullptr;
+  gidUnicode = nullptr;
+  gidUnicodeLen = 0;
+  cidToGID = nullptr;
+  cidToGIDLen = 0;
+  cidProgramPending = gFalse;
+  unknownCollection = nullptr;
+  lastCode16 = lastCID16 = -1;
   if (type == fontType0)
     getType0EncAndWidths(fontDict);
   else
@@ -248,6 +241,10 @@ GfxFont::~GfxFont() {
   if (ownTrueTypeProgram) delete trueTypeProgram;
   gfree(widths16.exceps);
   gfree(widths16.excepsV);
+  deleteEncoding16(enc16.enc);
+  gfree(gidUnicode);
+  gfree(cidToGID);
+  delete unknownCollection;
   if (charProcs.isDict()) charProcs.free();
 }
 
@@ -349,6 +346,8 @@ int GfxFont::getUnicode(int code, Unicode *u, int maxLen, GfxCharSource *src) {
   const char *charName = is16 ? nullptr : getCharName(code);
   if (useMap && (n = toUnicode->mapCode((Guint)code, u, maxLen)) > 0) {
     from = charSrcToUnicode;
+  } else if (is16) {
+    n = getUnicode16(code, u, maxLen, &from);
   } else if (charName && !implicitName(code) && (n = glyphNameToUnicode(charName, u, maxLen)) > 0) {
     from = charSrcName;
   } else if ((!charName || implicitName(code)) && (n = programChars(code, u, maxLen)) > 0) {
@@ -377,26 +376,6 @@ double GfxFont::getWidth(GString *s) {
   for (int i = 0; i < s->getLength(); ++i)
     w += widths[(Guchar)s->getChar(i)];
   return w;
-}
-
-double GfxFont::getWidth16(int c) {
-  const GfxFontWidthExcep *e = findExcep(widths16.exceps, widths16.numExceps, c);
-  return e ? e->width : widths16.defWidth;
-}
-
-double GfxFont::getHeight16(int c) {
-  const GfxFontWidthExcepV *e = findExcep(widths16.excepsV, widths16.numExcepsV, c);
-  return e ? e->height : widths16.defHeight;
-}
-
-double GfxFont::getOriginX16(int c) {
-  const GfxFontWidthExcepV *e = findExcep(widths16.excepsV, widths16.numExcepsV, c);
-  return e ? e->vx : widths16.defWidth / 2;
-}
-
-double GfxFont::getOriginY16(int c) {
-  const GfxFontWidthExcepV *e = findExcep(widths16.excepsV, widths16.numExcepsV, c);
-  return e ? e->vy : widths16.defVY;
 }
 
 Object *GfxFont::getCharProc(int code, Object *proc) {
@@ -652,45 +631,6 @@ void GfxFont::makeWidths(Dict *fontDict, FontEncoding *builtinEncoding,
   obj1.free();
 }
 
-void GfxFont::getType0EncAndWidths(Dict *fontDict) {
-  Object obj1, obj2, obj3, obj4, obj5;
-
-  widths16.exceps = nullptr;
-  widths16.excepsV = nullptr;
-
-  if (!fontDict->lookup("DescendantFonts", &obj1)->isArray() || obj1.arrayGetLength() != 1) {
-    error(-1, "Bad DescendantFonts entry for Type 0 font");
-  } else if (!obj1.arrayGet(0, &obj2)->isDict()) {
-    error(-1, "Bad descendant font of Type 0 font");
-    obj2.free();
-  } else {
-    if (!obj2.dictLookup("CIDSystemInfo", &obj3)->isDict()) {
-      error(-1, "Bad CIDSystemInfo in Type 0 font descendant");
-    } else {
-      obj3.dictLookup("Registry", &obj4);
-      obj3.dictLookup("Ordering", &obj5);
-      if (!obj4.isString() || !obj5.isString()) {
-        error(-1, "Unknown Type 0 character set");
-      } else if (!obj4.getString()->cmp("Adobe") && !obj5.getString()->cmp("Japan1")) {
-        error(-1, "Tamsel was compiled without Japanese font support");
-      } else if (!obj4.getString()->cmp("Adobe") && !obj5.getString()->cmp("GB1")) {
-        error(-1, "Tamsel was compiled without Chinese font support");
-      } else {
-        error(-1, "Uknown Type 0 character set: %s-%s", obj4.getString()->getCString(),
-              obj5.getString()->getCString());
-      }
-      obj4.free();
-      obj5.free();
-    }
-    obj3.free();
-    obj2.free();
-  }
-  obj1.free();
-
-  encoding = new FontEncoding();
-  makeWidths(fontDict, nullptr, nullptr, 0);
-}
-
 const int GfxFontDict::maxLiveFonts;
 
 // Fonts held by all font dictionaries now.
@@ -793,12 +733,9 @@ GfxFont *GfxFontDict::lookup(const char *tag) {
   return nullptr;
 }
 
-// The characters of a code by the embedded TrueType program's own maps: a
-// code the Unicode map holds is that character, as is one the symbol map
-// holds (at 0xF000 + code, or at code); through the Mac Roman map, the
-// character of the code's Mac Roman name.
-int GfxFont::programChars(int code, Unicode *u, int maxLen) {
-  if (type != fontTrueType || code < 0 || code > 255 || maxLen < 1) return 0;
+// The embedded TrueType program, read once per document (kept in the
+// program cache), or null.
+TrueTypeFontFile *GfxFont::getTrueTypeProgram() {
   if (!trueTypeProgramRead) {
     trueTypeProgramRead = gTrue;
     if (embFontID.num >= 0) {
@@ -819,8 +756,17 @@ int GfxFont::programChars(int code, Unicode *u, int maxLen) {
       }
     }
   }
-  if (!trueTypeProgram) return 0;
-  TrueTypeFontFile *tt = trueTypeProgram;
+  return trueTypeProgram;
+}
+
+// The characters of a code by the embedded TrueType program's own maps: a
+// code the Unicode map holds is that character, as is one the symbol map
+// holds (at 0xF000 + code, or at code); through the Mac Roman map, the
+// character of the code's Mac Roman name.
+int GfxFont::programChars(int code, Unicode *u, int maxLen) {
+  if (type != fontTrueType || code < 0 || code > 255 || maxLen < 1) return 0;
+  TrueTypeFontFile *tt = getTrueTypeProgram();
+  if (!tt) return 0;
   if (tt->mapCode(3, 1, code) || tt->mapCode(3, 0, 0xf000 + code) || tt->mapCode(3, 0, code)) {
     if (code < 0x20) return 0;
     u[0] = (Unicode)code;

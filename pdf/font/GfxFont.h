@@ -10,6 +10,8 @@
 #include "support/GString.h"
 #include "syntax/Object.h"
 
+class CMap;
+struct CIDUnicodeCollection;
 class Dict;
 class FontEncoding;
 class FontFile;
@@ -19,17 +21,25 @@ class XRef;
 
 enum GfxFontType { fontUnknownType, fontType1, fontType1C, fontType3, fontTrueType, fontType0 };
 
-// Character collections a 16-bit font could name; no tables are built in.
-enum GfxFontCharSet16 { font16AdobeJapan12, font16AdobeGB12 };
-
-struct GfxFontEncoding16 {
-  int wMode;           // 0 horizontal, 1 vertical writing
-  Guchar codeLen[256]; // code length in bytes by first byte
-  Gushort map1[256];   // character of each one-byte code
-  Gushort *map2;       // pairs for longer codes
-  int map2Len;
+// Character collections of 16-bit fonts: those with a CID -> Unicode table,
+// Identity, and any other.
+enum GfxFontCharSet16 {
+  font16AdobeJapan12,
+  font16AdobeGB12,
+  font16AdobeCNS1,
+  font16AdobeKorea1,
+  font16AdobeKR,
+  font16AdobeIdentity,
+  font16Other
 };
 
+struct GfxFontEncoding16 {
+  int wMode;  // 0 horizontal, 1 vertical writing
+  CMap *cMap; // codes -> CIDs
+};
+void deleteEncoding16(GfxFontEncoding16 *enc);
+
+// Widths in text space (thousandths of the font's em already applied).
 struct GfxFontWidthExcep {
   int first, last;
   double width;
@@ -53,7 +63,8 @@ enum GfxCharSource {
   charSrcNone,      // no characters
   charSrcToUnicode, // the font's ToUnicode map
   charSrcName,      // the glyph name, through the glyph list
-  charSrcProgram    // the embedded TrueType program's character map
+  charSrcProgram,   // the embedded TrueType program's character map
+  charSrcCollection // a 16-bit font's CID, through its collection's table
 };
 
 // Font descriptor flag bits.
@@ -141,10 +152,15 @@ public:
   double getWidth(Guchar c) { return widths[c]; }
   double getWidth(GString *s);
 
-  // 16-bit fonts (none is built: Type 0 fonts become 8-bit fonts).
+  // 16-bit fonts (Type 0): codes of one to four bytes, each standing for a
+  // CID, whose metrics are by CID.
+  // Entries of W or W2 kept (each a range or a single CID).
+  static constexpr int maxWidthExceps = 65536;
   GfxFontCharSet16 getCharSet16() { return enc16.charSet; }
   GfxFontEncoding16 *getEncoding16() { return enc16.enc; }
   int getWMode16() { return enc16.enc ? enc16.enc->wMode : 0; }
+  // Splits the code at the start of s (len > 0): value, length, and its CID.
+  int getCID16(const Guchar *s, int len, Guint *code, int *nBytes);
   double getWidth16(int c);
   double getHeight16(int c);
   double getOriginX16(int c);
@@ -166,8 +182,16 @@ private:
   void makeWidths(Dict *fontDict, FontEncoding *builtinEncoding, const Gushort *builtinWidths,
                   int missingWidth);
   void getType0EncAndWidths(Dict *fontDict);
+  void readType0Descendant(Dict *desc, GString **collection);
+  void readWidths16(Dict *desc);
+  void readCIDTrueType(Dict *desc);
+  void readCIDProgramMap();
+  void reportUnknownCollection();
+  // Characters of a 16-bit font's code without ToUnicode: by its CID.
+  int getUnicode16(int code, Unicode *u, int maxLen, GfxCharSource *src);
   void readToUnicode(Dict *fontDict);
   int programChars(int code, Unicode *u, int maxLen);
+  TrueTypeFontFile *getTrueTypeProgram();
   GBool implicitName(int code);
 
   GString *tag;
@@ -190,12 +214,20 @@ private:
   // 8-bit fonts
   FontEncoding *encoding;
   double widths[256];
-  // 16-bit fonts (unused)
+  // 16-bit fonts
   struct {
     GfxFontCharSet16 charSet;
-    GfxFontEncoding16 *enc; // shared static table, not owned
+    GfxFontEncoding16 *enc;
   } enc16;
   GfxFontWidths16 widths16;
+  const CIDUnicodeCollection *cidUnicode; // CID -> Unicode of the collection, or null
+  Guint *gidUnicode;                      // embedded TrueType program's cmap by glyph
+  int gidUnicodeLen;
+  Gushort *cidToGID; // CIDToGIDMap stream, or null for the identity
+  int cidToGIDLen;
+  int lastCode16, lastCID16; // the code getCID16 split last (-1: none)
+  GBool cidProgramPending;     // gidUnicode is read when first needed
+  GString *unknownCollection; // reported when no source of characters is found
 };
 
 // The identity of a font given directly as a dictionary: object number -2,

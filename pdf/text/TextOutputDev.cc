@@ -232,7 +232,8 @@ int TextString::glyphChars(GfxFont *font, int code, GBool hexCodes, TextOutputCh
   int n = font ? font->getUnicode(code, u, maxGlyphChars, &src) : 0;
   const char *name = font && !font->is16Bit() ? font->getCharName(code) : nullptr;
   // The 8-bit sets keep writing named glyphs by name.
-  if (src == charSrcToUnicode || (src == charSrcProgram && (charSet == textOutUTF8 || !name))) {
+  if (src == charSrcToUnicode || src == charSrcCollection ||
+      (src == charSrcProgram && (charSet == textOutUTF8 || !name))) {
     return fontChars(u, n, charSet, out, unrepresentable);
   }
   if (charSet == textOutUTF8 && name) {
@@ -355,12 +356,6 @@ void TextString::addChar(GfxState *state, double x, double /*y*/, double dx, dou
   appendChars(buf, m, x, dx);
 }
 
-void TextString::addChar16(GfxState * /*state*/, double x, double /*y*/, double dx, double /*dy*/,
-                           int /*c*/, GfxFontCharSet16 /*charSet*/) {
-  static const Unicode space = ' ';
-  appendChars(&space, 1, x, dx);
-}
-
 // The characters of each code of the current font are worked out once:
 // fonts do not change, and any other font becomes current through updateFont
 // (which drops the cache) or as a font that was alive all along.
@@ -393,15 +388,19 @@ void TextPage::dropGlyphCache() {
 
 // 16-bit codes are too many to cache: their characters come from the font
 // each time (a look-up in its map, no allocation).
-void TextPage::addChar16(GfxState *state, double x, double y, double dx, double dy, int c,
-                         GfxFontCharSet16 /*charSet16*/) {
+void TextPage::addChar16(GfxState *state, double x, double y, double dx, double dy, int code) {
+  GfxFont *font = state->getFont();
+  Unicode buf[TextString::maxGlyphChars];
+  if (font && font->getWMode16() == 1) {
+    int m = TextString::glyphChars(font, code, gFalse, charSet, buf, &unrepresentable);
+    addVertChar(state, x, y, dx, dy, buf, m);
+    return;
+  }
   double x1, y1, w1, h1;
   if (!placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
     return;
   }
-  Unicode buf[TextString::maxGlyphChars];
-  int m = TextString::glyphChars(state->getFont(), c, curStr->hexCodes, charSet, buf,
-                                 &unrepresentable);
+  int m = TextString::glyphChars(font, code, gFalse, charSet, buf, &unrepresentable);
   curStr->appendChars(buf, m, x1, w1);
 }
 
@@ -469,6 +468,7 @@ void TextPage::dumpLines(TextString *strings, FILE *f) {
     yMax = str2->yMax;
     lineStart = gTrue;
   }
+  dumpVertical(f);
 }
 
 //------------------------------------------------------------------------
@@ -558,9 +558,9 @@ void TextOutputDev::drawChar(GfxState *state, double x, double y, double dx, dou
   text->addChar(state, x, y, dx, dy, c);
 }
 
-void TextOutputDev::drawChar16(GfxState *state, double x, double y, double dx, double dy, int c) {
-  GfxFont *font = state->getFont();
-  text->addChar16(state, x, y, dx, dy, c, font ? font->getCharSet16() : (GfxFontCharSet16)0);
+void TextOutputDev::drawChar16(GfxState *state, double x, double y, double dx, double dy,
+                               Guint code, int /*nBytes*/, int /*cid*/) {
+  text->addChar16(state, x, y, dx, dy, (int)code);
 }
 
 GBool TextOutputDev::findText(const char *s, GBool top, GBool bottom, double *xMin, double *yMin,

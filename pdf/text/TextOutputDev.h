@@ -38,6 +38,7 @@ public:
   Unicode getChar(int i) const { return chars[i]; }
   void append(const Unicode *u, int n);
   void append(const TextChars *t) { append(t->chars, t->length); }
+  void clear() { length = 0; }
   // The characters as bytes of charSet: all of them to f, or from..to-1
   // appended to s.
   void write(FILE *f, TextOutputCharSet charSet) const;
@@ -60,8 +61,6 @@ public:
   // One glyph, origin and advance in device space.
   void addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c,
                TextOutputCharSet charSet);
-  void addChar16(GfxState *state, double x, double y, double dx, double dy, int c,
-                 GfxFontCharSet16 charSet);
 
   // The bytes (1 to maxGlyphBytes) that a glyph name becomes in charSet;
   // a null name or one that cannot be mapped becomes a space.
@@ -117,6 +116,9 @@ public:
   // Strings kept per page, about 330 bytes each: bounds the memory of a page
   // that shows one glyph millions of times. Later text of the page is dropped.
   static const int maxStrings = 300000;
+  // Glyphs of vertical writing kept per page; later ones are dropped (and
+  // reported once per page).
+  static constexpr int maxVertGlyphs = 1 << 18;
 
   TextPage(TextOutputCharSet charSet, GBool rawOrder);
   ~TextPage();
@@ -127,8 +129,8 @@ public:
   // A glyph of an 8-bit font (characters cached per code of the font) or of
   // a 16-bit font (c is the whole code; characters from GfxFont::getUnicode).
   void addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c);
-  void addChar16(GfxState *state, double x, double y, double dx, double dy, int c,
-                 GfxFontCharSet16 charSet);
+  // A glyph of a 16-bit font by its whole code.
+  void addChar16(GfxState *state, double x, double y, double dx, double dy, int code);
   void endString();
   void coalesce();
 
@@ -163,6 +165,20 @@ private:
   void dumpLines(TextString *strings, FILE *f);
   void dumpColumns(FILE *f);
   void sortByX(TextString *strings, std::vector<TextString *> &strs);
+  // Vertical writing: glyphs are kept apart from the strings and written
+  // after them, one output line per column, the columns right to left.
+  void addVertChar(GfxState *state, double x, double y, double dx, double dy, const Unicode *u,
+                   int n);
+  void dumpVertical(FILE *f);
+  void clearVertical();
+  struct VertGlyph {
+    double x, yMin, yMax, size; // device space: column centre, extent, font size
+    int first, len;             // characters in vertChars
+  };
+  std::vector<VertGlyph> vertGlyphs;
+  TextChars vertChars;
+  GBool vertDropped;
+  void sortByX(std::vector<TextString *> &strs);
   void assignColumns(std::vector<TextString *> &strs);
 
   // Consecutive strings of the reading-order list with what decides whether a
@@ -229,7 +245,8 @@ public:
   void beginString(GfxState *state, GString *s) override;
   void endString(GfxState *state) override;
   void drawChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) override;
-  void drawChar16(GfxState *state, double x, double y, double dx, double dy, int c) override;
+  void drawChar16(GfxState *state, double x, double y, double dx, double dy, Guint code,
+                          int nBytes, int cid) override;
 
   virtual GBool isOk() { return ok; }
 

@@ -33,6 +33,7 @@ TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   yxCur1Block = -1;
   nest = 0;
   numStrings = 0;
+  vertDropped = gFalse;
 }
 
 TextPage::~TextPage() { clear(); }
@@ -674,4 +675,5 @@ void TextPage::clear() {
   yxBlocksOk = gTrue;
   yxCur1Block = -1;
   numStrings = 0;
+  clearVertical();
 }

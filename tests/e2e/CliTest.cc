@@ -29,18 +29,6 @@ const std::string usageText = "Usage: quarlow [options] <PDF-file> [<text-file>]
                               "  -h               : print usage information\n"
                               "  -help            : print usage information\n";
 
-std::vector<std::string> listDir(const std::string &path) {
-  std::vector<std::string> names;
-  DIR *d = opendir(path.c_str());
-  if (!d) return names;
-  while (struct dirent *e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  closedir(d);
-  return names;
-}
-
 // Splits stderr into the two banner lines and the rest.
 void splitBanner(const std::string &err, std::string &banner, std::string &rest) {
   size_t nl1 = err.find('\n');

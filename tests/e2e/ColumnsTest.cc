@@ -79,7 +79,7 @@ TEST(Columns, EveryCharacterSet) {
   // as a space does; content order is the reference (it is the source order).
   for (const Producer &p : producers) {
     std::string pdf = dataDir + p.name + ".pdf";
-    for (const char *set : {"-ascii7", "-latin2", "-latin5"}) {
+    for (const char *set : {"-ascii7", "-latin2", "-latin5", "-utf8"}) {
       std::vector<std::string> raw = words(convert(pdf, {set, "-raw"}));
       EXPECT_GE(orderedF1(words(convert(pdf, {set, "-columns"})), raw), 0.99) << p.name << set;
       EXPECT_LT(orderedF1(words(convert(pdf, {set})), raw), 0.8) << p.name << set;

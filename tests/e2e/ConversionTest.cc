@@ -228,18 +228,19 @@ TEST(Conversion, CharacterSets) {
   }
 }
 
-TEST(Conversion, Type0TextIsOneSpacePerByte) {
-  // No character collection is carried, so every byte shows as a space; the
-  // column of B after it counts those bytes (6 bytes + 4).
+TEST(Conversion, Type0TextIsOneCharacterPerCode) {
+  // Two-byte codes of Identity-H are CIDs of Adobe-CNS1 (34: A); the column
+  // of B after them counts characters (3 + 4).
   std::string type0 =
       "<< /Type /Font /Subtype /Type0 /BaseFont /Ming /Encoding /Identity-H "
       "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ming "
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (CNS1) /Supplement 0 >> >>] >>";
-  std::string pdf = fontPdf({"BT /F2 12 Tf 72 700 Td <004100420043> Tj ET "
+  std::string pdf = fontPdf({"BT /F2 12 Tf 72 700 Td <002200230024> Tj ET "
                              "BT /F1 12 Tf 300 700 Td (B) Tj ET"},
                             {{"F1", helveticaFont}, {"F2", type0}});
   RunResult r;
-  EXPECT_EQ(convert(pdf, {}, &r), std::string(10, ' ') + "B\n" + pageEnd);
+  EXPECT_EQ(convert(pdf, {}, &r), "ABC    B\n" + pageEnd);
+  EXPECT_EQ(r.err, "");
 }
 
 std::string threePages() {

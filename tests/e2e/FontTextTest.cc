@@ -157,21 +157,20 @@ TEST(FontText, TrueTypeWithoutEncodingUsesMacRoman) {
   EXPECT_EQ(firstLine(c.text), "\"caf\xe9\"");
 }
 
-TEST(FontText, Type0FontIsReportedOnceAndShowsNothing) {
+TEST(FontText, UnknownCollectionIsReportedOnceAndShowsNothing) {
   TempDir dir;
   PdfWriter w;
   int desc = w.add("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Kozuka"
-                   " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> >>");
+                   " /CIDSystemInfo << /Registry (Foo) /Ordering (Bar) /Supplement 2 >> >>");
   int font = w.add("<< /Type /Font /Subtype /Type0 /BaseFont /Kozuka /Encoding /Identity-H"
                    " /DescendantFonts [" +
                    ref(desc) + "] >>");
   std::string pdf = dir.write("t0.pdf", onePage(w, font, "BT /F1 12 Tf 72 700 Td <0041> Tj ET"));
   Converted c = convert(pdf, dir);
   EXPECT_EQ(c.run.status, 0);
-  EXPECT_NE(c.run.err.find("Error: Tamsel was compiled without Japanese font support\n"),
-            std::string::npos)
+  EXPECT_NE(c.run.err.find("Error: Uknown Type 0 character set: Foo-Bar\n"), std::string::npos)
       << c.run.err;
-  size_t first = c.run.err.find("Japanese");
-  EXPECT_EQ(c.run.err.find("Japanese", first + 1), std::string::npos) << c.run.err;
+  size_t first = c.run.err.find("Foo-Bar");
+  EXPECT_EQ(c.run.err.find("Foo-Bar", first + 1), std::string::npos) << c.run.err;
   EXPECT_EQ(firstLine(c.text), "");
 }

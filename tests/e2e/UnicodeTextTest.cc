@@ -419,7 +419,11 @@ TEST(UnicodeTextFixtures, CairoPangoSimpleSubset) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Caf\xc3\xa9 d\xc3\xa9j\xc3\xa0 vu, na\xc3\xafve fa\xc3\xa7"
                       "ade");
-  EXPECT_NE(lines[1].find("\xe2\x80\x9cquoted\xe2\x80\x9d 20 \xe2\x82\xac"), std::string::npos);
+  // The Cyrillic and Greek lines are in cairo's Type 0 font.
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "Желтый Съешь ещё");
+  EXPECT_EQ(lines[2], "Αλφάβητο Ελληνικά");
+  EXPECT_NE(lines[3].find("\xe2\x80\x9cquoted\xe2\x80\x9d 20 \xe2\x82\xac"), std::string::npos);
   RunResult latin1 = run(dir, {fixture("cairo-pango.pdf"), "-"});
   lines = textLines(latin1.out);
   ASSERT_GE(lines.size(), 2u);

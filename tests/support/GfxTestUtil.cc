@@ -191,6 +191,11 @@ void RecordingOutputDev::drawChar(GfxState *, double x, double y, double dx, dou
   logf("drawChar %g %g %g %g %d", z(x), z(y), z(dx), z(dy), c);
 }
 
+void RecordingOutputDev::drawChar16(GfxState *, double x, double y, double dx, double dy,
+                                    Guint code, int nBytes, int cid) {
+  logf("drawChar16 %g %g %g %g %x/%d %d", z(x), z(y), z(dx), z(dy), code, nBytes, cid);
+}
+
 void RecordingOutputDev::drawString(GfxState *state, GString *s) {
   logf("drawString %s at %g %g", s->getCString(), z(state->getCurX()), z(state->getCurY()));
 }

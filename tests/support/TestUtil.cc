@@ -2,6 +2,8 @@
 // in-memory streams, scratch directories.
 #include "TestUtil.h"
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -295,4 +297,16 @@ std::string findProgram(const std::string &name) {
   RunResult r = runProgram("/bin/sh", {"-c", "command -v \"$0\"", name});
   std::string path = r.out.substr(0, r.out.find('\n'));
   return r.status == 0 && !path.empty() && path[0] == '/' ? path : "";
+}
+
+std::vector<std::string> listDir(const std::string &path) {
+  std::vector<std::string> names;
+  DIR *d = opendir(path.c_str());
+  if (!d) return names;
+  while (struct dirent *e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  return names;
 }

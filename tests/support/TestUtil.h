@@ -28,6 +28,8 @@ RunResult runProgram(const std::string &program, const std::vector<std::string> 
                      const RunOptions &opts = RunOptions());
 // The full path of an installed program found on PATH, or "".
 std::string findProgram(const std::string &name);
+// The names in a folder, without "." and ".."; none when it cannot be read.
+std::vector<std::string> listDir(const std::string &path);
 // Runs the built quarlow.
 RunResult runQuarlow(const std::vector<std::string> &args, const RunOptions &opts = RunOptions());
 

@@ -36,7 +36,18 @@ std::string resourcesDoc() {
   int f2 = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /TestFont /FirstChar 32 /LastChar 66 "
                  "/Widths " +
                  testWidths() + " >>");
+  // 16-bit fonts: one- and two-byte codes (CID = code & 0xff), widths 500
+  // but 1000 for CID 0x42; and vertical writing with W2 for CID 2.
+  int cmap = w.addStream("", "2 begincodespacerange <00> <7f> <8000> <ffff> endcodespacerange\n"
+                             "2 begincidrange <00> <7f> 0 <8000> <80ff> 0 endcidrange\n");
+  int f3 = w.add("<< /Type /Font /Subtype /Type0 /Encoding " + std::to_string(cmap) +
+                 " 0 R /DescendantFonts [<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1)"
+                 " >> /DW 500 /W [66 [1000]] >>] >>");
+  int f4 = w.add("<< /Type /Font /Subtype /Type0 /Encoding /Identity-V /DescendantFonts [<< "
+                 "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) >> /W2 [2 2 -500 250 "
+                 "880] >>] >>");
   int res = w.add("<< /Font << /F1 " + std::to_string(f1) + " 0 R /F2 " + std::to_string(f2) +
+                  " 0 R /F3 " + std::to_string(f3) + " 0 R /F4 " + std::to_string(f4) +
                   " 0 R >> /ColorSpace << /CS1 [/Indexed /DeviceRGB 1 <0000FF00FF00>] "
                   "/Odd /Nonsense >> >>");
   int content = w.addStream("", "");
@@ -309,6 +320,32 @@ TEST_F(GfxTest, WordSpacingOnlyOnByte32) {
   Lines calls = run("BT /F1 10 Tf 3 Tw (A A) Tj ET");
   EXPECT_EQ((Lines{"drawChar 0 0 5 0 65", "drawChar 5 0 5.5 0 32", "drawChar 10.5 0 5 0 65"}),
             only(calls, "drawChar"));
+}
+
+TEST_F(GfxTest, SixteenBitTextAdvance) {
+  const struct {
+    const char *content;
+    Lines glyphs;
+  } cases[] = {
+      // Word spacing for the one-byte code 32 only, not for 0x8020.
+      {"BT /F3 10 Tf 1 Tc 3 Tw <41208020 42> Tj ET",
+       {"drawChar16 0 0 6 0 41/1 65", "drawChar16 6 0 9 0 20/1 32",
+        "drawChar16 15 0 6 0 8020/2 32", "drawChar16 21 0 11 0 42/1 66"}},
+      {"BT /F3 10 Tf 50 Tz [<41> -500 <8041>] TJ ET",
+       {"drawChar16 0 0 2.5 0 41/1 65", "drawChar16 7.5 0 2.5 0 8041/2 65"}},
+      // A last byte without its pair: the shortest codespace length, CID 0.
+      {"BT /F3 10 Tf <4180> Tj ET", {"drawChar16 0 0 5 0 41/1 65", "drawChar16 5 0 5 0 80/1 0"}},
+      // Vertical: DW2 -1000 downwards, W2 for CID 2; Tc adds to the
+      // displacement, horizontal scaling does not touch it; TJ moves down.
+      {"BT /F4 10 Tf 50 Tz <00010002> Tj 1 Tc 2 Tw [<0003> 500 <0020>] TJ ET",
+       {"drawChar16 0 0 0 -10 1/2 1", "drawChar16 0 -10 0 -5 2/2 2", "drawChar16 0 -15 0 -9 3/2 3",
+        "drawChar16 0 -29 0 -9 20/2 32"}},
+  };
+  for (auto &c : cases) {
+    Lines calls = run(c.content);
+    EXPECT_EQ(c.glyphs, only(calls, "drawChar16")) << c.content;
+    EXPECT_EQ(Lines{}, errors) << c.content;
+  }
 }
 
 TEST_F(GfxTest, HorizontalScalingSparesSpacing) {

@@ -382,48 +382,184 @@ TEST(GfxFont, Type3WidthsAndCharProcs) {
 }
 
 TEST(GfxFont, Type0Reports) {
+  // Every Type 0 font is a 16-bit font; damage is reported and the rest of
+  // the font (the first descendant, default widths) still used.
   const struct {
-    const char *dict, *message;
+    const char *dict;
+    std::vector<std::string> messages;
+    GfxFontCharSet16 charSet;
   } cases[] = {
       {"/DescendantFonts [<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) >> >>]",
-       "Tamsel was compiled without Japanese font support"},
+       {},
+       font16AdobeJapan12},
       {"/DescendantFonts [<< /CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) >> >>]",
-       "Tamsel was compiled without Chinese font support"},
+       {},
+       font16AdobeGB12},
       {"/DescendantFonts [<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Korea1) >> >>]",
-       "Uknown Type 0 character set: Adobe-Korea1"},
+       {},
+       font16AdobeKorea1},
       {"/DescendantFonts [<< /CIDSystemInfo << /Registry (Foo) /Ordering (Japan1) >> >>]",
-       "Uknown Type 0 character set: Foo-Japan1"},
+       {"Uknown Type 0 character set: Foo-Japan1"},
+       font16Other},
+      {"/DescendantFonts [<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) >> >>]",
+       {"Uknown Type 0 character set: Adobe-Identity"},
+       font16AdobeIdentity},
+      {"/DescendantFonts [<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) >> >>]"
+       " /ToUnicode /Identity-H",
+       {},
+       font16AdobeIdentity},
       {"/DescendantFonts [<< /CIDSystemInfo << /Registry /Adobe /Ordering (Japan1) >> >>]",
-       "Unknown Type 0 character set"},
+       {"Unknown Type 0 character set"},
+       font16AdobeIdentity},
       {"/DescendantFonts [<< /CIDSystemInfo << /Registry (Adobe) >> >>]",
-       "Unknown Type 0 character set"},
-      {"/DescendantFonts [<< >>]", "Bad CIDSystemInfo in Type 0 font descendant"},
-      {"/DescendantFonts [5]", "Bad descendant font of Type 0 font"},
-      {"/DescendantFonts [<< >> << >>]", "Bad DescendantFonts entry for Type 0 font"},
-      {"/DescendantFonts []", "Bad DescendantFonts entry for Type 0 font"},
-      {"/DescendantFonts << >>", "Bad DescendantFonts entry for Type 0 font"},
-      {"", "Bad DescendantFonts entry for Type 0 font"},
+       {"Unknown Type 0 character set"},
+       font16AdobeIdentity},
+      {"/DescendantFonts [<< >>]", {"Bad CIDSystemInfo in Type 0 font descendant"},
+       font16AdobeIdentity},
+      {"/DescendantFonts [5]", {"Bad descendant font of Type 0 font"}, font16AdobeIdentity},
+      {"/DescendantFonts [<< /CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) >> >> << >>]",
+       {"Bad DescendantFonts entry for Type 0 font"},
+       font16AdobeGB12},
+      {"/DescendantFonts []", {"Bad DescendantFonts entry for Type 0 font"}, font16AdobeIdentity},
+      {"/DescendantFonts << >>", {"Bad DescendantFonts entry for Type 0 font"},
+       font16AdobeIdentity},
+      {"", {"Bad DescendantFonts entry for Type 0 font"}, font16AdobeIdentity},
   };
   for (auto &c : cases) {
     ErrorCapture errs;
-    FontFromText f(std::string("<< /Type /Font /Subtype /Type0 /BaseFont /Foo ") + c.dict + " >>");
-    EXPECT_EQ(errs.messages(), std::vector<std::string>{c.message}) << c.dict;
+    FontFromText f(std::string("<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding "
+                               "/Identity-H ") +
+                   c.dict + " >>");
+    EXPECT_EQ(errs.messages(), c.messages) << c.dict;
     EXPECT_EQ(f->getType(), fontType0);
-    EXPECT_FALSE(f->is16Bit());
-    for (int code = 0; code < 256; ++code) {
+    EXPECT_TRUE(f->is16Bit());
+    EXPECT_EQ(f->getCharSet16(), c.charSet) << c.dict;
+    EXPECT_EQ(f->getWMode16(), 0);
+    EXPECT_DOUBLE_EQ(f->getWidth16(1234), 1.0);
+    for (int code = 0; code < 256; ++code)
       EXPECT_EQ(f->getCharName(code), nullptr);
-      EXPECT_DOUBLE_EQ(f->getWidth((Guchar)code), 0);
-    }
-    EXPECT_EQ(f->getEncoding()->getSize(), 256);
   }
+}
 
+TEST(GfxFont, Type0EncodingReports) {
+  const struct {
+    const char *encoding;
+    std::vector<std::string> messages;
+    int wMode;
+  } cases[] = {
+      {"/Identity-V", {}, 1},
+      {"/UniJIS-UCS2-V", {}, 1},
+      {"/90ms-RKSJ-H", {}, 0},
+      {"/NoSuchMap-H", {"Unknown CMap 'NoSuchMap-H' for Type 0 font"}, 0},
+      {"5", {"Bad Encoding for Type 0 font (integer)"}, 0},
+      {"", {"Missing Encoding for Type 0 font"}, 0},
+  };
+  for (auto &c : cases) {
+    ErrorCapture errs;
+    std::string enc = *c.encoding ? std::string("/Encoding ") + c.encoding : "";
+    FontFromText f("<< /Subtype /Type0 " + enc +
+                   " /DescendantFonts [<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1)"
+                   " >> >>] >>");
+    EXPECT_EQ(errs.messages(), c.messages) << c.encoding;
+    EXPECT_EQ(f->getWMode16(), c.wMode) << c.encoding;
+    // Without a usable CMap, codes are two bytes and their own CIDs.
+    Guint code;
+    int n;
+    int cid = f->getCID16((const Guchar *)"\x12\x34", 2, &code, &n);
+    if (c.messages.size() > 0) {
+      EXPECT_EQ(cid, 0x1234);
+      EXPECT_EQ(n, 2);
+    }
+  }
+}
+
+TEST(GfxFont, CIDWidths) {
+  const struct {
+    const char *entries;
+    std::vector<std::pair<int, double>> widths; // CID, width
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"", {{0, 1.0}, {65535, 1.0}}, {}},
+      {"/DW 500", {{0, 0.5}, {7, 0.5}}, {}},
+      {"/W [1 [100 200 300] 10 20 400]",
+       {{0, 1.0}, {1, 0.1}, {2, 0.2}, {3, 0.3}, {4, 1.0}, {9, 1.0}, {10, 0.4}, {20, 0.4},
+        {21, 1.0}},
+       {}},
+      {"/DW 250 /W [20 10 400 5 [600]]", {{5, 0.6}, {10, 0.25}, {4, 0.25}}, {"Bad W array in CID font"}},
+      {"/W [65535 [100 200] -1 [300] 70000 70001 5]", {{65535, 0.1}}, {"Bad W array in CID font"}},
+      {"/W [1 (x) 3]", {{1, 1.0}}, {"Bad W array in CID font"}},
+      {"/W [1 [100] 2]", {{1, 0.1}, {2, 1.0}}, {"Bad W array in CID font"}},
+  };
+  for (auto &c : cases) {
+    ErrorCapture errs;
+    FontFromText f(std::string("<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< "
+                               "/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) >> ") +
+                   c.entries + " >>] >>");
+    EXPECT_EQ(errs.messages(), c.messages) << c.entries;
+    for (auto &w : c.widths)
+      EXPECT_DOUBLE_EQ(f->getWidth16(w.first), w.second) << c.entries << " CID " << w.first;
+  }
+}
+
+TEST(GfxFont, CIDVerticalMetrics) {
   ErrorCapture errs;
-  FontFromText f("<< /Subtype /Type0 /FirstChar 32 /LastChar 33 /Widths [250 500]"
-                 " /FontDescriptor << /MissingWidth 300 >> >>");
-  EXPECT_EQ(errs.messages().size(), 1u);
-  EXPECT_DOUBLE_EQ(f->getWidth((Guchar)32), 0.25);
-  EXPECT_DOUBLE_EQ(f->getWidth((Guchar)33), 0.5);
-  EXPECT_DOUBLE_EQ(f->getWidth((Guchar)34), 0); // missing width 0 for Type 0
+  FontFromText f("<< /Subtype /Type0 /Encoding /Identity-V /DescendantFonts [<< "
+                 "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) >> /W [5 [600]]"
+                 " /W2 [5 [-500 300 800] 10 12 -900 400 850] >>] >>");
+  EXPECT_TRUE(errs.messages().empty());
+  EXPECT_EQ(f->getWMode16(), 1);
+  // Defaults: DW2 [880 -1000], origin at half the width.
+  EXPECT_DOUBLE_EQ(f->getHeight16(1), -1.0);
+  EXPECT_DOUBLE_EQ(f->getOriginY16(1), 0.88);
+  EXPECT_DOUBLE_EQ(f->getOriginX16(1), 0.5);
+  EXPECT_DOUBLE_EQ(f->getOriginX16(5), 0.3);
+  EXPECT_DOUBLE_EQ(f->getHeight16(5), -0.5);
+  EXPECT_DOUBLE_EQ(f->getOriginY16(5), 0.8);
+  EXPECT_DOUBLE_EQ(f->getHeight16(11), -0.9);
+  EXPECT_DOUBLE_EQ(f->getOriginY16(12), 0.85);
+  EXPECT_DOUBLE_EQ(f->getHeight16(13), -1.0);
+
+  FontFromText g("<< /Subtype /Type0 /Encoding /Identity-V /DescendantFonts [<< "
+                 "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) >> /DW2 [900 -800] >>]"
+                 " >>");
+  EXPECT_DOUBLE_EQ(g->getHeight16(1), -0.8);
+  EXPECT_DOUBLE_EQ(g->getOriginY16(1), 0.9);
+}
+
+TEST(GfxFont, WidthArrayBound) {
+  // One entry past the limit: the rest are dropped with one message.
+  std::string w = "/W [";
+  for (int i = 0; i <= GfxFont::maxWidthExceps; ++i)
+    w += std::to_string(i) + " [500] ";
+  w += "]";
+  ErrorCapture errs;
+  FontFromText f("<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /CIDSystemInfo "
+                 "<< /Registry (Adobe) /Ordering (GB1) >> " +
+                 w + " >>] >>");
+  EXPECT_EQ(errs.messages(), std::vector<std::string>{"Too many entries in W array of CID font"});
+  EXPECT_DOUBLE_EQ(f->getWidth16(GfxFont::maxWidthExceps - 1), 0.5);
+}
+
+TEST(GfxFont, CIDCharacters) {
+  // CIDs of the Adobe collections through their CID -> Unicode tables.
+  const struct {
+    const char *ordering;
+    int cid;
+    std::vector<Guint> chars;
+  } cases[] = {
+      {"Japan1", 34, {'A'}},    {"Japan1", 843, {0x3042}}, {"GB1", 34, {'A'}},
+      {"CNS1", 34, {'A'}},      {"Korea1", 34, {'A'}},     {"KR", 34, {'A'}},
+      {"Japan1", 0, {}},  {"Identity", 34, {}},      {"Manga1", 34, {}},
+  };
+  for (auto &c : cases) {
+    ErrorCapture errs;
+    FontFromText f(std::string("<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< "
+                               "/CIDSystemInfo << /Registry (Adobe) /Ordering (") +
+                   c.ordering + ") >> >>] >>");
+    Unicode u[8];
+    int n = f->getUnicode(c.cid, u, 8);
+    EXPECT_EQ(std::vector<Guint>(u, u + n), c.chars) << c.ordering << " " << c.cid;
+  }
 }
 
 //------------------------------------------------------------------------
@@ -662,12 +798,12 @@ TEST(GfxFont, UnicodeSources) {
        0x8e,
        {0xe9},
        charSrcName},
-      // Type 0 fonts are read byte by byte: their maps are not asked.
+      // Type 0 fonts ask their map by the whole code.
       {"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /ToUnicode /Identity-H"
        " /DescendantFonts [<< /Subtype /CIDFontType2 >>] >>",
-       'A',
-       {},
-       charSrcNone},
+       0x4e2d,
+       {0x4e2d},
+       charSrcToUnicode},
   };
   for (auto &c : cases) {
     ErrorCapture errs;

@@ -1,0 +1,347 @@
+"""quarlow-batch as installed, on a local cluster of two workers, over
+documents written by make_batch_fixtures: good ones in a tree, damaged ones,
+an unreadable one, one with a wrong password and one the time limit stops.
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+INSTALLED = os.environ.get("QUARLOW_INSTALLED", "")
+SOURCE = os.environ.get("QUARLOW_SOURCE_DIR", "")
+FIXTURES = os.environ.get("QUARLOW_FIXTURES", "")
+SANITIZED = os.environ.get("QUARLOW_SANITIZED") == "1"
+BIN = os.path.join(INSTALLED + "/usr/local", "bin")
+BATCH = os.path.join(BIN, "quarlow-batch")
+QUARLOW = os.path.join(BIN, "quarlow")
+ENCRYPTED = os.path.join(SOURCE, "tests", "data", "document", "enc-user.pdf")
+SKIP = 77
+# Far above what a small document takes even in the sanitizer build, far
+# below what the slow one needs.
+TIME_LIMIT = "3"
+
+
+def make(kind, *args):
+    subprocess.run([FIXTURES, kind] + list(args), check=True)
+
+
+def run_batch(args, **kw):
+    # The sanitizer runtime reserves more address space than any sane limit.
+    limits = ["--memory-limit", "0"] if SANITIZED else []
+    return subprocess.run([BATCH, "--workers", "2", "--time-limit", TIME_LIMIT] + limits + args,
+                          capture_output=True, text=True, timeout=300, **kw)
+
+
+def manifest(outdir):
+    with open(os.path.join(outdir, "manifest.jsonl"), encoding="utf-8") as f:
+        return [json.loads(line) for line in f]
+
+
+def by_output(entries):
+    table = {}
+    for rec in entries:
+        assert rec["output"] not in table, "two entries for " + rec["output"]
+        table[rec["output"]] = rec
+    return table
+
+
+def leftovers(outdir):
+    return [os.path.join(d, n) for d, _, names in os.walk(outdir) for n in names
+            if n.endswith(".part")]
+
+
+class BatchTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="quarlow-batch-test")
+        good = os.path.join(cls.tmp, "in", "good")
+        bad = os.path.join(cls.tmp, "in", "bad")
+        os.makedirs(os.path.join(good, "sub", "deeper"))
+        os.makedirs(bad)
+        make("small", good, "3")
+        make("small", os.path.join(good, "sub"), "2")
+        make("small", os.path.join(good, "sub", "deeper"), "1")
+        os.rename(os.path.join(good, "sub", "doc0001.pdf"), os.path.join(good, "sub", "Upper.PDF"))
+        make("damaged", os.path.join(good, "damaged.pdf"))
+        with open(os.path.join(good, "notes.txt"), "w") as f:
+            f.write("not a document\n")
+        with open(os.path.join(bad, "junk.pdf"), "w") as f:
+            f.write("this is no PDF file\n")
+        os.symlink("nowhere.pdf", os.path.join(bad, "gone.pdf"))
+        shutil.copy(ENCRYPTED, os.path.join(bad, "locked.pdf"))
+        shutil.copy(ENCRYPTED, os.path.join(good, "open.pdf"))
+        make("slow", os.path.join(bad, "slow.pdf"))
+        cls.passwords = os.path.join(cls.tmp, "passwords.tsv")
+        with open(cls.passwords, "w") as f:
+            f.write("# path\tuser password\n")
+            f.write("locked.pdf\twrong-secret\n")
+            f.write("open.pdf\tuser-secret\n")
+        cls.good, cls.bad = good, bad
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def outdir(self, name):
+        return os.path.join(self.tmp, "out-" + name)
+
+    def expected_text(self, path, *opts):
+        r = subprocess.run([QUARLOW] + list(opts) + [path, "-"], capture_output=True)
+        return r.stdout
+
+    def test_manifest_says_what_happened(self):
+        out = self.outdir("all")
+        r = run_batch(["--passwords", self.passwords, os.path.join(self.tmp, "in"), "-o", out])
+        self.assertEqual(r.returncode, 2, r.stderr)
+        entries = by_output(manifest(out))
+        good_names = ["good/doc0000.txt", "good/doc0001.txt", "good/doc0002.txt",
+                      "good/sub/doc0000.txt", "good/sub/Upper.txt",
+                      "good/sub/deeper/doc0000.txt", "good/damaged.txt", "good/open.txt"]
+        bad_names = ["bad/junk.txt", "bad/gone.txt", "bad/locked.txt", "bad/slow.txt"]
+        self.assertEqual(sorted(entries), sorted(good_names + bad_names))
+        for name in good_names:
+            rec = entries[name]
+            self.assertEqual((rec["status"], rec["exit"]), ("ok", 0), rec)
+            src = os.path.join(self.tmp, "in", name[:-4] + (".PDF" if "Upper" in name else ".pdf"))
+            self.assertEqual(rec["input"], src)
+            with open(os.path.join(out, name), "rb") as f:
+                text = f.read()
+            opts = ["-upw", "user-secret"] if "open" in name else []
+            self.assertEqual(text, self.expected_text(src, *opts), name)
+            self.assertEqual(rec["bytes"], len(text))
+            self.assertEqual(rec["pages"], text.count(b"\f"))
+            self.assertGreaterEqual(rec["pages"], 1)
+        self.assertIn("damaged", entries["good/damaged.txt"]["message"])
+        self.assertEqual(entries["good/doc0000.txt"]["message"], "")
+
+        def status(name):
+            rec = entries[name]
+            return rec["status"], rec["exit"], rec["message"]
+
+        self.assertEqual(status("bad/junk.txt")[:2], ("failed", 2))
+        self.assertEqual(status("bad/gone.txt"),
+                         ("failed", 2, "Error: Couldn't open file '%s'"
+                          % os.path.join(self.bad, "gone.pdf")))
+        self.assertEqual(status("bad/locked.txt"),
+                         ("failed", 2, "Error: Incorrect user password"))
+        slow = entries["bad/slow.txt"]
+        self.assertEqual((slow["status"], slow["exit"], slow["pages"]), ("timeout", None, 0))
+        self.assertGreaterEqual(slow["seconds"], float(TIME_LIMIT))
+        self.assertLess(slow["seconds"], float(TIME_LIMIT) + 30)
+        for name in bad_names:
+            self.assertFalse(os.path.exists(os.path.join(out, name)), name)
+        self.assertEqual(leftovers(out), [])
+        self.assertIn("12 converted", r.stdout)
+        self.assertIn("failed (exit 2)      3", r.stdout)
+        self.assertIn("timeout              1", r.stdout)
+        self.assertIn("slow.pdf", r.stdout.split("slowest:", 1)[1].splitlines()[1])
+
+    def test_resumed_run_converts_nothing_twice(self):
+        out = self.outdir("resume")
+        inputs = [self.good, os.path.join(self.bad, "locked.pdf"), "--passwords", self.passwords,
+                  "-o", out, "--quiet"]
+        first = run_batch(inputs)
+        self.assertEqual(first.returncode, 2, first.stderr)
+        before = by_output(manifest(out))
+        self.assertEqual(len(before), 9)
+        mtimes = {n: os.stat(os.path.join(out, n)).st_mtime_ns
+                  for n, rec in before.items() if rec["status"] == "ok"}
+        self.assertEqual(len(mtimes), 8)
+
+        again = run_batch(inputs)
+        self.assertEqual(again.returncode, 2, again.stderr)
+        self.assertIn("1 converted", again.stdout)  # the wrong password, tried again
+        self.assertIn("8 skipped", again.stdout)
+        after = by_output(manifest(out))
+        self.assertEqual(sorted(after), sorted(before))
+        for n, t in mtimes.items():
+            self.assertEqual(os.stat(os.path.join(out, n)).st_mtime_ns, t, n)
+            self.assertEqual(after[n], before[n])
+
+        # A changed input is converted again, and so is everything with --force.
+        changed = os.path.join(self.good, "sub", "doc0000.pdf")
+        os.utime(changed, ns=(time.time_ns() + 10**9, time.time_ns() + 10**9))
+        third = run_batch(inputs)
+        self.assertIn("2 converted", third.stdout)
+        self.assertEqual(len(manifest(out)), 9)
+        forced = run_batch(inputs + ["--force"])
+        self.assertIn("9 converted", forced.stdout)
+        self.assertIn("0 skipped", forced.stdout)
+        self.assertEqual(len(manifest(out)), 9)
+
+    def test_lists_options_and_progress(self):
+        out = self.outdir("list")
+        listing = os.path.join(self.tmp, "list.txt")
+        with open(listing, "w") as f:
+            f.write(os.path.join(self.good, "doc0001.pdf") + "\n\n# a comment\n")
+            f.write(os.path.join(self.good, "sub", "doc0000.pdf") + "\n")
+        r = run_batch(["@" + listing, "-raw", "-ascii7", "-f", "1", "-l", "1", "-o", out])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        entries = by_output(manifest(out))
+        self.assertEqual(sorted(entries), ["doc0001.txt", "sub/doc0000.txt"])
+        with open(os.path.join(out, "sub", "doc0000.txt"), "rb") as f:
+            self.assertEqual(f.read(), self.expected_text(
+                os.path.join(self.good, "sub", "doc0000.pdf"), "-raw", "-ascii7"))
+        self.assertIn("2/2", r.stderr)  # the progress bar
+        self.assertIn("doc/s", r.stderr)
+        quiet = run_batch(["@" + listing, "-o", out, "--quiet", "--force"])
+        self.assertEqual(quiet.stderr, "")
+
+    def test_existing_cluster_through_scheduler_address(self):
+        import logging
+        from dask.distributed import LocalCluster
+
+        cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                               host="127.0.0.1", scheduler_port=0, dashboard_address=None,
+                               silence_logs=logging.ERROR)
+        try:
+            out = self.outdir("remote")
+            limits = ["--memory-limit", "0"] if SANITIZED else []
+            r = subprocess.run([BATCH, "--quiet", "--scheduler", cluster.scheduler_address] +
+                               limits + [os.path.join(self.good, "sub"), "-o", out],
+                               capture_output=True, text=True, timeout=300)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            entries = by_output(manifest(out))
+            self.assertEqual(sorted(entries), ["Upper.txt", "deeper/doc0000.txt", "doc0000.txt"])
+            self.assertTrue(all(rec["status"] == "ok" for rec in entries.values()))
+            # The cluster is the user's: the run leaves it as it found it.
+            self.assertEqual(len(cluster.scheduler_info["workers"]), 2)
+        finally:
+            cluster.close()
+
+    def test_options_reach_quarlow(self):
+        # A stand-in that writes its arguments as the text: options quarlow
+        # may not have yet are passed all the same.
+        echo = os.path.join(self.tmp, "echo-quarlow")
+        with open(echo, "w") as f:
+            f.write('#!/bin/sh\nfor a; do last=$a; done\nprintf "%s\\n" "$@" > "$last"\n')
+        os.chmod(echo, 0o755)
+        tsv = os.path.join(self.tmp, "owner.tsv")
+        with open(tsv, "w") as f:
+            f.write("open.pdf\tuser-secret\towner-secret\n")
+        out = self.outdir("echo")
+        src = os.path.join(self.good, "open.pdf")
+        r = run_batch(["--quarlow", echo, "--quiet", "--passwords", tsv, "-utf8", "-columns",
+                       "-raw", "-latin2", "-f", "2", "-l", "3", src, "-o", out])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(out, "open.txt")) as f:
+            args = f.read().splitlines()
+        self.assertEqual(args, ["-f", "2", "-l", "3", "-utf8", "-latin2", "-raw", "-columns",
+                                "-upw", "user-secret", "-opw", "owner-secret", "--", src,
+                                os.path.join(out, "open.txt.part")])
+
+    def test_command_line_problems_stop_before_converting(self):
+        out = self.outdir("clash")
+        both = os.path.join(self.tmp, "clash")
+        os.makedirs(both)
+        make("small", both, "1")
+        shutil.copy(os.path.join(both, "doc0000.pdf"), os.path.join(both, "doc0000.PDF"))
+        r = run_batch([both, "-o", out])
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("would both write doc0000.txt", r.stderr)
+        r = run_batch(["@" + os.path.join(self.tmp, "no-such-list"), "-o", out])
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("no-such-list", r.stderr)
+        r = run_batch([both])
+        self.assertEqual(r.returncode, 2)  # argparse: -o is required
+        self.assertFalse(os.path.exists(os.path.join(out, "manifest.jsonl")))
+
+    def test_task_that_fails_is_an_error_entry(self):
+        out = self.outdir("blocked")
+        os.makedirs(out)
+        with open(os.path.join(out, "sub"), "w") as f:
+            f.write("a file where the folder of texts would go\n")
+        r = run_batch(["--quiet", "--passwords", self.passwords, self.good, "-o", out])
+        self.assertEqual(r.returncode, 2, r.stderr)
+        entries = by_output(manifest(out))
+        self.assertEqual(len(entries), 8)
+        for name, rec in entries.items():
+            if name.startswith("sub/"):
+                self.assertEqual((rec["status"], rec["exit"]), ("error", None), rec)
+                self.assertTrue(rec["message"].startswith(("FileExistsError", "NotADirectoryError")),
+                                rec)
+            else:
+                self.assertEqual(rec["status"], "ok", rec)
+        self.assertIn("error                3", r.stdout)
+
+    @unittest.skipIf(SANITIZED, "the sanitizer runtime needs more address space than this")
+    def test_memory_limit_stops_the_document_not_the_run(self):
+        hungry = os.path.join(self.tmp, "hungry", "hungry.pdf")
+        os.makedirs(os.path.dirname(hungry))
+        make("hungry", hungry)
+        out = self.outdir("memory")
+        r = subprocess.run([BATCH, "--workers", "2", "--memory-limit", "64", "--time-limit", "60",
+                            "--quiet", os.path.join(self.good, "sub"), hungry, "-o", out],
+                           capture_output=True, text=True, timeout=300)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        entries = by_output(manifest(out))
+        self.assertEqual(len(entries), 4)
+        rec = entries.pop("hungry.txt")
+        # quarlow says "Out of memory" and exits 1, or (where an allocation
+        # outside its checked allocator fails) aborts: either way not ok.
+        self.assertIn(rec["status"], ("failed", "killed"), rec)
+        self.assertTrue(rec["message"], rec)
+        self.assertLess(rec["seconds"], 60)
+        for rec in entries.values():
+            self.assertEqual(rec["status"], "ok", rec)
+        self.assertEqual(leftovers(out), [])
+
+    def test_killed_worker_still_finishes_every_document(self):
+        import psutil
+
+        docs = os.path.join(self.tmp, "many")
+        os.makedirs(docs)
+        make("small", docs, "30")
+        # Each conversion takes a while, so that a worker dies in the middle.
+        slow = os.path.join(self.tmp, "slow-quarlow")
+        with open(slow, "w") as f:
+            f.write("#!/bin/sh\nsleep 0.2\nexec %s \"$@\"\n" % QUARLOW)
+        os.chmod(slow, 0o755)
+        out = self.outdir("killed")
+        limits = ["--memory-limit", "0"] if SANITIZED else []
+        proc = subprocess.Popen([BATCH, "--workers", "2", "--quiet", "--quarlow", slow] + limits +
+                                [docs, "-o", out], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        try:
+            path = os.path.join(out, "manifest.jsonl")
+            deadline = time.monotonic() + 120
+            while time.monotonic() < deadline:
+                if os.path.exists(path) and len(manifest(out)) >= 3:
+                    break
+                time.sleep(0.05)
+            workers = [p for p in psutil.Process(proc.pid).children()
+                       if "spawn_main" in " ".join(p.cmdline())]
+            self.assertEqual(len(workers), 2)
+            self.assertLess(len(manifest(out)), 30, "the run ended before a worker was killed")
+            os.kill(workers[0].pid, signal.SIGKILL)
+            stdout, stderr = proc.communicate(timeout=240)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.communicate()
+        self.assertEqual(proc.returncode, 0, stderr)
+        entries = by_output(manifest(out))
+        self.assertEqual(len(entries), 30)
+        for name, rec in entries.items():
+            self.assertEqual(rec["status"], "ok", rec)
+            self.assertTrue(os.path.isfile(os.path.join(out, name)))
+        time.sleep(0.5)  # a conversion the dead worker had started dies with it
+        self.assertEqual(leftovers(out), [])
+
+
+if __name__ == "__main__":
+    try:
+        import distributed  # noqa: F401
+        import tqdm  # noqa: F401
+    except ImportError as e:
+        print("skipped: %s (install python3-distributed and python3-tqdm)" % e)
+        sys.exit(SKIP)
+    if not (INSTALLED and FIXTURES and os.path.isfile(BATCH)):
+        sys.exit("run through ctest: no installed quarlow-batch")
+    unittest.main(verbosity=2)

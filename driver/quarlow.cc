@@ -31,7 +31,10 @@ static GBool useLatin5 = gFalse;
 static GBool useUTF8 = gFalse;
 static GBool rawOrder = gFalse;
 static GBool columnOrder = gFalse;
-static char userPassword[33] = "";
+// Room for the longest password any revision reads (127 bytes); revisions
+// 2 to 4 use the first 32.
+static char ownerPassword[128] = "";
+static char userPassword[128] = "";
 static GBool printVersion = gFalse;
 static GBool printHelp = gFalse;
 
@@ -45,6 +48,8 @@ static ArgDesc argDesc[] = {
     {"-raw", argFlag, &rawOrder, 0, "keep strings in content stream order"},
     {"-columns", argFlag, &columnOrder, 0, "write multi-column text one column after another"},
     {"-upw", argString, userPassword, sizeof(userPassword), "user password (for encrypted files)"},
+    {"-opw", argString, ownerPassword, sizeof(ownerPassword),
+     "owner password (for encrypted files)"},
     {"-q", argFlag, &errQuiet, 0, "don't print any messages or errors"},
     {"-v", argFlag, &printVersion, 0, "print copyright and version info"},
     {"-h", argFlag, &printHelp, 0, "print usage information"},
@@ -79,11 +84,11 @@ static void newFailed() { gmemOutOfMemory(); }
 // The document on standard input, over a private copy (PDF needs random
 // access) that the caller closes after the document; null when no copy could
 // be made, which has been reported.
-static PDFDoc *openStdinDoc(FILE **copy, GString *password) {
+static PDFDoc *openStdinDoc(FILE **copy, GString *password, GString *ownerPassword) {
   if (!(*copy = spoolToTempFile(stdin))) return nullptr;
   Object nullObj;
   nullObj.initNull();
-  return new PDFDoc(new FileStream(*copy, 0, -1, &nullObj), password);
+  return new PDFDoc(new FileStream(*copy, 0, -1, &nullObj), password, ownerPassword);
 }
 
 int main(int argc, char *argv[]) {
@@ -103,10 +108,13 @@ int main(int argc, char *argv[]) {
   xref = nullptr;
 
   GString *password = userPassword[0] ? new GString(userPassword) : nullptr;
+  GString *ownerPw = ownerPassword[0] ? new GString(ownerPassword) : nullptr;
   GBool fromStdin = !strcmp(argv[1], "-");
   FILE *stdinCopy = nullptr;
-  PDFDoc *doc = fromStdin ? openStdinDoc(&stdinCopy, password) : new PDFDoc(fileName, password);
+  PDFDoc *doc = fromStdin ? openStdinDoc(&stdinCopy, password, ownerPw)
+                          : new PDFDoc(fileName, password, ownerPw);
   if (fromStdin) delete fileName;
+  delete ownerPw;
   delete password;
 
   int status = exitOk;

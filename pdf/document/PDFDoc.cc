@@ -15,12 +15,12 @@
 static const char *headerSignature = "%PDF-";
 // The highest version read without a warning, as printed and as compared
 // (with a tolerance for the decimal conversion).
-static const char *supportedVersionStr = "1.7";
-static const double supportedVersionNum = 1.7001;
+static const char *supportedVersionStr = "2.0";
+static const double supportedVersionNum = 2.0001;
 // The header is searched for in the first bytes of the file only.
 static const int headerSearchSize = 1024;
 
-PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword) {
+PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword, GString *ownerPassword) {
   errorResetCounts();
   fileName = fileNameA;
   file = NULL;
@@ -62,10 +62,10 @@ PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword) {
   Object nullObj;
   nullObj.initNull();
   str = new FileStream(file, 0, -1, &nullObj);
-  ok = setup(userPassword);
+  ok = setup(userPassword, ownerPassword);
 }
 
-PDFDoc::PDFDoc(BaseStream *strA, GString *userPassword) {
+PDFDoc::PDFDoc(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
   errorResetCounts();
   fileName = NULL;
   file = NULL;
@@ -74,13 +74,13 @@ PDFDoc::PDFDoc(BaseStream *strA, GString *userPassword) {
   xref = NULL;
   catalog = NULL;
   links = NULL;
-  ok = setup(userPassword);
+  ok = setup(userPassword, ownerPassword);
 }
 
-GBool PDFDoc::setup(GString *userPassword) {
+GBool PDFDoc::setup(GString *userPassword, GString *ownerPassword) {
   checkHeader();
 
-  xref = new XRef(str, userPassword);
+  xref = new XRef(str, userPassword, ownerPassword);
   if (!xref->isOk()) {
     error(-1, "Couldn't read xref table");
     return gFalse;

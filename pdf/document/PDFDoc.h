@@ -21,10 +21,10 @@ class LinkDest;
 class PDFDoc {
 public:
   // Opens fileName (as given, then in lower, then in upper case) and takes
-  // ownership of it; userPassword (may be null) is only read.
-  PDFDoc(GString *fileName, GString *userPassword);
+  // ownership of it; the passwords (may be null) are only read.
+  PDFDoc(GString *fileName, GString *userPassword, GString *ownerPassword = nullptr);
   // Reads the document from str, which it then owns.
-  PDFDoc(BaseStream *str, GString *userPassword);
+  PDFDoc(BaseStream *str, GString *userPassword, GString *ownerPassword = nullptr);
   ~PDFDoc();
   PDFDoc(const PDFDoc &) = delete;
   PDFDoc &operator=(const PDFDoc &) = delete;
@@ -72,7 +72,7 @@ public:
   GBool saveAs(GString *name);
 
 private:
-  GBool setup(GString *userPassword);
+  GBool setup(GString *userPassword, GString *ownerPassword);
   void checkHeader();
 
   GString *fileName;

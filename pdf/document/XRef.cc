@@ -16,14 +16,14 @@
 #include "stream/Stream.h"
 #include "syntax/Lexer.h"
 #include "syntax/Parser.h"
-#include "stream/Decrypt.h"
+#include "document/SecurityHandler.h"
 
 // The tail of the file searched for startxref.
 static const int xrefSearchSize = 1024;
 // Bytes read per probe while walking from xref to its trailer.
 static const int xrefProbeSize = 35;
 
-XRef::XRef(BaseStream *strA, GString *userPassword) {
+XRef::XRef(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
   XRef *oldXref = xref;
   xref = NULL;
 
@@ -35,7 +35,7 @@ XRef::XRef(BaseStream *strA, GString *userPassword) {
   ok = gTrue;
   lastXRefPos = 0;
   encrypted = gFalse;
-  memset(fileKey, 0, sizeof(fileKey));
+  encryptRef.num = encryptRef.gen = -1;
   fetchDepth = 0;
   nestedFetches = 0;
   fileSize = 0;
@@ -91,7 +91,7 @@ XRef::XRef(BaseStream *strA, GString *userPassword) {
   }
   ok = gTrue;
   encrypted = gFalse;
-  if (checkEncrypted(userPassword)) {
+  if (checkEncrypted(userPassword, ownerPassword)) {
     ok = gFalse;
     xref = oldXref;
     return;
@@ -388,10 +388,15 @@ damaged:
   return gFalse;
 }
 
-GBool XRef::checkEncrypted(GString *userPassword) {
+GBool XRef::checkEncrypted(GString *userPassword, GString *ownerPassword) {
   Object encrypt;
   if (trailerDict.isDict()) {
-    trailerDict.dictLookup("Encrypt", &encrypt);
+    trailerDict.dictLookupNF("Encrypt", &encrypt);
+    if (encrypt.isRef()) {
+      encryptRef = encrypt.getRef();
+      encrypt.free();
+      trailerDict.dictLookup("Encrypt", &encrypt);
+    }
   } else {
     encrypt.initNull();
   }
@@ -401,53 +406,34 @@ GBool XRef::checkEncrypted(GString *userPassword) {
     return gFalse;
   }
 
-  GBool fail = gTrue;
-  Object ownerKey, userKey, permissions, fileID, fileID1;
-  encrypt.dictLookup("O", &ownerKey);
-  encrypt.dictLookup("U", &userKey);
-  encrypt.dictLookup("P", &permissions);
+  Object fileID, fileID1;
   trailerDict.dictLookup("ID", &fileID);
   if (fileID.isArray() && fileID.arrayGetLength() > 0) {
     fileID.arrayGet(0, &fileID1);
   } else {
     fileID1.initNull();
   }
+  GString *id = fileID1.isString() ? fileID1.getString() : nullptr;
 
-  // P is a 32-bit field; writers that store it unsigned (4294967252 for -44)
-  // overflow a 32-bit integer token, which then arrives as a real.
-  GBool permOk = gFalse;
-  int perm = 0;
-  if (permissions.isInt()) {
-    perm = permissions.getInt();
-    permOk = gTrue;
-  } else if (permissions.isReal()) {
-    double r = permissions.getReal();
-    if (r == (double)(long long)r && r >= -2147483648.0 && r < 4294967296.0) {
-      perm = (int)(Guint)(long long)r;
-      permOk = gTrue;
-    }
+  // The owner password when given; the user password (or the empty one)
+  // when no owner password is given, or as well as a wrong one.
+  SecurityStatus status = secBadPassword;
+  if (ownerPassword) {
+    crypt = CryptFilters();
+    status = SecurityHandler::authorize(&encrypt, id, ownerPassword, gTrue, &crypt);
+    if (status == secBadPassword) error(-1, "Incorrect owner password");
   }
-
-  if (ownerKey.isString() && ownerKey.getString()->getLength() == 32 && userKey.isString() &&
-      userKey.getString()->getLength() == 32 && permOk && fileID1.isString()) {
-    if (Decrypt::makeFileKey(ownerKey.getString(), userKey.getString(), perm, fileID1.getString(),
-                             userPassword, fileKey)) {
-      fail = gFalse;
-    } else {
-      error(-1, "Incorrect user password");
-    }
-  } else {
-    error(-1, "Weird encryption info");
+  if (status == secBadPassword && (!ownerPassword || userPassword)) {
+    crypt = CryptFilters();
+    status = SecurityHandler::authorize(&encrypt, id, userPassword, gFalse, &crypt);
+    if (status == secBadPassword) error(-1, "Incorrect user password");
   }
 
   fileID1.free();
   fileID.free();
-  permissions.free();
-  userKey.free();
-  ownerKey.free();
   encrypt.free();
   encrypted = gTrue;
-  return fail;
+  return status != secOk;
 }
 
 Object *XRef::fetch(int num, int gen, Object *obj) {
@@ -492,7 +478,8 @@ Object *XRef::fetch(int num, int gen, Object *obj) {
   GBool found = obj1.isInt() && obj1.getInt() == num && obj2.isInt() && obj2.getInt() == gen &&
                 obj3.isCmd("obj");
   if (found) {
-    parser->getObj(obj, encrypted ? fileKey : NULL, num, gen);
+    GBool plain = !encrypted || (num == encryptRef.num && gen == encryptRef.gen);
+    parser->getObj(obj, plain ? NULL : &crypt, num, gen);
   } else {
     obj->initNull();
   }

@@ -11,6 +11,7 @@
 #include "support/gtypes.h"
 #include "support/GString.h"
 #include "syntax/Object.h"
+#include "stream/Decrypt.h"
 
 class BaseStream;
 class Parser;
@@ -116,8 +117,10 @@ public:
   // is damage.
   static constexpr int maxFieldWidth = 8;
 
-  // Builds the table over the whole-file stream; userPassword may be null.
-  XRef(BaseStream *str, GString *userPassword);
+  // Builds the table over the whole-file stream. An encrypted file opens
+  // with ownerPassword when one is given (then with userPassword, if that is
+  // given too), else with userPassword or the empty password; both may be null.
+  XRef(BaseStream *str, GString *userPassword, GString *ownerPassword = nullptr);
   ~XRef();
   XRef(const XRef &) = delete;
   XRef &operator=(const XRef &) = delete;
@@ -126,9 +129,11 @@ public:
   GBool isEncrypted() { return encrypted; }
 
   Object *getCatalog(Object *obj) { return fetch(rootNum, rootGen, obj); }
-  // Object num, generation gen, parsed from the file; null when the table
-  // has no such object.
+  // Object num, generation gen, parsed from the file (its strings and
+  // streams decrypted); null when the table has no such object.
   Object *fetch(int num, int gen, Object *obj);
+  // The crypt filters of an encrypted file that opened, else null.
+  const CryptFilters *getCrypt() { return encrypted ? &crypt : nullptr; }
   // The trailer's Info entry, resolved.
   Object *getDocInfo(Object *obj);
 
@@ -169,7 +174,7 @@ private:
   GBool parseXRefStream(int pos, Object *obj);
   GBool readXRefStreamEntries(Object *xrefStr);
   GBool setStreamEntry(int num, int type, long long f2, long long f3);
-  GBool checkEncrypted(GString *userPassword);
+  GBool checkEncrypted(GString *userPassword, GString *ownerPassword);
   // Makes entries [size, newSize) exist, marked as without position.
   void grow(int newSize);
   // Sorts the offsets of the objects in use, so that a fetch can stop
@@ -196,8 +201,9 @@ private:
   Object trailerDict;
   int lastXRefPos;
   GBool encrypted;
-  Guchar fileKey[16];
-  int fetchDepth;                // nesting of fetch calls in progress
+  CryptFilters crypt;
+  Ref encryptRef; // the Encrypt dictionary's object, whose strings are never encrypted
+  int fetchDepth; // nesting of fetch calls in progress
   Ref fetchStack[maxFetchDepth]; // the objects being fetched, outermost first
   int nestedFetches;             // fetches made inside the current outermost one
   int fileSize;                  // length of the file, from the tail read

@@ -1,15 +1,11 @@
-// The standard security handler: RC4, MD5 (RFC 1321), the revision-2 file
-// key and object keys. Its input is the trailer's encryption dictionary and
-// ID, read by the cross-reference table, and the bytes of strings and streams.
+// Decryption of strings and streams: RC4, MD5 (RFC 1321), the crypt
+// filters, object keys and the decrypting stream. Its input is the key that
+// the document's security handler found and the bytes of strings and
+// streams as the parser reads them.
 #include "stream/Decrypt.h"
 
 #include <cstring>
-#include "support/gmem.h"
-#include "stream/DecryptPad.h"
-
-// Longest file ID hashed; IDs are 16 bytes in practice, and the bound keeps
-// the buffer size from overflowing on a forged one.
-static const int maxFileIDLength = 1 << 20;
+#include "support/Error.h"
 
 // RFC 1321 per-round shift amounts and the sine-derived constants T[1..64].
 static const int md5Shifts[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
@@ -104,54 +100,237 @@ void rc4InitKey(const Guchar *key, int keyLen, Guchar *state) {
   }
 }
 
-Decrypt::Decrypt(const Guchar *fileKey, int objNum, int objGen) {
-  Guchar buf[fileKeyLength + 5];
-  memcpy(buf, fileKey, fileKeyLength);
-  buf[fileKeyLength] = (Guchar)objNum;
-  buf[fileKeyLength + 1] = (Guchar)(objNum >> 8);
-  buf[fileKeyLength + 2] = (Guchar)(objNum >> 16);
-  buf[fileKeyLength + 3] = (Guchar)objGen;
-  buf[fileKeyLength + 4] = (Guchar)(objGen >> 8);
-  md5(buf, fileKeyLength + 5, objKey);
-  reset();
+//------------------------------------------------------------------------
+// CryptFilters
+//------------------------------------------------------------------------
+
+CryptFilters::CryptFilters()
+    : keyLength(0), strAlg(cryptNone), stmAlg(cryptNone), effAlg(cryptNone),
+      encryptMetadata(gTrue) {
+  memset(fileKey, 0, sizeof(fileKey));
 }
 
-void Decrypt::reset() {
-  rc4InitKey(objKey, fileKeyLength + 5, state);
-  x = y = 0;
+void CryptFilters::addFilter(const char *name, CryptAlgorithm alg) {
+  named.push_back(std::make_pair(std::string(name), alg));
 }
 
-GBool Decrypt::makeFileKey(GString *ownerKey, GString *userKey, int permissions, GString *fileID,
-                           GString *userPassword, Guchar *fileKey) {
-  int idLen = fileID ? fileID->getLength() : 0;
-  if (idLen > maxFileIDLength) idLen = maxFileIDLength;
-  Guchar *buf = (Guchar *)gmalloc(68 + idLen);
-
-  int pwLen = 0;
-  if (userPassword) {
-    pwLen = userPassword->getLength() < 32 ? userPassword->getLength() : 32;
-    memcpy(buf, userPassword->getCString(), pwLen);
+GBool CryptFilters::lookupFilter(const char *name, CryptAlgorithm *alg) const {
+  if (!strcmp(name, "Identity")) {
+    *alg = cryptNone;
+    return gTrue;
   }
-  memcpy(buf + pwLen, passwordPad, 32 - pwLen);
-  memcpy(buf + 32, ownerKey->getCString(), 32);
-  Guint p = (Guint)permissions;
-  buf[64] = (Guchar)p;
-  buf[65] = (Guchar)(p >> 8);
-  buf[66] = (Guchar)(p >> 16);
-  buf[67] = (Guchar)(p >> 24);
-  if (idLen > 0) memcpy(buf + 68, fileID->getCString(), idLen);
-  md5(buf, 68 + idLen, fileKey);
-  // The buffer held the padded password; leave no copy of it behind.
-  memset(buf, 0, 68 + idLen);
-  gfree(buf);
-
-  Guchar state[256];
-  Guchar x = 0, y = 0;
-  rc4InitKey(fileKey, fileKeyLength, state);
-  GBool ok = gTrue;
-  for (int i = 0; i < 32; ++i) {
-    Guchar c = rc4DecryptByte(state, &x, &y, (Guchar)userKey->getChar(i));
-    if (c != passwordPad[i]) ok = gFalse;
+  for (const auto &f : named) {
+    if (f.first == name) {
+      *alg = f.second;
+      return gTrue;
+    }
   }
-  return ok;
+  return gFalse;
+}
+
+CryptAlgorithm CryptFilters::getStreamAlgorithm(Object *dict) const {
+  Object type, filter, first, params, name;
+  CryptAlgorithm alg = stmAlg;
+  dict->dictLookup("Type", &type);
+  if (type.isName("XRef") || (type.isName("Metadata") && !encryptMetadata)) {
+    type.free();
+    return cryptNone;
+  }
+  if (type.isName("EmbeddedFile")) alg = effAlg;
+  type.free();
+
+  // A Crypt filter may only come first, and then decides for the stream.
+  dict->dictLookup("Filter", &filter);
+  if (filter.isArray() && filter.arrayGetLength() > 0) {
+    filter.arrayGet(0, &first);
+  } else {
+    filter.copy(&first);
+  }
+  if (first.isName("Crypt")) {
+    dict->dictLookup("DecodeParms", &params);
+    if (params.isArray()) {
+      Object p0;
+      if (params.arrayGetLength() > 0)
+        params.arrayGet(0, &p0);
+      else
+        p0.initNull();
+      params.free();
+      params = p0;
+    }
+    if (params.isDict()) params.dictLookup("Name", &name);
+    if (!name.isName()) {
+      alg = cryptNone;
+    } else if (!lookupFilter(name.getName(), &alg)) {
+      error(-1, "Unknown crypt filter '%s'", name.getName());
+      alg = cryptUnusable;
+    }
+    name.free();
+    params.free();
+  }
+  first.free();
+  filter.free();
+  return alg;
+}
+
+//------------------------------------------------------------------------
+// Decrypt
+//------------------------------------------------------------------------
+
+Decrypt::Decrypt(const CryptFilters *filters, CryptAlgorithm algA, int objNum, int objGen)
+    : alg(algA) {
+  int n = filters->keyLength;
+  if (alg == cryptAES256) {
+    memcpy(objKey, filters->fileKey, n);
+    objKeyLength = n;
+    return;
+  }
+  // Key || low 3 bytes of the number || low 2 of the generation (|| "sAlT" for AES).
+  Guchar buf[maxFileKeyLength + 9];
+  memcpy(buf, filters->fileKey, n);
+  buf[n] = (Guchar)objNum;
+  buf[n + 1] = (Guchar)(objNum >> 8);
+  buf[n + 2] = (Guchar)(objNum >> 16);
+  buf[n + 3] = (Guchar)objGen;
+  buf[n + 4] = (Guchar)(objGen >> 8);
+  int len = n + 5;
+  if (alg == cryptAES) {
+    memcpy(buf + len, "sAlT", 4);
+    len += 4;
+  }
+  Guchar digest[16];
+  md5(buf, len, digest);
+  objKeyLength = n + 5 < 16 ? n + 5 : 16;
+  memcpy(objKey, digest, objKeyLength);
+}
+
+// The length of the data that PKCS#7 padding leaves of the len decrypted
+// bytes at p, or -1 when the padding is damaged.
+static int unpaddedLength(const Guchar *p, int len) {
+  if (len < 16) return -1;
+  int pad = p[len - 1];
+  if (pad < 1 || pad > 16) return -1;
+  for (int i = len - pad; i < len; ++i)
+    if (p[i] != pad) return -1;
+  return len - pad;
+}
+
+void Decrypt::decryptString(GString *s) {
+  int len = s->getLength();
+  Guchar *p = (Guchar *)s->getCString();
+  if (alg == cryptRC4) {
+    Guchar state[256];
+    Guchar x = 0, y = 0;
+    rc4InitKey(objKey, objKeyLength, state);
+    for (int i = 0; i < len; ++i)
+      p[i] = rc4DecryptByte(state, &x, &y, p[i]);
+    return;
+  }
+  if ((alg != cryptAES && alg != cryptAES256) || len == 0) return;
+  if (len < 16) {
+    error(-1, "Damaged AES-encrypted string (%d bytes)", len);
+    s->clear();
+    return;
+  }
+
+  // IV, then whole blocks; a partial block at the end is dropped.
+  int whole = (len - 16) / 16 * 16;
+  AESKey key;
+  aesSetKey(&key, objKey, objKeyLength);
+  aesDecryptCBC(&key, p, p + 16, whole, p + 16);
+  int keep = unpaddedLength(p + 16, whole);
+  if (keep < 0 || len != 16 + whole) {
+    error(-1, "Damaged AES-encrypted string (%d bytes)", len);
+    if (keep < 0) keep = whole;
+  }
+  s->del(16 + keep, len - 16 - keep);
+  s->del(0, 16);
+}
+
+//------------------------------------------------------------------------
+// DecryptStream
+//------------------------------------------------------------------------
+
+DecryptStream::DecryptStream(Stream *strA, const Decrypt &decryptA)
+    : FilterStream(strA), decrypt(decryptA), rc4X(0), rc4Y(0), heldLen(0), atEnd(gTrue),
+      reported(gFalse), bufPtr(buf), bufEnd(buf) {
+  if (decrypt.getAlgorithm() == cryptAES || decrypt.getAlgorithm() == cryptAES256)
+    aesSetKey(&aesKey, decrypt.getKey(), decrypt.getKeyLength());
+}
+
+DecryptStream::~DecryptStream() { delete str; }
+
+void DecryptStream::reset() {
+  str->reset();
+  bufPtr = bufEnd = buf;
+  heldLen = 0;
+  atEnd = gFalse;
+  reported = gFalse;
+  if (decrypt.getAlgorithm() == cryptRC4) {
+    rc4InitKey(decrypt.getKey(), decrypt.getKeyLength(), rc4State);
+    rc4X = rc4Y = 0;
+  } else {
+    int n = str->getBlock(cbcPrev, 16);
+    if (n < 16) {
+      if (n > 0) error(getPos(), "Damaged AES-encrypted stream (shorter than its IV)");
+      atEnd = gTrue;
+    }
+  }
+}
+
+GBool DecryptStream::fillBuf() {
+  if (atEnd) return gFalse;
+  if (decrypt.getAlgorithm() != cryptRC4) return fillAES();
+  int n = str->getBlock(buf, decryptBufSize);
+  for (int i = 0; i < n; ++i)
+    buf[i] = rc4DecryptByte(rc4State, &rc4X, &rc4Y, buf[i]);
+  bufPtr = buf;
+  bufEnd = buf + n;
+  if (n < decryptBufSize) atEnd = gTrue;
+  return n > 0;
+}
+
+// The last whole block is held back until more data follows it: only the
+// block at the end of the data carries the padding.
+GBool DecryptStream::fillAES() {
+  memcpy(buf, held, heldLen);
+  int n = str->getBlock(buf + heldLen, decryptBufSize);
+  int total = heldLen + n;
+  int out;
+  if (n == decryptBufSize) {
+    out = total - 16;
+    memcpy(held, buf + out, 16);
+    heldLen = 16;
+  } else {
+    atEnd = gTrue;
+    out = total / 16 * 16;
+    heldLen = 0;
+  }
+  Guchar iv[16];
+  memcpy(iv, cbcPrev, 16);
+  if (out > 0) memcpy(cbcPrev, buf + out - 16, 16);
+  aesDecryptCBC(&aesKey, iv, buf, out, buf);
+  if (atEnd) {
+    int keep = unpaddedLength(buf, out);
+    if ((keep < 0 || out != total) && !reported) {
+      error(getPos(), "Damaged AES-encrypted stream (padding or length)");
+      reported = gTrue;
+    }
+    if (keep >= 0) out = keep;
+  }
+  bufPtr = buf;
+  bufEnd = buf + out;
+  return out > 0;
+}
+
+int DecryptStream::getBlock(Guchar *dst, int size) {
+  int n = 0;
+  while (n < size) {
+    if (bufPtr >= bufEnd && !fillBuf()) break;
+    int m = (int)(bufEnd - bufPtr);
+    if (m > size - n) m = size - n;
+    memcpy(dst + n, bufPtr, m);
+    bufPtr += m;
+    n += m;
+  }
+  return n;
 }

@@ -1,5 +1,5 @@
 // The stream framework: the shared line reader, the file window with its
-// read buffer and decryption, inline data, the empty filter, and the chain of
+// read buffer, inline data, the empty filter, and the chain of
 // decoders built from a stream dictionary.
 #include "stream/Stream.h"
 
@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstring>
 #include <unistd.h>
-#include "stream/Decrypt.h"
 #include "support/Error.h"
 
 //------------------------------------------------------------------------
@@ -113,6 +112,12 @@ Stream *Stream::addFilters(Object *dict) {
 Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
   GBool haveParams = params->isDict();
 
+  // The parser has already put the decryption a Crypt filter asks for
+  // below the chain.
+  if (!strcmp(name, "Crypt")) {
+    return str;
+  }
+
   if (!strcmp(name, "ASCIIHexDecode") || !strcmp(name, "AHx")) {
     return new ASCIIHexStream(str);
   }
@@ -176,17 +181,9 @@ Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
 // BaseStream
 //------------------------------------------------------------------------
 
-BaseStream::BaseStream(Object *dictA) : decrypt(nullptr), dict(*dictA) {}
+BaseStream::BaseStream(Object *dictA) : dict(*dictA) {}
 
-BaseStream::~BaseStream() {
-  dict.free();
-  delete decrypt;
-}
-
-void BaseStream::doDecryption(Guchar *fileKey, int objNum, int objGen) {
-  delete decrypt;
-  decrypt = new Decrypt(fileKey, objNum, objGen);
-}
+BaseStream::~BaseStream() { dict.free(); }
 
 //------------------------------------------------------------------------
 // FilterStream
@@ -297,7 +294,6 @@ void FileStream::reset() {
   }
   bufPtr = bufEnd = buf;
   bufPos = start;
-  if (decrypt) decrypt->reset();
 }
 
 // Every refill reads at its own offset: the document's streams share one
@@ -321,12 +317,7 @@ GBool FileStream::fillBuf() {
     n = (int)fread(buf, 1, n, f);
   }
   bufEnd = buf + n;
-  if (bufPtr >= bufEnd) return gFalse;
-  if (decrypt) {
-    for (Guchar *p = buf; p < bufEnd; ++p)
-      *p = decrypt->decryptByte(*p);
-  }
-  return gTrue;
+  return bufPtr < bufEnd;
 }
 
 int FileStream::getBlock(Guchar *dst, int size) {

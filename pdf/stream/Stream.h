@@ -13,7 +13,6 @@
 #include "support/gtypes.h"
 
 class BaseStream;
-class Decrypt;
 struct CCITTCode;
 
 //------------------------------------------------------------------------
@@ -27,6 +26,7 @@ enum StreamKind {
   strCCITTFax,
   strDCT,
   strFlate,
+  strCrypt,
   strWeird // EOFStream and the encoders
 };
 
@@ -95,7 +95,7 @@ private:
 };
 
 //------------------------------------------------------------------------
-// BaseStream (abstract): raw bytes, the stream dictionary, a decryptor
+// BaseStream (abstract): raw bytes and the stream dictionary
 //------------------------------------------------------------------------
 
 class BaseStream : public Stream {
@@ -110,12 +110,6 @@ public:
 
   BaseStream *getBaseStream() override { return this; }
   Dict *getDict() override { return dict.isDict() ? dict.getDict() : nullptr; }
-
-  // Decrypt the raw bytes of object objNum/objGen as they are read.
-  void doDecryption(Guchar *fileKey, int objNum, int objGen);
-
-protected:
-  Decrypt *decrypt; // owned; null when the data is not encrypted
 
 private:
   Object dict;

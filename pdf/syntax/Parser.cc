@@ -18,11 +18,11 @@ Parser::~Parser() {
   delete lexer;
 }
 
-Object *Parser::getObj(Object *obj, Guchar *fileKey, int objNum, int objGen) {
-  return getObj(obj, fileKey, objNum, objGen, 0);
+Object *Parser::getObj(Object *obj, const CryptFilters *crypt, int objNum, int objGen) {
+  return getObj(obj, crypt, objNum, objGen, 0);
 }
 
-Object *Parser::getObj(Object *obj, Guchar *fileKey, int objNum, int objGen, int depth) {
+Object *Parser::getObj(Object *obj, const CryptFilters *crypt, int objNum, int objGen, int depth) {
   // the caller has read the inline image's data: resume after it
   if (inlineImg == 2) refill();
 
@@ -38,7 +38,7 @@ Object *Parser::getObj(Object *obj, Guchar *fileKey, int objNum, int objGen, int
     obj->initArray();
     while (!buf1.isCmd("]") && !buf1.isEOF()) {
       Object obj2;
-      getObj(&obj2, fileKey, objNum, objGen, depth + 1);
+      getObj(&obj2, crypt, objNum, objGen, depth + 1);
       obj->arrayAdd(&obj2);
     }
     if (buf1.isEOF()) error(getPos(), "End of file inside array");
@@ -60,16 +60,15 @@ Object *Parser::getObj(Object *obj, Guchar *fileKey, int objNum, int objGen, int
           break;
         }
         Object obj2;
-        getObj(&obj2, fileKey, objNum, objGen, depth + 1);
+        getObj(&obj2, crypt, objNum, objGen, depth + 1);
         obj->dictAdd(key, &obj2);
       }
     }
     if (buf1.isEOF()) error(getPos(), "End of file inside dictionary");
     if (buf2.isCmd("stream")) {
-      Stream *str = makeStream(obj);
+      Stream *str = makeStream(obj, crypt, objNum, objGen);
       if (str) {
         obj->initStream(str);
-        if (fileKey) str->getBaseStream()->doDecryption(fileKey, objNum, objGen);
       } else {
         obj->free();
         obj->initError();
@@ -90,13 +89,11 @@ Object *Parser::getObj(Object *obj, Guchar *fileKey, int objNum, int objGen, int
       obj->initInt(num);
     }
 
-    // string, decrypted with a fresh key stream
-  } else if (buf1.isString() && fileKey) {
+    // string, decrypted on its own
+  } else if (buf1.isString() && crypt && crypt->strAlg != cryptNone) {
     buf1.copy(obj);
-    GString *s = obj->getString();
-    Decrypt decrypt(fileKey, objNum, objGen);
-    for (int i = 0; i < s->getLength(); ++i)
-      s->setChar(i, (char)decrypt.decryptByte((Guchar)s->getChar(i)));
+    Decrypt decrypt(crypt, crypt->strAlg, objNum, objGen);
+    decrypt.decryptString(obj->getString());
     shift();
 
     // simple object
@@ -120,7 +117,7 @@ void Parser::skipComposite() {
   } while (depth > 0 && !buf1.isEOF());
 }
 
-Stream *Parser::makeStream(Object *dict) {
+Stream *Parser::makeStream(Object *dict, const CryptFilters *crypt, int objNum, int objGen) {
   lexer->skipToNextLine();
   int pos = lexer->getPos();
 
@@ -140,6 +137,13 @@ Stream *Parser::makeStream(Object *dict) {
   if (!cur) return nullptr;
   Stream *str = cur->getBaseStream()->makeSubStream(pos, length, dict);
   if (!str) return nullptr;
+  if (crypt) {
+    CryptAlgorithm alg = crypt->getStreamAlgorithm(dict);
+    if (alg == cryptUnusable)
+      str = new EOFStream(str);
+    else if (alg != cryptNone)
+      str = new DecryptStream(str, Decrypt(crypt, alg, objNum, objGen));
+  }
   str = str->addFilters(dict);
 
   lexer->setPos(pos + length);

@@ -1,11 +1,13 @@
 // Object parser: builds arrays, dictionaries, references and stream objects
 // from a lexer's tokens with two tokens of lookahead, decrypting strings
-// when given the document's file key. Used for the trailer and every
+// and streams when given the document's crypt filters. Used for the trailer and every
 // indirect object of the file, and for the operands of content streams.
 #ifndef PARSER_H
 #define PARSER_H
 
 #include "syntax/Lexer.h"
+
+class CryptFilters;
 
 // Deepest nesting of arrays and dictionaries parsed; a deeper composite is
 // skipped as a whole and becomes an error object, so the stack stays bounded.
@@ -18,9 +20,11 @@ public:
 
   ~Parser();
 
-  // Next complete object. fileKey is null for unencrypted data; otherwise
-  // objNum/objGen name the indirect object whose strings are decrypted.
-  Object *getObj(Object *obj, Guchar *fileKey = nullptr, int objNum = 0, int objGen = 0);
+  // Next complete object. crypt is null for data read as it is (unencrypted
+  // files, objects inside object streams, the encryption dictionary);
+  // otherwise objNum/objGen name the indirect object whose strings and
+  // streams are decrypted.
+  Object *getObj(Object *obj, const CryptFilters *crypt = nullptr, int objNum = 0, int objGen = 0);
 
   // The lexer's current stream (null at end of input) and its position.
   Stream *getStream() { return lexer->getStream(); }
@@ -28,8 +32,8 @@ public:
   int getPos() { return lexer->getPos(); }
 
 private:
-  Object *getObj(Object *obj, Guchar *fileKey, int objNum, int objGen, int depth);
-  Stream *makeStream(Object *dict);
+  Object *getObj(Object *obj, const CryptFilters *crypt, int objNum, int objGen, int depth);
+  Stream *makeStream(Object *dict, const CryptFilters *crypt, int objNum, int objGen);
   void skipComposite();
   void shift();
   void refill();

@@ -23,6 +23,7 @@ const std::string usageText = "Usage: quarlow [options] <PDF-file> [<text-file>]
                               "  -columns         : write multi-column text one column after "
                               "another\n"
                               "  -upw <string>    : user password (for encrypted files)\n"
+                              "  -opw <string>    : owner password (for encrypted files)\n"
                               "  -q               : don't print any messages or errors\n"
                               "  -v               : print copyright and version info\n"
                               "  -h               : print usage information\n"
@@ -45,15 +46,9 @@ void splitBanner(const std::string &err, std::string &banner, std::string &rest)
 
 TEST(Cli, RejectedCommandLinesPrintBannerAndUsage) {
   const std::vector<std::vector<std::string>> lines = {
-      {},
-      {"a.pdf", "b.txt", "c"},
-      {"-f", "x", "file.pdf"},
-      {"file.pdf", "-l"},
-      {"-upw"},
-      {"-h", "file.pdf"},
-      {"-help"},
-      {"-q"},
-      {"--", "-q", "a", "b"},
+      {},       {"a.pdf", "b.txt", "c"}, {"-f", "x", "file.pdf"}, {"file.pdf", "-l"},
+      {"-upw"}, {"file.pdf", "-opw"},    {"-h", "file.pdf"},      {"-help"},
+      {"-q"},   {"--", "-q", "a", "b"},
   };
   for (const auto &args : lines) {
     std::string label;

@@ -10,7 +10,7 @@
 #include "document/PDFDoc.h"
 #include "TestUtil.h"
 
-TestDoc::TestDoc(const std::string &bytes, const char *password) {
+TestDoc::TestDoc(const std::string &bytes, const char *password, const char *ownerPassword) {
   f = tmpfile();
   doc = nullptr;
   if (!f) {
@@ -23,7 +23,9 @@ TestDoc::TestDoc(const std::string &bytes, const char *password) {
   Object nullObj;
   nullObj.initNull();
   GString *pw = password ? new GString(password) : nullptr;
-  doc = new PDFDoc(new FileStream(f, 0, -1, &nullObj), pw);
+  GString *opw = ownerPassword ? new GString(ownerPassword) : nullptr;
+  doc = new PDFDoc(new FileStream(f, 0, -1, &nullObj), pw, opw);
+  delete opw;
   delete pw;
 }
 

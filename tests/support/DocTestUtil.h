@@ -13,8 +13,9 @@ class PDFDoc;
 // A document read from bytes through an unnamed temporary file.
 class TestDoc {
 public:
-  // password: null for none.
-  explicit TestDoc(const std::string &bytes, const char *password = nullptr);
+  // Passwords: null for none.
+  explicit TestDoc(const std::string &bytes, const char *password = nullptr,
+                   const char *ownerPassword = nullptr);
   ~TestDoc();
   TestDoc(const TestDoc &) = delete;
   TestDoc &operator=(const TestDoc &) = delete;

@@ -62,10 +62,10 @@ TEST(PDFDoc, HeaderVersionWarnings) {
       {"%PDF-1.0", 1.0, nullptr},
       {"%PDF-1.4", 1.4, nullptr},
       {"%PDF-1.7", 1.7, nullptr},
-      {"%PDF-1.8", 1.8, "PDF version 1.8 -- tamsel supports version 1.7 (continuing anyway)"},
-      {"%PDF-2.0", 2.0, "PDF version 2.0 -- tamsel supports version 1.7 (continuing anyway)"},
-      {"%PDF-abc", 0, "PDF version abc -- tamsel supports version 1.7 (continuing anyway)"},
-      {"%PDF- 1.3", 0, "PDF version  -- tamsel supports version 1.7 (continuing anyway)"},
+      {"%PDF-2.0", 2.0, nullptr},
+      {"%PDF-2.1", 2.1, "PDF version 2.1 -- tamsel supports version 2.0 (continuing anyway)"},
+      {"%PDF-abc", 0, "PDF version abc -- tamsel supports version 2.0 (continuing anyway)"},
+      {"%PDF- 1.3", 0, "PDF version  -- tamsel supports version 2.0 (continuing anyway)"},
       {"%PDF-1.3.1 extra", 1.3, nullptr},
   };
   for (const Case &c : cases) {
@@ -310,35 +310,42 @@ TEST(PDFDoc, CorpusOpensWithManifestPageCounts) {
     const std::string &enc = f[colEnc];
     // A file that qpdf itself could only read with warnings (exit status 3)
     // is damaged: whatever this reader makes of it is acceptable, short of a
-    // crash. Encryption other than 40-bit RC4 with an empty user password
-    // cannot be opened without help.
+    // crash. An encrypted file opens with the empty user password, or with
+    // the user or owner password that the manifest gives.
     bool broken =
         f[colNotes].compare(0, 11, "qpdf exit 0") != 0 || !isUsablePageCount(f[colPages]);
-    bool locked =
-        enc.compare(0, 5, "other") == 0 ||
-        (enc.compare(0, 6, "rc4-40") == 0 && enc.find("user password empty") == std::string::npos);
-    // 40-bit files whose user password the manifest gives open with it.
-    std::string password;
-    size_t pw = enc.find("user password '");
-    if (enc.compare(0, 6, "rc4-40") == 0 && pw != std::string::npos) {
-      size_t b = pw + 15, e = enc.find('\'', b);
-      if (e != std::string::npos) password = enc.substr(b, e - b);
-      locked = false;
-    }
+    auto quoted = [&](const std::string &what) {
+      size_t at = enc.find(what + " password '");
+      if (at == std::string::npos) return std::string();
+      size_t b = at + what.size() + 11, e = enc.find('\'', b);
+      return e == std::string::npos ? std::string() : enc.substr(b, e - b);
+    };
+    std::string user = quoted("user"), owner = quoted("owner");
+    bool encrypted = enc != "none" && enc != "?"; // "?": qpdf saw no encryption either
+    bool locked = encrypted && enc.find("user password empty") == std::string::npos &&
+                  user.empty() && owner.empty();
     std::string bytes;
     ASSERT_TRUE(readWholeFile(corpus + "/" + path, &bytes)) << path;
-    ErrorCapture errs;
-    TestDoc doc(bytes, password.empty() ? nullptr : password.c_str());
-    if (broken) continue;
-    ++checked;
-    if (locked) {
-      EXPECT_FALSE(doc->isOk()) << path;
-      continue;
+    // Each known password opens the file on its own.
+    std::vector<std::pair<std::string, std::string>> tries;
+    if (!user.empty()) tries.push_back({user, ""});
+    if (!owner.empty()) tries.push_back({"", owner});
+    if (tries.empty()) tries.push_back({"", ""});
+    for (const auto &t : tries) {
+      ErrorCapture errs;
+      TestDoc doc(bytes, t.first.empty() ? nullptr : t.first.c_str(),
+                  t.second.empty() ? nullptr : t.second.c_str());
+      if (broken) continue;
+      ++checked;
+      if (locked) {
+        EXPECT_FALSE(doc->isOk()) << path;
+        continue;
+      }
+      EXPECT_TRUE(doc->isOk()) << path << " " << enc << "\n" << errs.text();
+      if (!doc->isOk()) continue;
+      ++opened;
+      EXPECT_EQ(std::to_string(doc->getNumPages()), f[colPages]) << path << "\n" << errs.text();
     }
-    EXPECT_TRUE(doc->isOk()) << path << "\n" << errs.text();
-    if (!doc->isOk()) continue;
-    ++opened;
-    EXPECT_EQ(std::to_string(doc->getNumPages()), f[colPages]) << path << "\n" << errs.text();
   }
   EXPECT_GT(checked, 200);
   EXPECT_GT(opened, 200);

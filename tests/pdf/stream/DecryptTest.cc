@@ -1,6 +1,6 @@
-// The security handler's primitives and key derivation, checked against the
-// RFC 1321 test suite, a published RC4 vector and files that another PDF
-// writer encrypted (known answers in the shared data directory).
+// The ciphers and digests against their published test vectors (RFC 1321,
+// FIPS 197, FIPS 180-4, a classic RC4 vector), object keys, and decryption of
+// strings and streams, damaged ones included.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,27 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "CodecTestUtil.h"
+#include "CryptTestUtil.h"
+#include "TestUtil.h"
 #include "stream/Decrypt.h"
 #include "stream/DecryptPad.h"
 
 namespace {
-
-std::string hex(const Guchar *p, int n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (int i = 0; i < n; ++i) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
-
-std::string unhex(const std::string &h) {
-  std::string s;
-  for (size_t i = 0; i + 1 < h.size(); i += 2)
-    s += (char)std::stoi(h.substr(i, 2), nullptr, 16);
-  return s;
-}
 
 std::string md5Hex(const std::string &msg) {
   Guchar digest[16];
@@ -118,402 +104,263 @@ TEST(PasswordPad, MatchesPublishedTable) {
   EXPECT_EQ(hex(passwordPad, 32), bytes);
 }
 
-// Known answers: files that ghostscript encrypted (revision 2, 40 bits).
-struct KeySample {
-  std::string user, owner, o, u, id;
-  long long p;
-  std::string key;
-};
+TEST(Aes, Fips197Vectors) {
+  struct Case {
+    const char *key, *plain, *cipher;
+  } cases[] = {
+      // Appendix B, and C.1 and C.3 (AES-128, AES-256).
+      {"2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734",
+       "3925841d02dc09fbdc118597196a0b32"},
+      {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
+       "69c4e0d86a7b0430d8cdb78070b4c55a"},
+      {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+       "00112233445566778899aabbccddeeff", "8ea2b7ca516745bfeafc49904b496089"},
+  };
+  for (const Case &c : cases) {
+    std::string key = unhex(c.key), plain = unhex(c.plain);
+    AESKey k;
+    aesSetKey(&k, (const Guchar *)key.data(), (int)key.size());
+    Guchar out[16], back[16];
+    aesEncryptBlock(&k, (const Guchar *)plain.data(), out);
+    EXPECT_EQ(hex(out, 16), c.cipher) << c.key;
+    aesDecryptBlock(&k, out, back);
+    EXPECT_EQ(hex(back, 16), c.plain) << c.key;
+  }
+}
 
-std::vector<KeySample> readSamples() {
-  std::vector<KeySample> v;
-  std::ifstream in(std::string(QUARLOW_SHARED_DIR) + "/data/pdf/verify/samples.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f;
-    size_t b = 0;
-    for (;;) {
-      size_t e = line.find('\t', b);
-      f.push_back(line.substr(b, e == std::string::npos ? std::string::npos : e - b));
-      if (e == std::string::npos) break;
-      b = e + 1;
+TEST(Aes, CbcChainsBlocksInPlace) {
+  // CBC of two equal blocks: the second ciphertext is E(P xor C1), not C1.
+  std::string key = unhex("000102030405060708090a0b0c0d0e0f");
+  std::string iv(16, '\x42'), plain(32, 'p');
+  AESKey k;
+  aesSetKey(&k, (const Guchar *)key.data(), 16);
+  Guchar buf[32];
+  memcpy(buf, plain.data(), 32);
+  aesEncryptCBC(&k, (const Guchar *)iv.data(), buf, 32, buf);
+  Guchar first[16], block[16];
+  for (int i = 0; i < 16; ++i)
+    block[i] = (Guchar)(plain[i] ^ iv[i]);
+  aesEncryptBlock(&k, block, first);
+  EXPECT_EQ(hex(buf, 16), hex(first, 16));
+  EXPECT_NE(hex(buf, 16), hex(buf + 16, 16));
+  aesDecryptCBC(&k, (const Guchar *)iv.data(), buf, 32, buf);
+  EXPECT_EQ(std::string((const char *)buf, 32), plain);
+}
+
+TEST(Sha2, Fips180Examples) {
+  std::string m448 = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+  std::string m896 =
+      "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmn"
+      "opqrlmnopqrsmnopqrstnopqrstu";
+  Guchar d[64];
+  auto run = [&](void (*f)(const Guchar *, int, Guchar *), const std::string &m, int n) {
+    f((const Guchar *)m.data(), (int)m.size(), d);
+    return hex(d, n);
+  };
+  EXPECT_EQ(run(sha256, "abc", 32),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(run(sha256, m448, 32),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(run(sha384, "abc", 48), "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5"
+                                    "bed8086072ba1e7cc2358baeca134c825a7");
+  EXPECT_EQ(run(sha384, m896, 48), "09330c33f71147e83d192fc782cd1b4753111b173b3b05d22fa08086e3b0f"
+                                   "712fcc7c71a557e2db966c3e9fa91746039");
+  EXPECT_EQ(
+      run(sha512, "abc", 64),
+      "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c2"
+      "3a3feebbd454d4423643ce80e2a9ac94fa54ca49f");
+  EXPECT_EQ(
+      run(sha512, m896, 64),
+      "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018501d289e4900f7e4331b99d"
+      "ec4b5433ac7d329eeb6dd26545e96e55b874be909");
+  // One million 'a': many blocks.
+  EXPECT_EQ(run(sha256, std::string(1000000, 'a'), 32),
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+TEST(Sha2, EveryLengthAroundTheBlockBoundariesMatchesCoreutils) {
+  // Lengths 0..300 cross both padding boundaries of both block sizes; the
+  // coreutils programs are an independent implementation.
+  TempDir dir;
+  std::vector<std::string> files;
+  std::vector<std::string> msgs;
+  for (int len = 0; len <= 300; ++len) {
+    std::string m;
+    for (int i = 0; i < len; ++i)
+      m += (char)(i * 7 + len);
+    msgs.push_back(m);
+    files.push_back(dir.write("m" + std::to_string(len), m));
+  }
+  struct Algo {
+    const char *program;
+    void (*f)(const Guchar *, int, Guchar *);
+    int n;
+  } algos[] = {{"/usr/bin/sha256sum", sha256, 32},
+               {"/usr/bin/sha384sum", sha384, 48},
+               {"/usr/bin/sha512sum", sha512, 64}};
+  for (const Algo &a : algos) {
+    if (!fileExists(a.program)) GTEST_SKIP() << a.program << " missing";
+    RunResult r = runProgram(a.program, files);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    for (size_t i = 0; i < msgs.size(); ++i) {
+      std::string line;
+      ASSERT_TRUE((bool)std::getline(lines, line));
+      Guchar d[64];
+      a.f((const Guchar *)msgs[i].data(), (int)msgs[i].size(), d);
+      EXPECT_EQ(line.substr(0, 2 * a.n), hex(d, a.n)) << a.program << " length " << i;
     }
-    if (f.size() != 7) continue;
-    v.push_back({f[0], f[1], unhex(f[2]), unhex(f[3]), unhex(f[4]), std::stoll(f[5]), f[6]});
-  }
-  return v;
-}
-
-TEST(MakeFileKey, KnownAnswersFromEncryptedFiles) {
-  std::vector<KeySample> samples = readSamples();
-  if (samples.empty()) GTEST_SKIP() << "shared data directory not present";
-  for (const KeySample &s : samples) {
-    GString o(s.o.data(), (int)s.o.size()), u(s.u.data(), (int)s.u.size());
-    GString id(s.id.data(), (int)s.id.size());
-    GString pw(s.user.data(), (int)s.user.size());
-    Guchar key[16];
-    EXPECT_TRUE(
-        Decrypt::makeFileKey(&o, &u, (int)(unsigned)s.p, &id, s.user.empty() ? nullptr : &pw, key))
-        << s.user;
-    EXPECT_EQ(hex(key, fileKeyLength), s.key) << s.user;
-
-    GString wrong("not-the-password");
-    EXPECT_FALSE(Decrypt::makeFileKey(&o, &u, (int)(unsigned)s.p, &id, &wrong, key));
   }
 }
 
-TEST(MakeFileKey, EmptyPasswordEqualsNoPassword) {
-  std::vector<KeySample> samples = readSamples();
-  if (samples.empty()) GTEST_SKIP() << "shared data directory not present";
-  const KeySample &s = samples[0];
-  ASSERT_TRUE(s.user.empty());
-  GString o(s.o.data(), 32), u(s.u.data(), 32), id(s.id.data(), (int)s.id.size()), empty("");
-  Guchar k1[16], k2[16];
-  EXPECT_TRUE(Decrypt::makeFileKey(&o, &u, (int)(unsigned)s.p, &id, nullptr, k1));
-  EXPECT_TRUE(Decrypt::makeFileKey(&o, &u, (int)(unsigned)s.p, &id, &empty, k2));
-  EXPECT_EQ(hex(k1, 16), hex(k2, 16));
-}
-
-TEST(MakeFileKey, LongPasswordUsesFirst32Bytes) {
-  std::vector<KeySample> samples = readSamples();
-  const KeySample *forty = nullptr;
-  for (const KeySample &s : samples)
-    if (s.user.size() == 40) forty = &s;
-  if (!forty) GTEST_SKIP() << "shared data directory not present";
-  GString o(forty->o.data(), 32), u(forty->u.data(), 32);
-  GString id(forty->id.data(), (int)forty->id.size());
-  Guchar key[16];
-  GString first32(forty->user.substr(0, 32).c_str());
-  GString other8((forty->user.substr(0, 32) + "zzzzzzzz").c_str());
-  GString first31(forty->user.substr(0, 31).c_str());
-  EXPECT_TRUE(Decrypt::makeFileKey(&o, &u, (int)(unsigned)forty->p, &id, &first32, key));
-  EXPECT_TRUE(Decrypt::makeFileKey(&o, &u, (int)(unsigned)forty->p, &id, &other8, key));
-  EXPECT_FALSE(Decrypt::makeFileKey(&o, &u, (int)(unsigned)forty->p, &id, &first31, key));
-}
-
-TEST(MakeFileKey, PermissionsHashedLeastSignificantByteFirst) {
-  // The key input is pad || O || P (LSB first) || ID; rebuild it by hand.
-  std::string o(32, 'O');
-  std::string id = "0123456789abcdef";
-  std::string buf((const char *)passwordPad, 32);
-  buf += o;
-  buf += std::string("\xd4\xff\xff\xff", 4); // -44
-  buf += id;
-  Guchar expect[16];
-  md5((const Guchar *)buf.data(), (int)buf.size(), expect);
-
-  GString go(o.data(), 32), gu(std::string(32, 'U').c_str()), gid(id.c_str());
-  Guchar key[16];
-  Decrypt::makeFileKey(&go, &gu, -44, &gid, nullptr, key);
-  EXPECT_EQ(hex(key, 16), hex(expect, 16));
+CryptFilters filtersWithKey(const std::string &key) {
+  CryptFilters c;
+  memcpy(c.fileKey, key.data(), key.size());
+  c.keyLength = (int)key.size();
+  c.strAlg = c.stmAlg = c.effAlg = cryptRC4;
+  return c;
 }
 
 TEST(Decrypt, ObjectKeyTakesLowBytesOfNumberAndGeneration) {
-  const Guchar fileKey[16] = {1, 2, 3, 4, 5};
+  CryptFilters c = filtersWithKey(std::string("\1\2\3\4\5", 5));
   // Object 70000 = 0x011170, generation 1: the key input ends 70 11 01 01 00.
-  const Guchar input[10] = {1, 2, 3, 4, 5, 0x70, 0x11, 0x01, 0x01, 0x00};
-  Guchar objKey[16];
-  md5(input, 10, objKey);
-  Guchar state[256];
-  Guchar x = 0, y = 0;
-  rc4InitKey(objKey, 10, state);
-
-  Decrypt d(fileKey, 70000, 1);
+  const Guchar input[14] = {1, 2, 3, 4, 5, 0x70, 0x11, 0x01, 0x01, 0x00, 's', 'A', 'l', 'T'};
+  Guchar digest[16];
+  md5(input, 10, digest);
+  Decrypt d(&c, cryptRC4, 70000, 1);
   // High bytes beyond those taken are ignored: 0x7f011170 gives the same key.
-  Decrypt high(fileKey, 0x7f011170, 0x30001);
-  for (int i = 0; i < 64; ++i) {
-    Guchar expect = rc4DecryptByte(state, &x, &y, (Guchar)i);
-    EXPECT_EQ(d.decryptByte((Guchar)i), expect) << i;
-    EXPECT_EQ(high.decryptByte((Guchar)i), expect) << i;
-  }
+  Decrypt high(&c, cryptRC4, 0x7f011170, 0x30001);
+  ASSERT_EQ(d.getKeyLength(), 10); // n + 5 bytes
+  EXPECT_EQ(hex(d.getKey(), 10), hex(digest, 10));
+  EXPECT_EQ(hex(high.getKey(), 10), hex(digest, 10));
+
+  // AES adds "sAlT"; a 16-byte file key gives a 16-byte object key.
+  md5(input, 14, digest);
+  Decrypt aes(&c, cryptAES, 70000, 1);
+  EXPECT_EQ(hex(aes.getKey(), aes.getKeyLength()), hex(digest, 10));
+  CryptFilters c16 = filtersWithKey(std::string(16, 'k'));
+  EXPECT_EQ(Decrypt(&c16, cryptRC4, 1, 0).getKeyLength(), 16);
+  // AES-256 uses the file key itself for every object.
+  CryptFilters c32 = filtersWithKey(std::string(32, 'K'));
+  Decrypt a256(&c32, cryptAES256, 9, 0);
+  EXPECT_EQ(std::string((const char *)a256.getKey(), a256.getKeyLength()), std::string(32, 'K'));
 }
 
-TEST(Decrypt, ResetRestartsKeyStreamAndObjectsDiffer) {
-  const Guchar fileKey[16] = {9, 8, 7, 6, 5};
-  Decrypt a(fileKey, 12, 0);
-  std::string first;
-  for (int i = 0; i < 16; ++i)
-    first += (char)a.decryptByte('A');
-  a.reset();
-  std::string again;
-  for (int i = 0; i < 16; ++i)
-    again += (char)a.decryptByte('A');
-  EXPECT_EQ(first, again);
-
-  Decrypt b(fileKey, 13, 0);
-  std::string other;
-  for (int i = 0; i < 16; ++i)
-    other += (char)b.decryptByte('A');
-  EXPECT_NE(first, other);
+std::string decryptedString(Decrypt &d, const std::string &cipher) {
+  GString s(cipher.data(), (int)cipher.size());
+  d.decryptString(&s);
+  return std::string(s.getCString(), s.getLength());
 }
 
-} // namespace
-
-// Documents: files that qpdf encrypted, and fixtures encrypted here.
-#include "DocTestUtil.h"
-#include "PdfWriter.h"
-#include "syntax/Object.h"
-#include "stream/Stream.h"
-#include "document/XRef.h"
-#include "document/Catalog.h"
-#include "document/Page.h"
-#include "document/PDFDoc.h"
-
-namespace {
-
-// The bytes of page i's content stream (unfiltered streams only).
-std::string pageContents(PDFDoc *doc, int i) {
-  Object obj;
-  doc->getCatalog()->getPage(i)->getContents(&obj);
-  std::string s;
-  if (obj.isStream()) {
-    obj.streamReset();
-    int c;
-    while ((c = obj.streamGetChar()) != EOF)
-      s += (char)c;
-  }
-  obj.free();
-  return s;
-}
-
-std::string producer(PDFDoc *doc) {
-  Object info, p;
-  std::string s;
-  if (doc->getDocInfo(&info)->isDict() && info.dictLookup("Producer", &p)->isString())
-    s.assign(p.getString()->getCString(), p.getString()->getLength());
-  p.free();
-  info.free();
-  return s;
-}
-
-struct EncCase {
-  const char *file;
-  const char *password; // null: none given
-  bool ok;
-};
-
-TEST(EncryptedDocument, QpdfFilesDecryptToTheOriginal) {
-  TestDoc plain(testDataFile("document/qpdf13.pdf"));
-  ASSERT_TRUE(plain->isOk());
-  ASSERT_FALSE(plain->isEncrypted());
-  std::vector<std::string> original;
-  for (int i = 1; i <= 3; ++i)
-    original.push_back(pageContents(plain.get(), i));
-  ASSERT_NE(original[0].find("Tj"), std::string::npos);
-  std::string prod = producer(plain.get());
-  ASSERT_FALSE(prod.empty());
-
-  const std::string forty = "a-forty-character-user-password-is-cut!!";
-  EncCase cases[] = {
-      {"document/enc-empty.pdf", nullptr, true},
-      {"document/enc-empty.pdf", "", true},
-      {"document/enc-user.pdf", "user-secret", true},
-      {"document/enc-long.pdf", "a-forty-character-user-password-is-cut!!", true},
-      {"document/enc-long.pdf", "a-forty-character-user-password-", true}, // first 32
-      {"document/enc-long.pdf", "a-forty-character-user-password-XXXXXXXX", true},
-  };
-  for (const EncCase &c : cases) {
-    std::string why = std::string(c.file) + " / " + (c.password ? c.password : "(none)");
-    ErrorCapture errs;
-    TestDoc doc(testDataFile(c.file), c.password);
-    ASSERT_TRUE(doc->isOk()) << why << "\n" << errs.text();
-    EXPECT_EQ(errs.text(), "") << why;
-    EXPECT_TRUE(doc->isEncrypted());
-    ASSERT_EQ(doc->getNumPages(), 3) << why;
-    for (int i = 1; i <= 3; ++i)
-      EXPECT_EQ(pageContents(doc.get(), i), original[i - 1]) << why;
-    EXPECT_EQ(producer(doc.get()), prod) << why;
-  }
-}
-
-TEST(EncryptedDocument, WrongPasswordRefusesAndNeverEchoes) {
-  EncCase cases[] = {
-      {"document/enc-user.pdf", nullptr, false},
-      {"document/enc-user.pdf", "user-secreT", false},
-      {"document/enc-user.pdf", "owner-secret", false}, // owner passwords are not supported
-      {"document/enc-long.pdf", "a-forty-character-user-password", false}, // 31 bytes
-  };
-  for (const EncCase &c : cases) {
-    ErrorCapture errs;
-    TestDoc doc(testDataFile(c.file), c.password);
-    EXPECT_FALSE(doc->isOk()) << c.file;
-    EXPECT_EQ(errs.text(), "Error: Incorrect user password\nError: Couldn't read xref table\n")
-        << c.file;
-    if (c.password) {
-      EXPECT_EQ(errs.text().find(c.password), std::string::npos);
+TEST(Decrypt, StringsOfEveryAlgorithm) {
+  CryptFilters c = filtersWithKey(std::string(16, '\x11'));
+  CryptFilters c32 = filtersWithKey(std::string(32, '\x22'));
+  for (const std::string &plain : {std::string(), std::string("x"), std::string(15, 'a'),
+                                   std::string(16, 'b'), std::string(100, 'c')}) {
+    for (CryptAlgorithm alg : {cryptRC4, cryptAES, cryptAES256}) {
+      const CryptFilters &f = alg == cryptAES256 ? c32 : c;
+      ErrorCapture errs;
+      Decrypt d(&f, alg, 7, 0);
+      EXPECT_EQ(decryptedString(d, encryptFor(f, alg, plain, 7)), plain) << alg << " " << plain;
+      EXPECT_EQ(errs.text(), "");
     }
   }
 }
 
-// A fixture encrypted here: O is arbitrary, U is made to match the empty
-// user password, and strings and streams are encrypted with object keys.
-struct EncryptedFixture {
-  std::string o = std::string(32, '\x5a');
-  std::string id = "fixture-file-id!";
-  int p = -4;
-  Guchar fileKey[16];
-  std::string u;
-
-  EncryptedFixture() {
-    GString go(o.data(), 32), gu(std::string(32, 'u').c_str()), gid(id.c_str());
-    Decrypt::makeFileKey(&go, &gu, p, &gid, nullptr, fileKey);
-    Guchar state[256];
-    Guchar x = 0, y = 0;
-    rc4InitKey(fileKey, fileKeyLength, state);
-    for (int i = 0; i < 32; ++i)
-      u += (char)rc4DecryptByte(state, &x, &y, passwordPad[i]);
-  }
-  std::string encrypt(const std::string &plain, int num, int gen = 0) {
-    Decrypt d(fileKey, num, gen);
-    std::string s;
-    for (char c : plain)
-      s += (char)d.decryptByte((Guchar)c);
-    return s;
-  }
-  static std::string hexString(const std::string &bytes) {
-    return "<" + hex((const Guchar *)bytes.data(), (int)bytes.size()) + ">";
-  }
-  void apply(PdfWriter &w, const std::string &uValue = "") {
-    w.setEncrypt("<< /Filter /Standard /V 1 /R 2 /O " + hexString(o) + " /U " +
-                 (uValue.empty() ? hexString(u) : uValue) + " /P " + std::to_string(p) + " >>");
-    w.setId("[" + hexString(id) + hexString(id) + "]");
-  }
-};
-
-TEST(EncryptedDocument, StringsGetAFreshKeyStreamEach) {
-  EncryptedFixture fx;
-  PdfWriter w;
-  addSimpleDocument(w, {"BT ET"});
-  int a = w.reserve(), b = w.reserve();
-  std::string secret = "same words";
-  std::string inA = EncryptedFixture::hexString(fx.encrypt(secret, a));
-  w.set(a, "<< /Name /Plain /S [" + inA + " << /T " + inA + " >>] >>");
-  w.set(b, "<< /S " + inA + " >>"); // ciphertext of object a stored in object b
-  fx.apply(w);
-  ErrorCapture errs;
-  TestDoc doc(w.build());
-  ASSERT_TRUE(doc->isOk()) << errs.text();
-
-  Object obj, s, t, name;
-  doc->getXRef()->fetch(a, 0, &obj);
-  ASSERT_TRUE(obj.isDict());
-  EXPECT_TRUE(obj.dictLookup("Name", &name)->isName("Plain"));
-  name.free();
-  obj.dictLookup("S", &s);
-  ASSERT_TRUE(s.isArray());
-  Object s0, dict;
-  ASSERT_TRUE(s.arrayGet(0, &s0)->isString());
-  EXPECT_EQ(std::string(s0.getString()->getCString(), s0.getString()->getLength()), secret);
-  ASSERT_TRUE(s.arrayGet(1, &dict)->isDict());
-  ASSERT_TRUE(dict.dictLookup("T", &t)->isString());
-  EXPECT_EQ(std::string(t.getString()->getCString(), t.getString()->getLength()), secret);
-  t.free();
-  dict.free();
-  s0.free();
-  s.free();
-  obj.free();
-
-  doc->getXRef()->fetch(b, 0, &obj);
-  ASSERT_TRUE(obj.dictLookup("S", &s)->isString());
-  EXPECT_NE(std::string(s.getString()->getCString(), s.getString()->getLength()), secret);
-  s.free();
-  obj.free();
-}
-
-TEST(EncryptedDocument, StreamsDecryptAsRead) {
-  EncryptedFixture fx;
-  PdfWriter w;
-  SimpleDoc d = addSimpleDocument(w, {"placeholder"});
-  std::string content = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET";
-  w.setStream(d.contentObjs[0], "", fx.encrypt(content, d.contentObjs[0]));
-  int raw = w.reserve();
-  std::string big(3000, 'q'); // spans many refills of the file buffer
-  for (size_t i = 0; i < big.size(); ++i)
-    big[i] = (char)('a' + i % 26);
-  w.setStream(raw, "", fx.encrypt(big, raw));
-  fx.apply(w);
-  TestDoc doc(w.build());
-  ASSERT_TRUE(doc->isOk());
-  Object obj;
-  doc->getXRef()->fetch(raw, 0, &obj);
-  ASSERT_TRUE(obj.isStream());
-  std::string got;
-  for (int pass = 0; pass < 2; ++pass) { // reset restarts the key stream
-    got.clear();
-    obj.streamReset();
-    int c;
-    while ((c = obj.streamGetChar()) != EOF)
-      got += (char)c;
-    EXPECT_EQ(got, big) << pass;
-  }
-  obj.free();
-  EXPECT_EQ(pageContents(doc.get(), 1), content);
-}
-
-TEST(EncryptedDocument, WeirdEncryptionInfo) {
-  EncryptedFixture fx;
+TEST(Decrypt, DamagedAesStringsKeepWhatTheirBlocksGive) {
+  CryptFilters c = filtersWithKey(std::string(16, '\x11'));
+  std::string good = encryptFor(c, cryptAES, "twenty bytes of text", 3); // IV + 2 blocks
+  ASSERT_EQ(good.size(), 48u);
+  // One block whose last byte looks like padding but the bytes before it do not.
+  std::string flipped = aesEncrypt(Decrypt(&c, cryptAES, 3, 0).getKey(), 16,
+                                   std::string(15, 'z') + std::string(1, '\x05'));
+  flipped = flipped.substr(0, 32); // IV + one block whose "padding" is 0x05 once
   struct Case {
     const char *what;
-    std::string encrypt, id;
+    std::string cipher, plain;
+    int messages;
   } cases[] = {
-      {"16-byte U",
-       "<< /O " + EncryptedFixture::hexString(fx.o) + " /U <" + std::string(32, 'a') + "> /P -4 >>",
-       "[<00><00>]"},
-      {"no ID",
-       "<< /O " + EncryptedFixture::hexString(fx.o) + " /U " + EncryptedFixture::hexString(fx.u) +
-           " /P -4 >>",
-       ""},
-      {"empty ID",
-       "<< /O " + EncryptedFixture::hexString(fx.o) + " /U " + EncryptedFixture::hexString(fx.u) +
-           " /P -4 >>",
-       "[]"},
-      {"ID of names",
-       "<< /O " + EncryptedFixture::hexString(fx.o) + " /U " + EncryptedFixture::hexString(fx.u) +
-           " /P -4 >>",
-       "[/a /b]"},
-      {"P a string",
-       "<< /O " + EncryptedFixture::hexString(fx.o) + " /U " + EncryptedFixture::hexString(fx.u) +
-           " /P (x) >>",
-       "[<00><00>]"},
-      {"O missing", "<< /U " + EncryptedFixture::hexString(fx.u) + " /P -4 >>", "[<00><00>]"},
+      {"empty", "", "", 0},
+      {"shorter than the IV", good.substr(0, 9), "", 1},
+      {"the IV alone", good.substr(0, 16), "", 1},
+      {"a partial block after whole ones", good + "abc", "twenty bytes of text", 1},
+      {"padding cut off", good.substr(0, 32), "twenty bytes of ", 1},
+      {"bad padding byte", flipped, std::string(15, 'z') + "\x05", 1},
   };
-  for (const Case &c : cases) {
-    PdfWriter w;
-    addSimpleDocument(w, {"BT ET"});
-    w.setEncrypt(c.encrypt);
-    if (!c.id.empty()) w.setId(c.id);
+  for (const Case &k : cases) {
     ErrorCapture errs;
-    TestDoc doc(w.build());
-    EXPECT_FALSE(doc->isOk()) << c.what;
-    EXPECT_EQ(errs.text(), "Error: Weird encryption info\nError: Couldn't read xref table\n")
-        << c.what;
+    Decrypt d(&c, cryptAES, 3, 0);
+    EXPECT_EQ(decryptedString(d, k.cipher), k.plain) << k.what;
+    EXPECT_EQ(errs.count("Damaged AES-encrypted string"), k.messages) << k.what;
   }
 }
 
-TEST(EncryptedDocument, EncryptDictionaryByReferenceAndUnsignedP) {
-  // Writers that store P unsigned (4294967292 for -4) give a token that does
-  // not fit 32 bits; the bits are what counts.
-  EncryptedFixture fx;
-  PdfWriter w;
-  addSimpleDocument(w, {"BT ET"});
-  int enc = w.add("<< /Filter /Standard /V 1 /R 2 /O " + EncryptedFixture::hexString(fx.o) +
-                  " /U " + EncryptedFixture::hexString(fx.u) + " /P 4294967292 >>");
-  w.setEncrypt(std::to_string(enc) + " 0 R");
-  w.setId("[" + EncryptedFixture::hexString(fx.id) + EncryptedFixture::hexString(fx.id) + "]");
-  ErrorCapture errs;
-  TestDoc doc(w.build());
-  EXPECT_TRUE(doc->isOk()) << errs.text();
-  EXPECT_TRUE(doc->isEncrypted());
+// Reads str to its end through getChar, or through getBlock in chunks of `chunk`.
+std::string drain(Stream *str, int chunk) {
+  std::string out;
+  str->reset();
+  if (chunk <= 0) {
+    int c;
+    while ((c = str->getChar()) != EOF)
+      out += (char)c;
+    return out;
+  }
+  std::vector<Guchar> buf(chunk);
+  int n;
+  while ((n = str->getBlock(buf.data(), chunk)) > 0)
+    out.append((const char *)buf.data(), n);
+  return out;
 }
 
-TEST(EncryptedDocument, NotADictionaryMeansNotEncrypted) {
-  PdfWriter w;
-  addSimpleDocument(w, {"BT ET"});
-  w.setEncrypt("(no)");
-  TestDoc doc(w.build());
-  ASSERT_TRUE(doc->isOk());
-  EXPECT_FALSE(doc->isEncrypted());
+TEST(DecryptStream, LongStreamsOfEachAlgorithmReadBackTwice) {
+  CryptFilters c = filtersWithKey(std::string(16, '\x33'));
+  CryptFilters c32 = filtersWithKey(std::string(32, '\x44'));
+  // Sizes around the buffer and block sizes, where the held-back block and
+  // the padding block meet a refill.
+  for (int size : {0, 1, 15, 16, 17, decryptBufSize - 16, decryptBufSize - 1, decryptBufSize,
+                   decryptBufSize + 1, 3 * decryptBufSize + 5}) {
+    std::string plain;
+    for (int i = 0; i < size; ++i)
+      plain += (char)('a' + i % 26);
+    for (CryptAlgorithm alg : {cryptRC4, cryptAES, cryptAES256}) {
+      const CryptFilters &f = alg == cryptAES256 ? c32 : c;
+      ErrorCapture errs;
+      MemStream *mem = new MemStream(encryptFor(f, alg, plain, 12, 3));
+      DecryptStream str(mem, Decrypt(&f, alg, 12, 3));
+      EXPECT_EQ(drain(&str, 0), plain) << size << " " << alg;
+      EXPECT_EQ(drain(&str, 1000), plain) << size << " " << alg; // reset restarts
+      EXPECT_EQ(errs.text(), "");
+    }
+  }
+}
+
+TEST(DecryptStream, DamagedAesStreamsReportOncePerPass) {
+  CryptFilters c = filtersWithKey(std::string(16, '\x55'));
+  std::string plain(5000, 'q');
+  std::string good = encryptFor(c, cryptAES, plain, 4);
+  struct Case {
+    const char *what;
+    std::string cipher;
+    size_t minLen, maxLen;
+    int messages;
+  } cases[] = {
+      {"empty", "", 0, 0, 0},
+      {"shorter than the IV", good.substr(0, 7), 0, 0, 1},
+      {"the IV alone", good.substr(0, 16), 0, 0, 1},
+      {"length not a multiple of 16", good.substr(0, good.size() - 5), 4992 - 16, 5000, 1},
+      {"padding block missing", good.substr(0, good.size() - 16), 4992, 4992, 1},
+  };
+  for (const Case &k : cases) {
+    ErrorCapture errs;
+    DecryptStream str(new MemStream(k.cipher), Decrypt(&c, cryptAES, 4, 0));
+    std::string got = drain(&str, 0);
+    EXPECT_GE(got.size(), k.minLen) << k.what;
+    EXPECT_LE(got.size(), k.maxLen) << k.what;
+    EXPECT_EQ(got, plain.substr(0, got.size())) << k.what;
+    // Reading on after the end adds nothing and says nothing more.
+    EXPECT_EQ(str.getChar(), EOF);
+    EXPECT_EQ(errs.count("Damaged AES-encrypted stream"), k.messages) << k.what;
+  }
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // their recovery, stream objects, inline-image data, and nesting bounds.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "CryptTestUtil.h"
 #include "stream/Decrypt.h"
 #include "syntax/Parser.h"
 #include "PdfWriter.h"
@@ -243,34 +246,30 @@ TEST(Parser, RandomBytesTerminate) {
 
 namespace {
 
-// RC4 is its own inverse, so the decryptor also makes the encrypted fixture.
-std::string crypt(const Guchar *key, int num, int gen, const std::string &s) {
-  Decrypt d(key, num, gen);
-  std::string out;
-  for (char c : s)
-    out += (char)d.decryptByte((Guchar)c);
-  return out;
+// Crypt filters of one algorithm with a 40-bit file key (16 bytes for AES).
+CryptFilters filtersFor(const Guchar *key, CryptAlgorithm alg = cryptRC4) {
+  CryptFilters c;
+  c.keyLength = alg == cryptAES ? 16 : 5;
+  memcpy(c.fileKey, key, c.keyLength);
+  c.strAlg = c.stmAlg = c.effAlg = alg;
+  return c;
 }
 
-std::string hex(const std::string &s) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out = "<";
-  for (char c : s) {
-    out += digits[(Guchar)c >> 4];
-    out += digits[(Guchar)c & 15];
-  }
-  return out + ">";
+std::string crypt(const Guchar *key, int num, int gen, const std::string &s,
+                  CryptAlgorithm alg = cryptRC4) {
+  return encryptFor(filtersFor(key, alg), alg, s, num, gen);
 }
 
 } // namespace
 
 TEST(Parser, StringsAreDecryptedWithAFreshKeyStream) {
   Guchar key[16] = {0x11, 0x22, 0x33, 0x44, 0x55};
-  std::string enc = hex(crypt(key, 7, 0, "secret"));
+  std::string enc = hexString(crypt(key, 7, 0, "secret"));
   MemStream file("<< /Type /Annot /A [ << /S " + enc + " >> " + enc + " ] /N /secret >> " + enc);
   Parser parser(new Lexer(file.stream()));
   Object obj;
-  parser.getObj(&obj, key, 7, 0);
+  CryptFilters c = filtersFor(key);
+  parser.getObj(&obj, &c, 7, 0);
   EXPECT_EQ(describe(&obj),
             "<<Type name Annot A [<<S str (secret)>> str (secret)] N name secret>>");
   obj.free();
@@ -283,12 +282,13 @@ TEST(Parser, StringsAreDecryptedWithAFreshKeyStream) {
 
 TEST(Parser, StringsOfAnotherObjectDecryptDifferently) {
   Guchar key[16] = {1, 2, 3, 4, 5};
-  std::string enc = hex(crypt(key, 3, 0, "plain text"));
+  std::string enc = hexString(crypt(key, 3, 0, "plain text"));
   MemStream file(enc + " " + enc);
   Parser parser(new Lexer(file.stream()));
   Object a, b;
-  parser.getObj(&a, key, 3, 0);
-  parser.getObj(&b, key, 4, 0);
+  CryptFilters c = filtersFor(key);
+  parser.getObj(&a, &c, 3, 0);
+  parser.getObj(&b, &c, 4, 0);
   EXPECT_EQ(describe(&a), "str (plain text)");
   EXPECT_NE(describe(&b), "str (plain text)");
   a.free();
@@ -299,11 +299,12 @@ TEST(Parser, StreamDataIsDecryptedAsItIsRead) {
   Guchar key[16] = {9, 8, 7, 6, 5};
   std::string plain = pattern(700); // crosses the file stream's refills
   std::string enc = crypt(key, 12, 0, plain);
-  MemStream file("<< /Length " + std::to_string(enc.size()) + " /K " + hex(crypt(key, 12, 0, "k")) +
-                 " >>\nstream\n" + enc + "\nendstream");
+  MemStream file("<< /Length " + std::to_string(enc.size()) + " /K " +
+                 hexString(crypt(key, 12, 0, "k")) + " >>\nstream\n" + enc + "\nendstream");
   Parser parser(new Lexer(file.stream()));
   Object obj;
-  ASSERT_TRUE(parser.getObj(&obj, key, 12, 0)->isStream());
+  CryptFilters c = filtersFor(key);
+  ASSERT_TRUE(parser.getObj(&obj, &c, 12, 0)->isStream());
   Object k;
   // the stream's dictionary strings are decrypted too, its data only as read
   EXPECT_EQ(describe(obj.getStream()->getDict()->lookup("K", &k)), "str (k)");
@@ -314,6 +315,36 @@ TEST(Parser, StreamDataIsDecryptedAsItIsRead) {
     EXPECT_EQ(got, plain) << "pass " << pass;
   }
   obj.free();
+}
+
+TEST(Parser, StreamsThatAreNeverEncryptedStayAsTheyAre) {
+  Guchar key[16] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+  std::string data = "raw bytes of the stream";
+  std::string aes = crypt(key, 5, 0, data, cryptAES);
+  struct Case {
+    const char *what;
+    std::string dict, bytes;
+    GBool encryptMetadata;
+  } cases[] = {
+      {"an AES stream", "", aes, gTrue},
+      {"a cross-reference stream", "/Type /XRef", data, gTrue},
+      {"encrypted metadata", "/Type /Metadata", aes, gTrue},
+      {"cleartext metadata", "/Type /Metadata", data, gFalse},
+      {"an Identity crypt filter", "/Filter /Crypt /DecodeParms << /Name /Identity >>", data,
+       gTrue},
+  };
+  for (const Case &k : cases) {
+    MemStream file("<< /Length " + std::to_string(k.bytes.size()) + " " + k.dict + " >>\nstream\n" +
+                   k.bytes + "\nendstream");
+    Parser parser(new Lexer(file.stream()));
+    CryptFilters c = filtersFor(key, cryptAES);
+    c.encryptMetadata = k.encryptMetadata;
+    Object obj;
+    ASSERT_TRUE(parser.getObj(&obj, &c, 5, 0)->isStream()) << k.what;
+    obj.streamReset();
+    EXPECT_EQ(streamBytes(obj.getStream()), data) << k.what;
+    obj.free();
+  }
 }
 
 TEST(Parser, IndirectLengthIsResolvedThroughTheTable) {

@@ -4,7 +4,6 @@
 #include "document/FormWidget.h"
 
 #include "syntax/Dict.h"
-#include "content/Gfx.h"
 #include "support/gmem.h"
 
 FormWidget::FormWidget(Dict *dict) {
@@ -38,14 +37,6 @@ FormWidget::FormWidget(Dict *dict) {
 }
 
 FormWidget::~FormWidget() { appearance.free(); }
-
-void FormWidget::draw(Gfx *gfx) {
-  Object obj;
-  if (getAppearance(&obj)->isStream()) {
-    gfx->doWidgetForm(&obj, xMin, yMin);
-  }
-  obj.free();
-}
 
 FormWidgets::FormWidgets(Object *annots) {
   widgets = nullptr;

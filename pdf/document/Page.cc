@@ -6,9 +6,7 @@
 #include "syntax/Object.h"
 #include "syntax/Dict.h"
 #include "syntax/Array.h"
-#include "content/OutputDev.h"
 #include "document/FormWidget.h"
-#include "content/Gfx.h"
 #include "document/Link.h"
 
 PageAttrs::PageAttrs(PageAttrs *attrs, Dict *dict) {
@@ -106,31 +104,4 @@ Page::~Page() {
   delete attrs;
   annots.free();
   contents.free();
-}
-
-void Page::display(OutputDev *out, int dpi, int rotate, Links *links, Catalog *catalog) {
-  rotate += attrs->getRotate();
-  rotate %= 360;
-  if (rotate < 0) rotate += 360;
-
-  Gfx *gfx = new Gfx(out, num, getResourceDict(), dpi, getX1(), getY1(), getX2(), getY2(),
-                     isCropped(), getCropX1(), getCropY1(), getCropX2(), getCropY2(), rotate);
-  Object obj;
-  contents.fetch(&obj);
-  if (!obj.isNull()) gfx->display(&obj);
-  obj.free();
-
-  if (links) {
-    for (int i = 0; i < links->getNumLinks(); ++i)
-      out->drawLink(links->getLink(i), catalog);
-    out->dump();
-  }
-
-  // Form fields show their values through their widgets' appearances.
-  FormWidgets *widgets = new FormWidgets(annots.fetch(&obj));
-  obj.free();
-  for (int i = 0; i < widgets->getNumWidgets(); ++i) widgets->getWidget(i)->draw(gfx);
-  delete widgets;
-
-  delete gfx;
 }

@@ -546,3 +546,11 @@ Object *XRef::getDocInfo(Object *obj) {
   if (!trailerDict.isDict()) return obj->initNull();
   return trailerDict.dictLookup("Info", obj);
 }
+
+// The table that resolves references; objects know nothing of documents.
+XRef *xref = nullptr;
+
+Object *Object::fetch(Object *obj) {
+  if (type == objRef && xref) return xref->fetch(ref.num, ref.gen, obj);
+  return copy(obj);
+}

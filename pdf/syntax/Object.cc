@@ -1,11 +1,8 @@
-// Copy, resolution and release of PDF values; the type names for messages.
+// Copy and release of PDF values; the type names for messages. References
+// are resolved by the document's table (document/XRef.cc).
 #include "syntax/Object.h"
 
 #include <cstdlib>
-
-#include "document/XRef.h"
-
-XRef *xref = nullptr;
 
 const char *objTypeNames[numObjTypes] = {"boolean", "integer", "real",       "string", "name",
                                          "null",    "array",   "dictionary", "stream", "ref",
@@ -48,11 +45,6 @@ Object *Object::copy(Object *obj) {
     break;
   }
   return obj;
-}
-
-Object *Object::fetch(Object *obj) {
-  if (type == objRef && xref) return xref->fetch(ref.num, ref.gen, obj);
-  return copy(obj);
 }
 
 void Object::free() {

@@ -1,0 +1,43 @@
+// Drawing a page: its contents, links and form-field appearances run through
+// the content interpreter into an output device. Pages and widgets belong to
+// the document; drawing them belongs here, above the interpreter.
+#include "document/FormWidget.h"
+#include "document/Link.h"
+#include "document/Page.h"
+#include "content/Gfx.h"
+#include "content/OutputDev.h"
+
+void Page::display(OutputDev *out, int dpi, int rotate, Links *links, Catalog *catalog) {
+  rotate += attrs->getRotate();
+  rotate %= 360;
+  if (rotate < 0) rotate += 360;
+
+  Gfx *gfx = new Gfx(out, num, getResourceDict(), dpi, getX1(), getY1(), getX2(), getY2(),
+                     isCropped(), getCropX1(), getCropY1(), getCropX2(), getCropY2(), rotate);
+  Object obj;
+  contents.fetch(&obj);
+  if (!obj.isNull()) gfx->display(&obj);
+  obj.free();
+
+  if (links) {
+    for (int i = 0; i < links->getNumLinks(); ++i)
+      out->drawLink(links->getLink(i), catalog);
+    out->dump();
+  }
+
+  // Form fields show their values through their widgets' appearances.
+  FormWidgets *widgets = new FormWidgets(annots.fetch(&obj));
+  obj.free();
+  for (int i = 0; i < widgets->getNumWidgets(); ++i) widgets->getWidget(i)->draw(gfx);
+  delete widgets;
+
+  delete gfx;
+}
+
+void FormWidget::draw(Gfx *gfx) {
+  Object obj;
+  if (getAppearance(&obj)->isStream()) {
+    gfx->doWidgetForm(&obj, xMin, yMin);
+  }
+  obj.free();
+}

@@ -135,8 +135,9 @@ int main(int argc, char *argv[]) {
                                 : useLatin5 ? textOutLatin5
                                             : textOutLatin1;
     GBool toStdout = !strcmp(textFileName->getCString(), "-");
-    if (!toStdout && !fromStdin &&
-        sameFile(doc->getFileName()->getCString(), textFileName->getCString())) {
+    if (!toStdout && (fromStdin ? sameFileAsDescriptor(0, textFileName->getCString())
+                                : sameFile(doc->getFileName()->getCString(),
+                                           textFileName->getCString()))) {
       // Creating the text file would destroy the PDF file before it is read.
       error(-1, "Text file '%s' is the PDF file itself; nothing written",
             textFileName->getCString());

@@ -103,6 +103,12 @@ GBool sameFile(const char *name1, const char *name2) {
   return st1.st_dev == st2.st_dev && st1.st_ino == st2.st_ino;
 }
 
+GBool sameFileAsDescriptor(int fd, const char *name) {
+  struct stat st1, st2;
+  if (fstat(fd, &st1) != 0 || stat(name, &st2) != 0) return gFalse;
+  return st1.st_dev == st2.st_dev && st1.st_ino == st2.st_ino;
+}
+
 time_t getModTime(const char *fileName) {
   struct stat st;
   if (stat(fileName, &st)) return 0;

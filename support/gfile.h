@@ -24,6 +24,8 @@ GString *makePathAbsolute(GString *path);
 // Whether both names lead to one file (same device and inode), through links
 // or different paths; false when either cannot be looked at.
 GBool sameFile(const char *name1, const char *name2);
+// Whether the open descriptor fd is the file called name.
+GBool sameFileAsDescriptor(int fd, const char *name);
 // Last modification time, 0 when the file's status cannot be read.
 time_t getModTime(const char *fileName);
 // Creates a new file with an unpredictable name in TMPDIR (else /tmp), owner

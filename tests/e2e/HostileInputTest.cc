@@ -218,6 +218,11 @@ TEST(HostileInput, TextFileThatIsThePdfFileIsRefused) {
     EXPECT_NE(r.err.find("is the PDF file itself; nothing written"), std::string::npos) << r.err;
     EXPECT_EQ(readWholeFile(in), pdf) << target;
   }
+  // Standard input redirected from the file itself is the file too.
+  RunResult r1 = runProgram("/bin/sh", {"-c", "exec \"$0\" - x.pdf < x.pdf", QUARLOW_BIN}, opts);
+  EXPECT_EQ(r1.status, 3) << r1.err;
+  EXPECT_NE(r1.err.find("is the PDF file itself; nothing written"), std::string::npos) << r1.err;
+  EXPECT_EQ(readWholeFile(in), pdf);
   // The default name of a file not ending in .pdf cannot be the file, but
   // an explicit other file is fine.
   RunResult r = runQuarlow({"x.pdf", "y.txt"}, opts);

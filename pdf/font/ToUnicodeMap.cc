@@ -210,7 +210,7 @@ GBool ToUnicodeMap::Builder::addRangeArray(Lexer *lexer, GString *lo, GString *h
 }
 
 void ToUnicodeMap::Builder::read(Object *str, int depth) {
-  if (depth > maxUseDepth) {
+  if (depth >= maxUseDepth) {
     limitHit = gTrue;
     return;
   }

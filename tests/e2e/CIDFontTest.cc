@@ -6,6 +6,8 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+#include "font/CMap.h"
+#include "text/TextOutputDev.h"
 #include "PdfWriter.h"
 #include "TestUtil.h"
 
@@ -165,7 +167,7 @@ TEST(CIDFont, UseCMapLoopIsDamage) {
 
 TEST(CIDFont, UseCMapChainDepth) {
   // Streams 1 .. maxUseCMapDepth + 1, each using the next: the last is not read.
-  const int n = 8 + 1;
+  const int n = CMap::maxUseCMapDepth + 1;
   std::vector<std::string> objs;
   for (int i = 1; i <= n; ++i) {
     std::string use = i < n ? "/UseCMap " + ref(i + 1) : "";
@@ -235,7 +237,7 @@ TEST(CIDFont, VerticalWriting) {
 
 TEST(CIDFont, VerticalGlyphLimit) {
   // One glyph past the limit: dropped, reported once.
-  const int n = (1 << 18) + 1;
+  const int n = TextPage::maxVertGlyphs + 1;
   std::string hex;
   hex.reserve(4 * n);
   for (int i = 0; i < n; ++i)

@@ -167,6 +167,10 @@ TEST(CMap, StreamUsesPredefinedMap) {
 }
 
 TEST(CMap, DamagedStreams) {
+  const std::string cidLimitBody =
+      "1 begincodespacerange <0000> <ffff> endcodespacerange\n2 begincidrange <0000> <0010> " +
+      std::to_string(CMap::maxCID + 1) + " <0100> <01ff> " + std::to_string(CMap::maxCID - 5) +
+      " endcidrange";
   const struct {
     const char *body;
     std::string bytes;
@@ -184,10 +188,9 @@ TEST(CMap, DamagedStreams) {
        {{0, 1}},
        {"Bad codespace range in CMap", "CMap has no codespace ranges"}},
       // CIDs past the limit are bad; a range running past it stops there.
-      {"1 begincodespacerange <0000> <ffff> endcodespacerange\n"
-       "2 begincidrange <0000> <0010> 70000 <0100> <01ff> 65530 endcidrange",
+      {cidLimitBody.c_str(),
        std::string("\x00\x01\x01\x05\x01\x06", 6),
-       {{0, 2}, {65535, 2}, {0, 2}},
+       {{0, 2}, {CMap::maxCID, 2}, {0, 2}},
        {"Bad entry in CMap"}},
       {"1 begincodespacerange <00> <ff> endcodespacerange\n"
        "1 begincidrange <20> <10> 5 endcidrange 1 begincidchar <0041> 3 endcidchar",

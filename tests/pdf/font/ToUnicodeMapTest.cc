@@ -132,6 +132,28 @@ TEST(ToUnicodeMap, UseCMapLoopStopsAtTheDepthLimit) {
   delete map;
 }
 
+TEST(ToUnicodeMap, UseCMapChainOfTheLimitIsReadAndOneMoreIsNot) {
+  // Stream i uses stream i + 1 and maps code i; the chain has n maps.
+  for (int n : {ToUnicodeMap::maxUseDepth, ToUnicodeMap::maxUseDepth + 1}) {
+    std::vector<std::string> bodies, extra;
+    for (int i = 1; i <= n; ++i) {
+      char def[64];
+      snprintf(def, sizeof(def), "1 beginbfchar <%02X> <%04X> endbfchar\n", i, 0x40 + i);
+      bodies.push_back(std::string(cmapHead) + def + cmapTail);
+      extra.push_back(i < n ? "/UseCMap " + std::to_string(i + 1) + " 0 R" : "");
+    }
+    MapDoc d(bodies, extra);
+    ErrorCapture errs;
+    ToUnicodeMap *map = d.parse(1);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(chars(map, 1), U{0x41});
+    bool deepest = n == ToUnicodeMap::maxUseDepth;
+    EXPECT_EQ(chars(map, n), deepest ? U{(Unicode)(0x40 + n)} : U{}) << n;
+    EXPECT_EQ(errs.count("ToUnicode CMap too large"), deepest ? 0 : 1) << n;
+    delete map;
+  }
+}
+
 TEST(ToUnicodeMap, IdentityByName) {
   Object name;
   name.initName("Identity-H");

@@ -30,7 +30,10 @@ ObjectStream::ObjectStream(XRef *xref, int objStmNumA, int objStmGen) {
     return;
   }
   Dict *dict = objStr.streamGetDict();
-  int n = dict->lookup("N", &obj)->isInt() ? obj.getInt() : -1;
+  // A count too large for an integer reads as a real: it is a lie like any
+  // other count the header cannot hold, and is cut below.
+  dict->lookup("N", &obj);
+  int n = obj.isInt() ? obj.getInt() : obj.isReal() && obj.getReal() >= INT_MAX ? INT_MAX : -1;
   obj.free();
   int first = dict->lookup("First", &obj)->isInt() ? obj.getInt() : -1;
   obj.free();

@@ -212,7 +212,7 @@ std::string PdfWriter::build() {
       }
       std::string data = head + bodies;
       std::string dict = "/Type /ObjStm /N " +
-                         std::to_string((int)kv.second.nums.size() + dmg.objStmNDelta) +
+                         std::to_string((long long)kv.second.nums.size() + dmg.objStmNDelta) +
                          " /First " + std::to_string((long)head.size() + dmg.objStmFirstDelta);
       if (!kv.second.dict.empty()) dict += " " + kv.second.dict;
       if (!dmg.objStmExtra.empty()) dict += " " + dmg.objStmExtra;

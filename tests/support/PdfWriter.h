@@ -50,7 +50,7 @@ public:
     // Cross-reference streams and object streams.
     std::string xrefW;         // W array written in place of the real one
     std::string xrefIndex;     // Index array written in place of the real one
-    int objStmNDelta = 0;      // added to every object stream's N
+    long long objStmNDelta = 0; // added to every object stream's N
     long objStmFirstDelta = 0; // added to every object stream's First
     std::string objStmExtra;   // extra text in every object stream's dictionary
     // Object number -> (object stream, index) written as its stream entry.

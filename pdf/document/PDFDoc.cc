@@ -17,8 +17,6 @@ static const char *headerSignature = "%PDF-";
 // (with a tolerance for the decimal conversion).
 static const char *supportedVersionStr = "1.7";
 static const double supportedVersionNum = 1.7001;
-// The header is searched for in the first bytes of the file only.
-static const int headerSearchSize = 1024;
 
 PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword) {
   errorResetCounts();

@@ -40,7 +40,7 @@ enum TchkType {
 };
 
 // Operands an operator can take; also the size of the interpreter's operand stack.
-static const int maxArgs = 8;
+const int maxArgs = 8;
 
 struct Operator {
   char name[4];

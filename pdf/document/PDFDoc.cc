@@ -17,8 +17,6 @@ static const char *headerSignature = "%PDF-";
 // (with a tolerance for the decimal conversion).
 static const char *supportedVersionStr = "2.0";
 static const double supportedVersionNum = 2.0001;
-// The header is searched for in the first bytes of the file only.
-static const int headerSearchSize = 1024;
 
 PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword, GString *ownerPassword) {
   errorResetCounts();

@@ -20,6 +20,9 @@ class LinkDest;
 
 class PDFDoc {
 public:
+  // The header is searched for in the first bytes of the file only.
+  static constexpr int headerSearchSize = 1024;
+
   // Opens fileName (as given, then in lower, then in upper case) and takes
   // ownership of it; the passwords (may be null) are only read.
   PDFDoc(GString *fileName, GString *userPassword, GString *ownerPassword = nullptr);

@@ -110,10 +110,6 @@ Type1FontFile::Type1FontFile(const char *file, int len) {
 
 namespace {
 
-// Operands kept per DICT operator; further ones are read and dropped.
-const int maxDictOperands = 48;
-// Characters of a real operand's text.
-const int maxRealChars = 64;
 const int numStdStrings = 391;
 
 // One INDEX of a CFF program; ok false when any part lies outside the data.
@@ -190,7 +186,7 @@ public:
       return (double)(int32_t)(uint32_t)x;
     }
     if (b0 == 30) {
-      char buf[maxRealChars + 1];
+      char buf[Type1CFontFile::maxRealChars + 1];
       int n = 0;
       GBool done = gFalse;
       while (!done && *pos < end) {
@@ -216,7 +212,7 @@ public:
             done = gTrue;
           }
           for (; s && *s; ++s) {
-            if (n < maxRealChars) buf[n++] = *s;
+            if (n < Type1CFontFile::maxRealChars) buf[n++] = *s;
           }
         }
       }
@@ -256,7 +252,7 @@ struct TopDictOffsets {
 
 TopDictOffsets readTopDict(const CFFReader &r, int start, int end) {
   TopDictOffsets offs;
-  double ops[maxDictOperands];
+  double ops[Type1CFontFile::maxDictOperands];
   int nOps = 0;
   int pos = start;
   while (pos < end) {
@@ -280,7 +276,7 @@ TopDictOffsets readTopDict(const CFFReader &r, int start, int end) {
     } else {
       GBool isReal;
       double x = r.getNum(&pos, end, &isReal);
-      if (nOps < maxDictOperands) ops[nOps++] = x;
+      if (nOps < Type1CFontFile::maxDictOperands) ops[nOps++] = x;
     }
   }
   return offs;

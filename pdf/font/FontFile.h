@@ -51,6 +51,11 @@ public:
 // String INDEX; whatever lies outside reads as absent.
 class Type1CFontFile : public FontFile {
 public:
+  // Operands kept per DICT operator; further ones are read and dropped.
+  static constexpr int maxDictOperands = 48;
+  // Characters of a real operand's text; further ones are dropped.
+  static constexpr int maxRealChars = 64;
+
   // Keeps no pointer into file.
   Type1CFontFile(const char *file, int len);
 };

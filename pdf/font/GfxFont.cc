@@ -387,10 +387,6 @@ Object *GfxFont::getCharProc(int code, Object *proc) {
 
 namespace {
 
-// Programs kept per document; a document with more embedded fonts reads the
-// rest once per page, as without the cache.
-const int maxCachedFontPrograms = 256;
-
 // Fonts are built anew for every page, but pages that share an embedded
 // font read and parse its program once, and fonts that share a ToUnicode map
 // read it (and report its damage) once. Only programs read without a

@@ -272,4 +272,8 @@ const int maxFontFileSize = 16 * 1024 * 1024;
 // pages is read (and its damage reported) once; further maps are read per page.
 const int maxCachedToUnicodeMaps = 256;
 
+// Font programs kept per document; a document with more embedded fonts reads
+// the rest once per page, as without the cache.
+const int maxCachedFontPrograms = 256;
+
 #endif

@@ -176,9 +176,13 @@ TEST_F(GfxTest, EveryTableNameIsFoundAndOthersAreNot) {
   }
 }
 
-TEST_F(GfxTest, NinthOperandIsDroppedAndCountChecked) {
-  Lines calls = run("1 2 3 4 5 6 7 8 9 m 5 5 l");
-  EXPECT_EQ((Lines{"Too many args in content stream", "Wrong number (8) of args to 'm' operator",
+TEST_F(GfxTest, OperandsPastTheLimitAreDroppedAndCountChecked) {
+  std::string operands;
+  for (int i = 1; i <= maxArgs + 2; ++i)
+    operands += std::to_string(i) + " ";
+  Lines calls = run(operands + "m 5 5 l");
+  EXPECT_EQ((Lines{"Too many args in content stream", "Too many args in content stream",
+                   "Wrong number (" + std::to_string(maxArgs) + ") of args to 'm' operator",
                    "No current point in lineto"}),
             errors);
 }

@@ -3,6 +3,7 @@
 // writers (intact and damaged), and the shared corpus.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -85,20 +86,23 @@ TEST(PDFDoc, HeaderVersionWarnings) {
 }
 
 TEST(PDFDoc, HeaderSearchedInFirstKilobyte) {
-  for (size_t junk : {0u, 100u, 1018u, 1019u, 1500u}) {
+  // The last start that leaves one byte of the version inside the search.
+  const size_t size = PDFDoc::headerSearchSize;
+  const size_t last = size - strlen("%PDF-") - 1;
+  for (size_t junk : {(size_t)0, (size_t)100, last, last + 1, size + 500}) {
     PdfWriter w;
     SimpleDoc d = addSimpleDocument(w, {"BT ET", "BT ET"});
     w.damage().garbage = std::string(junk, 'j');
     ErrorCapture errs;
     TestDoc doc(w.build());
-    bool found = junk <= 1018;
+    bool found = junk <= last;
     EXPECT_EQ(errs.count("May not be a PDF file (continuing anyway)"), found ? 0 : 1) << junk;
     if (found) {
       // Offsets count from the header: no reconstruction needed.
       ASSERT_TRUE(doc->isOk()) << junk;
       EXPECT_EQ(errs.count(reconstructMsg), 0) << junk;
-      // At 1018 only the "1" of the version lies in the bytes searched.
-      EXPECT_DOUBLE_EQ(doc->getPDFVersion(), junk == 1018 ? 1.0 : 1.3) << junk;
+      // At the last start only the "1" of the version lies in the bytes searched.
+      EXPECT_DOUBLE_EQ(doc->getPDFVersion(), junk == last ? 1.0 : 1.3) << junk;
       EXPECT_EQ(doc->getNumPages(), 2);
       EXPECT_EQ(doc->getBaseStream()->getStart(), (int)junk);
     } else {

@@ -338,7 +338,7 @@ TEST(Type1CFontFile, OperandForms) {
 }
 
 TEST(Type1CFontFile, OperandLimitAndTwoByteOperators) {
-  // 60 operands before one operator: the first is the one used.
+  // More operands than are kept before one operator: the first is the one used.
   CFFBuilder b;
   b.charset = {0, 0, 34, 0, 35};
   Bytes ops = num32(0); // placeholder, replaced below
@@ -346,7 +346,7 @@ TEST(Type1CFontFile, OperandLimitAndTwoByteOperators) {
   Bytes p0 = b.build();
   int encOff = (int)p0.size() + 400; // beyond the extra DICT bytes too
   b.extraDict = num32(encOff);
-  for (int i = 0; i < 59; ++i)
+  for (int i = 0; i < Type1CFontFile::maxDictOperands; ++i)
     b.extraDict.push_back(139);
   b.extraDict.push_back(16);
   b.extraDict.insert(b.extraDict.end(), {12, 30, 139, 12}); // 12 x: two-byte operators
@@ -354,6 +354,27 @@ TEST(Type1CFontFile, OperandLimitAndTwoByteOperators) {
   p.resize(encOff, 0);
   p.insert(p.end(), {0, 2, 0x41, 0x42});
   EXPECT_EQ(cffNames(p), "65=A 66=B");
+}
+
+TEST(Type1CFontFile, RealOperandTextIsCut) {
+  // Leading zeros and 500 fill the text kept; the digits after it are
+  // dropped (read whole, 500999 would point past the program).
+  std::vector<int> nibbles(Type1CFontFile::maxRealChars - 3, 0);
+  for (int d : {5, 0, 0, 9, 9, 9})
+    nibbles.push_back(d);
+  nibbles.push_back(0xf);
+  if (nibbles.size() % 2) nibbles.push_back(0xf);
+  Bytes op = {30};
+  for (size_t i = 0; i < nibbles.size(); i += 2)
+    op.push_back((unsigned char)(nibbles[i] << 4 | nibbles[i + 1]));
+  CFFBuilder b;
+  b.charset = {0, 0, 34, 0, 35};
+  b.extraDict = cat({op, {16}});
+  Bytes p = b.build();
+  ASSERT_LT(p.size(), 500u);
+  p.resize(500, 0);
+  p.insert(p.end(), {0, 1, 0x41});
+  EXPECT_EQ(cffNames(p), "65=A");
 }
 
 TEST(Type1CFontFile, LongNameIsCut) {

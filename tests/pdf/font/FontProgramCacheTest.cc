@@ -159,3 +159,36 @@ TEST(FontProgramCache, NextDocumentReadsItsOwnPrograms) {
     delete fonts;
   }
 }
+
+// Past the cache's size the programs are read again for every page, with
+// the same result as the cached ones.
+TEST(FontProgramCache, ProgramsBeyondTheCacheAreReadPerPage) {
+  TempDir dir;
+  PdfWriter w;
+  const int numFonts = maxCachedFontPrograms + 1;
+  std::string fontRes = "<<";
+  for (int i = 0; i < numFonts; ++i) {
+    std::string n = std::to_string(i);
+    std::string a = "a" + n, b = "b" + n;
+    int file = w.addFlateStream("", type1Program("Font-" + n, a.c_str(), b.c_str()));
+    int desc = w.add("<< /Type /FontDescriptor /FontFile " + ref(file) + " >>");
+    int font =
+        w.add("<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor " + ref(desc) + " >>");
+    fontRes += " /F" + n + " " + ref(font);
+  }
+  std::string path = writeDoc(w, dir, fontRes + " >>", "many.pdf");
+  ErrorCapture errs;
+  Doc d(path);
+  for (int pass = 0; pass < 2; ++pass) {
+    GfxFontDict *fonts = d.fonts();
+    for (int i = 0; i < numFonts; ++i) {
+      std::string n = std::to_string(i);
+      GfxFont *f = fonts->lookup(("F" + n).c_str());
+      ASSERT_NE(f, nullptr) << i;
+      EXPECT_EQ(names(f), "a" + n + " b" + n + " - ") << pass << " " << i;
+      EXPECT_STREQ(f->getEmbeddedFontName(), ("Font-" + n).c_str()) << pass << " " << i;
+    }
+    delete fonts;
+  }
+  EXPECT_EQ(errs.messages(), std::vector<std::string>{});
+}

@@ -154,6 +154,7 @@ Gfx::Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double
   formDepth = 0;
   formDraws = 0;
   opsRun = 0;
+  operandsRead = 0;
   glyphsShown = 0;
   contentBytesLeft = maxPageContentBytes;
   workSpent = gFalse;
@@ -252,6 +253,9 @@ void Gfx::go() {
         out->dump();
         numCmds = 0;
       }
+    } else if (++operandsRead > maxPageOperands) {
+      spendWork("operands", maxPageOperands);
+      obj.free();
     } else if (numArgs < maxArgs) {
       args[numArgs++] = obj; // moved: the slot owns it now
     } else {

@@ -75,13 +75,16 @@ public:
   static const int maxSaveDepth = 4096;
   // Forms running inside one another; a form that draws itself stops here.
   static const int maxFormDepth = 32;
-  // Work one page may take: form draws, operators run and glyphs shown, and
-  // decoded bytes read from its content streams and forms. Forms drawing
+  // Work one page may take: form draws, operators run, operands read and
+  // glyphs shown, and decoded bytes read from its content streams and forms. Forms drawing
   // forms fan out exponentially within the nesting limit, and one content
   // stream may be listed any number of times; these bound both, far above
   // what real pages need. When one is spent the rest of the page is skipped.
   static const int maxPageFormDraws = 100000;
   static const int maxPageOps = 20000000;
+  // Operands cost as much to read as operators; a stream of numbers alone
+  // must not escape the budget.
+  static const int maxPageOperands = 20000000;
   static const int maxPageGlyphs = 4000000;
   static const long long maxPageContentBytes = 256LL * 1024 * 1024;
 
@@ -225,6 +228,7 @@ private:
   // Work done on the page so far (see maxPage...).
   int formDraws;
   int opsRun;
+  int operandsRead;
   int glyphsShown;
   long long contentBytesLeft;
   GBool workSpent; // a budget ran out: the rest of the page is skipped

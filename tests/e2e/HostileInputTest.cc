@@ -89,6 +89,11 @@ TEST(HostileInput, OperatorGlyphAndByteBudgets) {
       convert(hostile::repeatedStream("", "n\n", perStream, Gfx::maxPageOps / (perStream / 2) + 1));
   expectPageBudgetSpent(ops, std::to_string(Gfx::maxPageOps) + " operators");
 
+  // Numbers alone run no operator.
+  Converted operands = convert(hostile::repeatedStream(
+      "", "1 ", perStream, Gfx::maxPageOperands / (perStream / 2) + 1));
+  expectPageBudgetSpent(operands, std::to_string(Gfx::maxPageOperands) + " operands");
+
   Converted glyphs =
       convert(hostile::repeatedStream("BT /F1 1 Tf", "(" + std::string(999, 'a') + ") Tj\n",
                                       1 << 20, Gfx::maxPageGlyphs / 1000000 + 1));

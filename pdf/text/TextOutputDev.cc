@@ -441,8 +441,15 @@ void TextPage::dumpLines(TextString *strings, FILE *f) {
     if (rawOrder && lineStart) {
       col1 = str1->col;
     } else {
-      for (; col1 < str1->col; ++col1) {
-        fputc(' ', f);
+      // Padding goes out in runs: a wide column gap is one write, not one
+      // call per space.
+      static const char blanks[] =
+          "                                                                ";
+      while (col1 < str1->col) {
+        int n = str1->col - col1;
+        if (n > (int)sizeof(blanks) - 1) n = (int)sizeof(blanks) - 1;
+        fwrite(blanks, 1, n, f);
+        col1 += n;
       }
     }
     lineStart = gFalse;

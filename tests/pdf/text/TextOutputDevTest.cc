@@ -327,6 +327,26 @@ TEST_F(TextPageTest, StringsGrowingPastTheirInlineRoomKeepEveryEdge) {
   }
 }
 
+// Padding before a far column is written in runs of blanks: every width
+// around a run's length comes out as exactly that many spaces. A long line
+// above pushes the column of the second line's right string out to n.
+TEST_F(TextPageTest, PaddingOfAnyWidthIsExact) {
+  for (int n : {10, 62, 63, 64, 65, 129, 300}) {
+    TextPage page(textOutLatin1, gFalse);
+    str(page, 0, 100, n);
+    str(page, 0, 200, 1);
+    str(page, n * 10 + 50, 200, 1);
+    page.coalesce();
+    std::string out = dumped(page);
+    TextString *right = page.getStrings()->getNext()->getNext();
+    ASSERT_NE(right, nullptr) << n;
+    int col = right->getCol();
+    EXPECT_GE(col, n) << n;
+    std::string line2 = std::string(col + 1, ' ') + "\n";
+    EXPECT_NE(out.find("\n" + line2), std::string::npos) << n << " col " << col;
+  }
+}
+
 TEST_F(TextPageTest, ReadingOrderFilesStringsByLineThenX) {
   TextPage page(textOutLatin1, gFalse);
   // Arrival order: right of line 2, line 3, left of line 2, line 1, middle of line 2.

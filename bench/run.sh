@@ -20,13 +20,33 @@ bin="$build/quarlow"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
+# Real files of the shared corpus that stress one path each (when it is
+# there): a pdfLaTeX book with many fonts, a form-heavy file, a file of
+# inline images, a long government report with many fonts.
+corpus="$top/../shared/corpus/real-normalized"
+corpusDocs=(py-pdf/009-pdflatex-geotopo__GeoTopo-komprimiert.pdf
+            pdfminer/nonfree__i1040nr.pdf
+            pdfminer/contrib__issue-1008-inline-ascii85.pdf
+            format-corpus/govdocs1-error-pdfs__error_set_2__027613.pdf)
+
 rows=()
-# Each entry: document[:option]; columns.pdf runs in reading order and with -columns.
-for entry in text-200 text-2000 fonts images kerning cjk columns columns:-columns; do
+# Each entry: document[:option]; columns.pdf runs in reading order and with
+# -columns; corpus/PATH is a file of the shared corpus.
+entries=(text-200 text-2000 fonts images kerning cjk columns columns:-columns)
+for doc in "${corpusDocs[@]}"; do
+  if [ -f "$corpus/$doc" ]; then entries+=("corpus/$doc"); fi
+done
+for entry in "${entries[@]}"; do
   pdf="$data/${entry%%:*}.pdf"
   opt=""
   case "$entry" in *:*) opt=${entry#*:} ;; esac
   name=${entry%%:*}$opt
+  case "$entry" in
+    corpus/*)
+      pdf="$corpus/${entry#corpus/}"
+      name=$(basename "$entry" .pdf | sed 's/.*__//' | cut -c1-17)
+      ;;
+  esac
   best=""
   for _ in $(seq "$runs"); do
     t0=$(date +%s.%N)

@@ -11,13 +11,17 @@ int GString::size(int len) {
   return ((len + 1) + delta) & ~delta;
 }
 
+// Strings of the smallest size live in the object itself: most tokens and
+// names are that short, and then making one costs a single allocation.
 void GString::resize(int length1) {
+  int n = size(length1);
   if (!s) {
-    s = new char[size(length1)];
-  } else if (size(length1) != size(length)) {
-    char *s1 = new char[size(length1)];
+    s = n <= localSize ? local : new char[n];
+  } else if (n != size(length)) {
+    char *s1 = n <= localSize ? local : new char[n];
+    if (s1 == s) return;
     memcpy(s1, s, length + 1);
-    delete[] s;
+    if (s != local) delete[] s;
     s = s1;
   }
 }
@@ -68,7 +72,9 @@ GString *GString::fromInt(int x) {
   return new GString(p);
 }
 
-GString::~GString() { delete[] s; }
+GString::~GString() {
+  if (s != local) delete[] s;
+}
 
 GString *GString::clear() {
   s[length = 0] = '\0';

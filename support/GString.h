@@ -14,6 +14,8 @@ public:
   GString(GString *str1, GString *str2);
   static GString *fromInt(int x);
   ~GString();
+  GString(const GString &) = delete;
+  GString &operator=(const GString &) = delete;
 
   GString *copy() { return new GString(this); }
 
@@ -47,8 +49,11 @@ public:
 private:
   void resize(int length1);
 
+  static const int localSize = 8; // size(0) .. size(7)
+
   int length;
-  char *s;
+  char *s; // local, or from new[]
+  char local[localSize];
 };
 
 #endif

@@ -415,7 +415,13 @@ GfxImageColorMap::GfxImageColorMap(int bits1, Object *decode, GfxColorSpace *col
 
   if (indexed && colorSpace->getIndexHigh() < maxPixel) maxPixel = colorSpace->getIndexHigh();
 
+  // The lookup is built when a colour is first asked for: a text device
+  // only skips the samples, and most images are never looked at.
   lookupRows = maxPixel + 1;
+}
+
+void GfxImageColorMap::buildLookup() {
+  int maxPixel = lookupRows - 1;
   lookup = (double(*)[4])gmalloc(gmulSize(lookupRows, (int)sizeof(double[4])));
   for (int i = 0; i < lookupRows; ++i) {
     GfxColor color;
@@ -445,6 +451,7 @@ GfxImageColorMap::~GfxImageColorMap() {
 
 void GfxImageColorMap::getColor(Guchar *x, GfxColor *color) {
   int last = lookupRows - 1;
+  if (!lookup && lookupRows > 0) buildLookup();
   if (!lookup) {
     color->setGray(0);
     return;

@@ -161,8 +161,10 @@ private:
   GBool indexed;
   GBool sep;
   GfxColorMode mode;
-  double (*lookup)[4];
-  int lookupRows;
+  void buildLookup();
+
+  double (*lookup)[4]; // null until the first getColor
+  int lookupRows;      // 0 when not ok
   double decodeLow[4];
   double decodeRange[4];
   GBool ok;

@@ -100,8 +100,14 @@ static void skipImageData(Stream *str, long long width, long long bitsPerPixel, 
   // A product beyond 64 bits only means "to the end of the data".
   long long total = rowBytes > LLONG_MAX / height ? LLONG_MAX : rowBytes * height;
   str->reset();
-  for (long long i = 0; i < total; ++i) {
-    if (str->getChar() == EOF) break;
+  // In blocks: a decoder hands over what it has decoded at once, and no
+  // byte past the image is asked for, as when reading byte by byte.
+  Guchar buf[4096];
+  for (long long left = total; left > 0;) {
+    int n = left < (long long)sizeof(buf) ? (int)left : (int)sizeof(buf);
+    int got = str->getBlock(buf, n);
+    if (got < n) break;
+    left -= got;
   }
 }
 

@@ -208,6 +208,8 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
   trueTypeProgram = nullptr;
   trueTypeProgramRead = gFalse;
   ownTrueTypeProgram = gTrue;
+  lateMessage = gFalse;
+  holders = 0;
 
   encoding = nullptr;
   enc16.charSet = font16AdobeJapan12;
@@ -395,6 +397,9 @@ namespace {
 class FontProgramCache : public XRefCache {
 public:
   ~FontProgramCache() override {
+    // Fonts first: they may point into the programs and maps below.
+    for (int i = 0; i < numFonts; ++i)
+      delete fonts[i].font;
     for (int i = 0; i < numEntries; ++i)
       delete entries[i].file;
     for (int i = 0; i < numMaps; ++i)
@@ -440,7 +445,27 @@ public:
     return gTrue;
   }
 
+  GfxFont *findFont(Ref id) {
+    for (int i = 0; i < numFonts; ++i) {
+      if (fonts[i].id.num == id.num && fonts[i].id.gen == id.gen) return fonts[i].font;
+    }
+    return nullptr;
+  }
+
+  // Takes font over when it returns true.
+  GBool addFont(Ref id, GfxFont *font) {
+    if (numFonts == maxCachedFonts) return gFalse;
+    fonts[numFonts++] = {id, font};
+    return gTrue;
+  }
+
 private:
+  struct FontEntry {
+    Ref id;
+    GfxFont *font;
+  };
+  FontEntry fonts[maxCachedFonts];
+  int numFonts = 0;
   struct Entry {
     Ref id;
     GfxFontType type;
@@ -636,16 +661,17 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
   static int directFontGen = 0;
   Object obj1, obj2;
   GBool reported = gFalse;
+  FontProgramCache *cache = FontProgramCache::of(xref);
   numFonts = fontDict->getLength();
   fonts = (GfxFont **)gmalloc(gmulSize(numFonts, (int)sizeof(GfxFont *)));
   tags = (GString **)gmalloc(gmulSize(numFonts, (int)sizeof(GString *)));
-  owned = (GBool *)gmalloc(gmulSize(numFonts, (int)sizeof(GBool)));
+  holds = (Hold *)gmalloc(gmulSize(numFonts, (int)sizeof(Hold)));
   // Entry of the font built for each referenced object.
   std::unordered_map<long long, int> byRef;
   for (int i = 0; i < numFonts; ++i) {
     tags[i] = new GString(fontDict->getKey(i));
     fonts[i] = nullptr;
-    owned[i] = gFalse;
+    holds[i] = holdRepeat;
     fontDict->getValNF(i, &obj1);
     // Whether one more font may be built (reported once if not).
     auto room = [&]() {
@@ -670,13 +696,27 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
         obj1.free();
         continue;
       }
-      if (obj1.fetch(&obj2)->isDict()) {
-        fonts[i] = new GfxFont(fontDict->getKey(i), r, obj2.getDict());
-        owned[i] = gTrue;
+      GfxFont *cached = cache ? cache->findFont(r) : nullptr;
+      if (cached && cached->shareable()) {
+        fonts[i] = cached;
+        holds[i] = holdCached;
+      } else {
+        int errCountBefore = errCount;
+        if (obj1.fetch(&obj2)->isDict()) {
+          fonts[i] = new GfxFont(fontDict->getKey(i), r, obj2.getDict());
+          holds[i] = holdOwned;
+          // Only a font built without a message is kept, so that every
+          // later holder prints what this one did: nothing.
+          if (!cached && errCount == errCountBefore && cache && cache->addFont(r, fonts[i]))
+            holds[i] = holdCached;
+        }
+        obj2.free();
+      }
+      if (fonts[i]) {
+        if (holds[i] == holdCached) ++fonts[i]->holders;
         ++liveFonts;
         byRef[key] = i;
       }
-      obj2.free();
     } else if (obj1.isDict() && !room()) {
       obj1.free();
       continue;
@@ -684,7 +724,7 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
       directFontGen = directFontGen == INT_MAX ? 0 : directFontGen + 1;
       Ref r = {directFontNum, directFontGen};
       fonts[i] = new GfxFont(fontDict->getKey(i), r, obj1.getDict());
-      owned[i] = gTrue;
+      holds[i] = holdOwned;
       ++liveFonts;
     }
     if (!fonts[i]) error(-1, "font resource is not a dictionary");
@@ -704,15 +744,18 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
 
 GfxFontDict::~GfxFontDict() {
   for (int i = 0; i < numFonts; ++i) {
-    if (owned[i]) {
+    if (holds[i] == holdOwned) {
       delete fonts[i];
+      --liveFonts;
+    } else if (holds[i] == holdCached) {
+      --fonts[i]->holders;
       --liveFonts;
     }
     delete tags[i];
   }
   gfree(fonts);
   gfree(tags);
-  gfree(owned);
+  gfree(holds);
   gfree(byTag);
 }
 
@@ -749,6 +792,7 @@ TrueTypeFontFile *GfxFont::getTrueTypeProgram() {
               cache->add(embFontID, fontTrueType, trueTypeProgram))
             ownTrueTypeProgram = gFalse;
         }
+        if (errCount != errCountBefore) lateMessage = gTrue;
       }
     }
   }

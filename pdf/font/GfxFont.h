@@ -112,6 +112,8 @@ public:
   GfxFont(const GfxFont &) = delete;
   GfxFont &operator=(const GfxFont &) = delete;
 
+  // The tag of the entry the font was built for; a font shared through the
+  // document's cache keeps that of the first.
   GString *getTag() { return tag; }
   GBool matches(const char *tag1) { return !tag->cmp(tag1); }
   Ref getID() { return id; }
@@ -175,6 +177,15 @@ public:
   char *readEmbFontFile(int *len);
 
 private:
+  friend class GfxFontDict;
+  // Whether another font dictionary may take this font over: none of its
+  // reading (later reading included) printed a message, and no reading
+  // that may still print one is left for when another holder uses it.
+  GBool shareable() {
+    return !lateMessage &&
+           (holders == 0 || type != fontTrueType || embFontID.num < 0 || trueTypeProgramRead);
+  }
+
   void getEncAndWidths(Dict *fontDict, BuiltinFont *builtinFont, int missingWidth);
   // shared: the reader belongs to the document's cache and must not be
   // deleted or robbed of its encoding.
@@ -211,6 +222,8 @@ private:
   TrueTypeFontFile *trueTypeProgram; // read when first needed
   GBool trueTypeProgramRead;
   GBool ownTrueTypeProgram; // else the document's program cache holds it
+  GBool lateMessage;        // reading the TrueType program printed something
+  int holders;              // font dictionaries holding the font now
   // 8-bit fonts
   FontEncoding *encoding;
   double widths[256];
@@ -256,10 +269,13 @@ public:
   GfxFont *getFont(int i) { return i >= 0 && i < numFonts ? fonts[i] : nullptr; }
 
 private:
+  // How entry i holds its font: as a repeat of an earlier entry (or
+  // without one), as its owner, or as a holder of the document's cached one.
+  enum Hold : unsigned char { holdRepeat, holdOwned, holdCached };
   GfxFont **fonts; // entries may be null; shared entries repeat a font
   GString **tags;  // the entry keys
-  GBool *owned;    // whether entry i deletes its font
-  int *byTag;      // the entries with a font, by tag and then entry order
+  Hold *holds;
+  int *byTag; // the entries with a font, by tag and then entry order
   int numByTag;
   int numFonts;
 };
@@ -267,6 +283,12 @@ private:
 // Font files larger than this are not read: no font program comes near it,
 // and it bounds what a damaged or hostile file can make us allocate.
 const int maxFontFileSize = 16 * 1024 * 1024;
+
+// Built fonts kept per document, by the reference of their font dictionary,
+// so that pages and forms naming one font object build it once; fonts beyond
+// it are built for every font dictionary, as are fonts whose building printed
+// a message.
+const int maxCachedFonts = 256;
 
 // ToUnicode maps kept per document, so that a map shared by the fonts of many
 // pages is read (and its damage reported) once; further maps are read per page.

@@ -370,12 +370,12 @@ TextString::TextString(const TextString *src, int first, int end) {
   yMin = src->yMin;
   yMax = src->yMax;
   col = 0;
-  text = new TextChars();
   for (int i = first; i < end; ++i) {
-    Unicode u = src->text->getChar(i);
-    text->append(&u, 1);
+    Unicode u = src->text.getChar(i);
+    text.append(&u, 1);
   }
-  xRight = (double *)gmalloc(gmulSize((n + 15) & ~15, (int)sizeof(double)));
+  xRight = rightEdges;
+  reserveRight(0, n);
   memcpy(xRight, src->xRight + first, n * sizeof(double));
   yxNext = nullptr;
   xyNext = nullptr;
@@ -402,7 +402,7 @@ void TextPage::dumpColumns(FILE *f) {
   for (size_t i = 0; i < strs.size(); ++i) {
     TextString *s = strs[i];
     firstWord.push_back((int)words.size());
-    const TextChars *p = s->text;
+    const TextChars *p = &s->text;
     int n = p->getLength();
     for (int a = 0; a < n;) {
       if (isSpace(p->getChar(a))) {
@@ -456,7 +456,7 @@ void TextPage::dumpColumns(FILE *f) {
       for (; v < w1 && columns.getBlock(v) == b; ++v) {
       }
       int first = w == w0 ? 0 : bytes[w].first;
-      int end = v == w1 ? s->text->getLength() : bytes[v - 1].second;
+      int end = v == w1 ? s->text.getLength() : bytes[v - 1].second;
       TextString *piece = new TextString(s, first, end);
       pieces.push_back(piece);
       append(b, piece);

@@ -98,16 +98,14 @@ TextString::TextString(GfxState *state, GBool hexCodesA) {
   yMin = y - 0.95 * h;
   yMax = yMin + 1.3 * h;
   col = 0;
-  text = new TextChars();
-  xRight = nullptr;
+  xRight = rightEdges;
   yxNext = nullptr;
   xyNext = nullptr;
   hexCodes = hexCodesA;
 }
 
 TextString::~TextString() {
-  delete text;
-  gfree(xRight);
+  if (xRight != rightEdges) gfree(xRight);
 }
 
 // The bytes of name in an 8-bit set; *known tells whether the set (or a
@@ -263,15 +261,22 @@ int TextString::glyphChars(GfxFont *font, int code, GBool hexCodes, TextOutputCh
 // TextChars
 //------------------------------------------------------------------------
 
-TextChars::~TextChars() { gfree(chars); }
+TextChars::~TextChars() {
+  if (chars != local) gfree(chars);
+}
 
 void TextChars::append(const Unicode *u, int n) {
   if (length + n > size) {
-    int newSize = size ? size : 16;
+    int newSize = 16;
     while (newSize < length + n) {
       newSize *= 2;
     }
-    chars = (Unicode *)grealloc(chars, gmulSize(newSize, (int)sizeof(Unicode)));
+    if (chars == local) {
+      chars = (Unicode *)gmalloc(gmulSize(newSize, (int)sizeof(Unicode)));
+      memcpy(chars, local, length * sizeof(Unicode));
+    } else {
+      chars = (Unicode *)grealloc(chars, gmulSize(newSize, (int)sizeof(Unicode)));
+    }
     size = newSize;
   }
   memcpy(chars + length, u, n * sizeof(Unicode));
@@ -331,14 +336,25 @@ void TextChars::appendTo(GString *s, int from, int to, TextOutputCharSet charSet
   }
 }
 
+// Room for m more right edges after the n there are: short strings keep
+// them in rightEdges, longer ones on the heap in steps of 16.
+void TextString::reserveRight(int n, int m) {
+  int cap = n <= TextChars::localLen ? TextChars::localLen : (n + 15) & ~15;
+  if (n + m <= cap) return;
+  int newCap = gmulSize((n + m + 15) & ~15, (int)sizeof(double));
+  if (xRight == rightEdges) {
+    xRight = (double *)gmalloc(newCap);
+    memcpy(xRight, rightEdges, n * sizeof(double));
+  } else {
+    xRight = (double *)grealloc(xRight, newCap);
+  }
+}
+
 // Appends m characters that share the advance dx starting at x.
 void TextString::appendChars(const Unicode *p, int m, double x, double dx) {
-  int n = text->getLength();
-  int cap = (n + 15) & ~15;
-  if (n + m > cap) {
-    xRight = (double *)grealloc(xRight, gmulSize((n + m + 15) & ~15, (int)sizeof(double)));
-  }
-  text->append(p, m);
+  int n = text.getLength();
+  reserveRight(n, m);
+  text.append(p, m);
   if (n == 0) {
     xMin = x;
   }
@@ -424,13 +440,20 @@ void TextPage::dumpLines(TextString *strings, FILE *f) {
     if (rawOrder && lineStart) {
       col1 = str1->col;
     } else {
-      for (; col1 < str1->col; ++col1) {
-        fputc(' ', f);
+      // Padding goes out in runs: a wide column gap is one write, not one
+      // call per space.
+      static const char blanks[] =
+          "                                                                ";
+      while (col1 < str1->col) {
+        int n = str1->col - col1;
+        if (n > (int)sizeof(blanks) - 1) n = (int)sizeof(blanks) - 1;
+        fwrite(blanks, 1, n, f);
+        col1 += n;
       }
     }
     lineStart = gFalse;
-    str1->text->write(f, charSet);
-    col1 += str1->text->getLength();
+    str1->text.write(f, charSet);
+    col1 += str1->text.getLength();
     if (str1->yMax > yMax) {
       yMax = str1->yMax;
     }

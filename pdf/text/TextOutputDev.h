@@ -29,7 +29,11 @@ enum TextOutputCharSet {
 // bytes only when the text is written.
 class TextChars {
 public:
-  TextChars() : chars(nullptr), length(0), size(0) {}
+  // Characters (and right edges, in TextString) held without a heap
+  // allocation: most words fit, so a page's text costs one allocation a string.
+  static constexpr int localLen = 8;
+
+  TextChars() : chars(local), length(0), size(localLen) {}
   ~TextChars();
   TextChars(const TextChars &) = delete;
   TextChars &operator=(const TextChars &) = delete;
@@ -45,8 +49,9 @@ public:
   void appendTo(GString *s, int from, int to, TextOutputCharSet charSet) const;
 
 private:
-  Unicode *chars;
+  Unicode *chars; // local, or a heap array once it outgrows it
   int length, size;
+  Unicode local[localLen];
 };
 
 // A run of output characters on one baseline, with the right edge of each.
@@ -78,7 +83,7 @@ public:
   double getXMax() const { return xMax; }
   double getYMin() const { return yMin; }
   double getYMax() const { return yMax; }
-  TextChars *getText() { return text; }
+  TextChars *getText() { return &text; }
   double getXRight(int i) const { return xRight[i]; }
   // The next string in reading order.
   TextString *getNext() { return yxNext; }
@@ -89,12 +94,14 @@ private:
   // Bytes [first, end) of src, for writing a string in pieces (TextColumns.cc).
   TextString(const TextString *src, int first, int end);
   void appendChars(const Unicode *p, int m, double x, double dx);
+  void reserveRight(int n, int m);
 
   double xMin, xMax;
   double yMin, yMax;
   int col;
-  TextChars *text;
-  double *xRight;
+  TextChars text;
+  double *xRight; // rightEdges, or a heap array once it outgrows it
+  double rightEdges[TextChars::localLen];
   TextString *yxNext;
   TextString *xyNext;
   GBool hexCodes;
@@ -113,8 +120,9 @@ public:
   // Most blank lines written between two lines of a page; a string of almost
   // zero height would otherwise turn an ordinary gap into millions of lines.
   static const int maxBlankLines = 1000;
-  // Strings kept per page, about 330 bytes each: bounds the memory of a page
-  // that shows one glyph millions of times. Later text of the page is dropped.
+  // Strings kept per page, about 200 bytes each (and their characters):
+  // bounds the memory of a page that shows one glyph millions of times.
+  // Later text of the page is dropped.
   static const int maxStrings = 300000;
   // Glyphs of vertical writing kept per page; later ones are dropped (and
   // reported once per page).

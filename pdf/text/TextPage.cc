@@ -70,7 +70,7 @@ GBool TextPage::placeChar(GfxState *state, double x, double y, double dx, double
   *y1 = ctm[1] * x + ctm[3] * y + ctm[5];
   *w1 = ctm[0] * dx + ctm[2] * dy;
   *h1 = ctm[1] * dx + ctm[3] * dy;
-  int n = curStr->text->getLength();
+  int n = curStr->text.getLength();
   if (n > 0 &&
       (*x1 - curStr->xRight[n - 1] > 0.1 * (curStr->yMax - curStr->yMin) || n >= maxStringLen)) {
     GBool hexCodes = curStr->hexCodes;
@@ -241,7 +241,7 @@ void TextPage::endString() {
   }
   TextString *str = curStr;
   curStr = nullptr;
-  if (str->text->getLength() == 0) {
+  if (str->text.getLength() == 0) {
     delete str;
     return;
   }
@@ -342,21 +342,17 @@ void TextPage::coalesce() {
     } else {
       sameLine = str1->yMax > str2->yMin;
     }
-    int n1 = str1->text->getLength();
-    int n2 = str2->text->getLength();
+    int n1 = str1->text.getLength();
+    int n2 = str2->text.getLength();
     if (sameLine && d > -0.5 * h && d < h && n1 + n2 < maxStringLen) {
       double xMax1 = str1->xMax > str2->xMax ? str1->xMax : str2->xMax;
       if (d > 0.1 * h) {
         static const Unicode space = ' ';
         str1->appendChars(&space, 1, str1->xMax, str2->xMin - str1->xMax);
-        n1 = str1->text->getLength();
+        n1 = str1->text.getLength();
       }
-      int cap = (n1 + 15) & ~15;
-      if (n1 + n2 > cap) {
-        str1->xRight =
-            (double *)grealloc(str1->xRight, gmulSize((n1 + n2 + 15) & ~15, (int)sizeof(double)));
-      }
-      str1->text->append(str2->text);
+      str1->reserveRight(n1, n2);
+      str1->text.append(&str2->text);
       memcpy(str1->xRight + n1, str2->xRight, n2 * sizeof(double));
       str1->xMax = xMax1;
       if (str2->yMax > str1->yMax) {
@@ -396,7 +392,7 @@ GBool TextPage::findText(const char *s, GBool top, GBool bottom, double *xMin, d
     if (!bottom && (*yMax < str->yMin || (*yMax < str->yMax && *xMax <= str->xMin))) {
       return gFalse;
     }
-    TextChars *p = str->text;
+    TextChars *p = &str->text;
     int n = p->getLength();
     for (int i = 0; i + len <= n; ++i) {
       double mid = 0.5 * (byteLeft(str, i) + str->xRight[i]);
@@ -434,7 +430,7 @@ GString *TextPage::getText(double xMin, double yMin, double xMax, double yMax) {
     if (!(y > yMin && str->xMin < xMax && xMin < str->xMax)) {
       continue;
     }
-    int n = str->text->getLength();
+    int n = str->text.getLength();
     int i = 0;
     for (; i < n && 0.5 * (byteLeft(str, i) + str->xRight[i]) < xMin; ++i) {
     }
@@ -453,7 +449,7 @@ GString *TextPage::getText(double xMin, double yMin, double xMax, double yMax) {
         s->append("    ");
       }
     }
-    str->text->appendTo(s, i, j, charSet);
+    str->text.appendTo(s, i, j, charSet);
     prevEnd = str->xRight[j - 1];
     prevStr = str;
   }
@@ -580,7 +576,7 @@ void TextPage::assignColumns(std::vector<TextString *> &strs) {
   // Looks at string i at x afresh: files its column and its next step.
   auto look = [&](int i, double x) {
     TextString *s = strs[i];
-    int len = s->text->getLength();
+    int len = s->text.getLength();
     int step = insideStep(x, s->xMin, s->xMax, len);
     Open &o = opens[i];
     ++o.version;
@@ -604,7 +600,7 @@ void TextPage::assignColumns(std::vector<TextString *> &strs) {
     while (!ends.empty() && strs[ends.front()]->xMax <= x) {
       int i2 = ends.front();
       TextString *str2 = strs[i2];
-      int col2 = str2->col + str2->text->getLength() + 4;
+      int col2 = str2->col + str2->text.getLength() + 4;
       if (col2 > endedCol) {
         endedCol = col2;
       }

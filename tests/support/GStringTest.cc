@@ -71,6 +71,28 @@ TEST(GString, ByteWiseAppendReallocatesOnlyAtRoundingSteps) {
   EXPECT_EQ(at, expect);
 }
 
+// Strings up to seven bytes are held in the object; growing past that moves
+// them, whole, to the heap, and copies of either kind are alike.
+TEST(GString, ShortStringsLiveInTheObject) {
+  GString s("abcdefg");
+  const char *self = reinterpret_cast<const char *>(&s);
+  EXPECT_TRUE(s.getCString() >= self && s.getCString() < self + sizeof(GString));
+  s.append('h');
+  EXPECT_FALSE(s.getCString() >= self && s.getCString() < self + sizeof(GString));
+  EXPECT_STREQ(s.getCString(), "abcdefgh");
+  GString *c = s.copy();
+  EXPECT_STREQ(c->getCString(), "abcdefgh");
+  delete c;
+  GString t("ab\0c", 4);
+  GString *d = t.copy();
+  EXPECT_EQ(d->getLength(), 4);
+  EXPECT_EQ(memcmp(d->getCString(), "ab\0c", 5), 0);
+  d->insert(0, "0123456789");
+  EXPECT_EQ(d->getLength(), 14);
+  EXPECT_EQ(memcmp(d->getCString(), "0123456789ab\0c", 15), 0);
+  delete d;
+}
+
 TEST(GString, ClearKeepsBufferAndDelIgnoresNonPositiveCounts) {
   GString s("0123456789abcdef0123"); // 20 bytes: 24-byte buffer
   const char *buf = s.getCString();

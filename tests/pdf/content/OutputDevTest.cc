@@ -101,31 +101,49 @@ TEST(OutputDevTest, ImageDefaultsConsumeExactlyTheData) {
   EXPECT_EQ(40, leftAfterMask(-5, 3, data, gTrue));
 }
 
-// Counts the reads, so that a skip running past the end of the data shows.
+// Counts the bytes taken and the reads made after one came up short, so
+// that a skip running past the end of the data shows, by bytes or by blocks.
 class CountingStream : public MemStream {
 public:
   explicit CountingStream(const std::string &data) : MemStream(data) {}
   int getChar() override {
-    ++reads;
-    return MemStream::getChar();
+    if (ended) ++readsAfterEnd;
+    int c = MemStream::getChar();
+    if (c == EOF)
+      ended = true;
+    else
+      ++taken;
+    return c;
   }
-  int reads = 0;
+  int getBlock(Guchar *dst, int size) override {
+    if (ended) ++readsAfterEnd;
+    int n = MemStream::getBlock(dst, size);
+    if (n < size) ended = true;
+    taken += n;
+    return n;
+  }
+  int taken = 0, readsAfterEnd = 0;
+  bool ended = false;
 };
 
 TEST(OutputDevTest, ImageDefaultsStopAtEndOfData) {
   BareDev dev;
   GfxState st(72, 0, 0, 612, 792, 0, gTrue);
-  // 100 x 2 claims 26 bytes; the data has 10: ten bytes and one end-of-data read.
+  // 100 x 2 claims 26 bytes; the data has 10: all taken, nothing asked after.
   CountingStream mask(std::string(10, 'x'));
   dev.drawImageMask(&st, &mask, 100, 2, gFalse, gTrue);
-  EXPECT_EQ(11, mask.reads);
+  EXPECT_EQ(10, mask.taken);
+  EXPECT_TRUE(mask.ended);
+  EXPECT_EQ(0, mask.readsAfterEnd);
 
   Object none = mkNull();
   GfxImageColorMap map(16, &none, new GfxColorSpace(colorCMYK));
   CountingStream img(std::string(10, 'x'));
   // Claims beyond 64 bits of bytes still end with the data.
   dev.drawImage(&st, &img, 0x7fffffff, 0x7fffffff, &map, gTrue);
-  EXPECT_EQ(11, img.reads);
+  EXPECT_EQ(10, img.taken);
+  EXPECT_TRUE(img.ended);
+  EXPECT_EQ(0, img.readsAfterEnd);
 }
 
 } // namespace

@@ -192,3 +192,91 @@ TEST(FontProgramCache, ProgramsBeyondTheCacheAreReadPerPage) {
   }
   EXPECT_EQ(errs.messages(), std::vector<std::string>{});
 }
+// Pages and forms naming one font object share the font built for the first;
+// a font given directly as a dictionary is built for every font dictionary.
+TEST(FontCache, ReferencedFontIsBuiltOnceDirectFontPerDictionary) {
+  TempDir dir;
+  PdfWriter w;
+  int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  std::string path = writeDoc(w, dir,
+                              "<< /F1 " + ref(font) +
+                                  " /F2 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >>",
+                              "shared.pdf");
+  ErrorCapture errs;
+  Doc d(path);
+  GfxFontDict *page = d.fonts();
+  GfxFontDict *form = d.fonts(); // held at the same time, as a form's
+  EXPECT_EQ(form->lookup("F1"), page->lookup("F1"));
+  EXPECT_NE(form->lookup("F2"), page->lookup("F2"));
+  GfxFont *first = page->lookup("F1");
+  delete form;
+  delete page;
+  GfxFontDict *next = d.fonts();
+  EXPECT_EQ(next->lookup("F1"), first);
+  EXPECT_STREQ(next->lookup("F1")->getName()->getCString(), "Helvetica");
+  delete next;
+  EXPECT_EQ(errs.messages(), std::vector<std::string>{});
+}
+
+// A font whose building printed a message is built again, and says it again,
+// for every font dictionary; so is every font beyond the cache's bound.
+TEST(FontCache, FontsWithMessagesAndFontsBeyondTheBoundAreBuiltEachTime) {
+  TempDir dir;
+  PdfWriter w;
+  int bad = w.add("<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] >>");
+  std::string res = "<< /F1 " + ref(bad);
+  for (int i = 0; i < maxCachedFonts + 1; ++i)
+    res += " /G" + std::to_string(i) + " " +
+           ref(w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"));
+  std::string path = writeDoc(w, dir, res + " >>", "bad.pdf");
+  ErrorCapture errs;
+  Doc d(path);
+  GfxFontDict *a = d.fonts();
+  std::vector<std::string> once = errs.messages();
+  ASSERT_EQ(once.size(), 1u);
+  GfxFontDict *b = d.fonts();
+  EXPECT_EQ(errs.messages(), std::vector<std::string>(2, once[0]));
+  EXPECT_NE(a->lookup("F1"), b->lookup("F1"));
+  ASSERT_NE(b->lookup("F1"), nullptr);
+  EXPECT_EQ(b->lookup("F1")->getType(), fontType3);
+  // Entries are built in the dictionary's order: the bad font, then the G's.
+  EXPECT_EQ(a->lookup("G0"), b->lookup("G0"));
+  std::string last = "G" + std::to_string(maxCachedFonts - 1);
+  std::string over = "G" + std::to_string(maxCachedFonts);
+  EXPECT_EQ(a->lookup(last.c_str()), b->lookup(last.c_str()));
+  EXPECT_NE(a->lookup(over.c_str()), b->lookup(over.c_str()));
+  ASSERT_NE(b->lookup(over.c_str()), nullptr);
+  delete a;
+  delete b;
+}
+
+// An embedded TrueType program is read when a code first needs it: a font
+// whose reading printed a message, or whose reading (which may print) is
+// still to come while another dictionary holds it, is not handed on, so that
+// every holder prints what it printed before fonts were shared.
+TEST(FontCache, LateProgramMessagesRepeatForEveryHolder) {
+  TempDir dir;
+  PdfWriter w;
+  int notStream = w.add("42");
+  int desc = w.add("<< /Type /FontDescriptor /FontFile2 " + ref(notStream) + " >>");
+  int font =
+      w.add("<< /Type /Font /Subtype /TrueType /BaseFont /Tt /FontDescriptor " + ref(desc) + " >>");
+  std::string path = writeDoc(w, dir, "<< /F1 " + ref(font) + " >>", "tt.pdf");
+  ErrorCapture errs;
+  Doc d(path);
+  Unicode u[8];
+  GfxFontDict *page = d.fonts();
+  GfxFontDict *form = d.fonts();
+  ASSERT_NE(page->lookup("F1"), form->lookup("F1"));
+  form->lookup("F1")->getUnicode(1, u, 8);
+  std::vector<std::string> once = errs.messages();
+  ASSERT_EQ(once.size(), 1u);
+  page->lookup("F1")->getUnicode(1, u, 8);
+  EXPECT_EQ(errs.messages().size(), 2u);
+  delete form;
+  delete page;
+  GfxFontDict *next = d.fonts();
+  next->lookup("F1")->getUnicode(1, u, 8);
+  EXPECT_EQ(errs.messages(), std::vector<std::string>(3, once[0]));
+  delete next;
+}

@@ -302,6 +302,51 @@ TEST_F(TextPageTest, CoalesceAbsorbsSeveralNeighbours) {
   EXPECT_DOUBLE_EQ(s->getXRight(3), 35);
 }
 
+// Strings keep their first characters and right edges inside themselves and
+// move them to the heap past that: every length around the step, reached
+// glyph by glyph and by merging, keeps each edge where its glyph put it.
+TEST_F(TextPageTest, StringsGrowingPastTheirInlineRoomKeepEveryEdge) {
+  const int local = TextChars::localLen;
+  for (int n : {local - 1, local, local + 1, 2 * local, 3 * local + 1}) {
+    for (int split : {0, 1, local / 2, local}) {
+      if (split >= n) continue;
+      TextPage page(textOutLatin1, gFalse);
+      if (split == 0) {
+        str(page, 0, 100, n);
+      } else {
+        str(page, 0, 100, split);
+        str(page, split * 10, 100, n - split); // touching: merged by coalesce
+      }
+      page.coalesce();
+      ASSERT_EQ(lengths(page), std::vector<int>{n}) << n << " " << split;
+      TextString *s = page.getStrings();
+      for (int i = 0; i < n; ++i)
+        EXPECT_DOUBLE_EQ(s->getXRight(i), 10 * (i + 1)) << n << " " << split << " " << i;
+      EXPECT_EQ(dumped(page).substr(0, n), std::string(n, ' '));
+    }
+  }
+}
+
+// Padding before a far column is written in runs of blanks: every width
+// around a run's length comes out as exactly that many spaces. A long line
+// above pushes the column of the second line's right string out to n.
+TEST_F(TextPageTest, PaddingOfAnyWidthIsExact) {
+  for (int n : {10, 62, 63, 64, 65, 129, 300}) {
+    TextPage page(textOutLatin1, gFalse);
+    str(page, 0, 100, n);
+    str(page, 0, 200, 1);
+    str(page, n * 10 + 50, 200, 1);
+    page.coalesce();
+    std::string out = dumped(page);
+    TextString *right = page.getStrings()->getNext()->getNext();
+    ASSERT_NE(right, nullptr) << n;
+    int col = right->getCol();
+    EXPECT_GE(col, n) << n;
+    std::string line2 = std::string(col + 1, ' ') + "\n";
+    EXPECT_NE(out.find("\n" + line2), std::string::npos) << n << " col " << col;
+  }
+}
+
 TEST_F(TextPageTest, ReadingOrderFilesStringsByLineThenX) {
   TextPage page(textOutLatin1, gFalse);
   // Arrival order: right of line 2, line 3, left of line 2, line 1, middle of line 2.

@@ -183,7 +183,8 @@ private:
   // that may still print one is left for when another holder uses it.
   GBool shareable() {
     return !lateMessage &&
-           (holders == 0 || type != fontTrueType || embFontID.num < 0 || trueTypeProgramRead);
+           (holders == 0 || ((type != fontTrueType || embFontID.num < 0 || trueTypeProgramRead) &&
+                             !cidProgramPending));
   }
 
   void getEncAndWidths(Dict *fontDict, BuiltinFont *builtinFont, int missingWidth);
@@ -222,7 +223,7 @@ private:
   TrueTypeFontFile *trueTypeProgram; // read when first needed
   GBool trueTypeProgramRead;
   GBool ownTrueTypeProgram; // else the document's program cache holds it
-  GBool lateMessage;        // reading the TrueType program printed something
+  GBool lateMessage;        // reading the font's program on first use printed something
   int holders;              // font dictionaries holding the font now
   // 8-bit fonts
   FontEncoding *encoding;

@@ -280,3 +280,38 @@ TEST(FontCache, LateProgramMessagesRepeatForEveryHolder) {
   EXPECT_EQ(errs.messages(), std::vector<std::string>(3, once[0]));
   delete next;
 }
+
+// The same for a CID font whose characters depend on its TrueType program:
+// whether the collection is reported is known only when a glyph asks.
+TEST(FontCache, LateCollectionReportRepeatsForEveryHolder) {
+  TempDir dir;
+  PdfWriter w;
+  // A program that reads without a message but has no character map: a
+  // table directory holding only maxp (2 glyphs).
+  std::string program("\x00\x01\x00\x00\x00\x01\x00\x10\x00\x00\x00\x00", 12);
+  program += "maxp";
+  program += std::string("\x00\x00\x00\x00\x00\x00\x00\x1c\x00\x00\x00\x06", 12);
+  program += std::string("\x00\x00\x50\x00\x00\x02", 6);
+  int file = w.addStream("", program);
+  int desc = w.add("<< /Type /FontDescriptor /FontFile2 " + ref(file) + " >>");
+  int font = w.add("<< /Type /Font /Subtype /Type0 /BaseFont /C /Encoding /Identity-H "
+                   "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /C "
+                   "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) >> "
+                   "/FontDescriptor " +
+                   ref(desc) + " >>] >>");
+  std::string path = writeDoc(w, dir, "<< /F1 " + ref(font) + " >>", "cid.pdf");
+  ErrorCapture errs;
+  Doc d(path);
+  Unicode u[8];
+  int reports = 0;
+  for (int page = 0; page < 3; ++page) {
+    GfxFontDict *fonts = d.fonts();
+    ASSERT_NE(fonts->lookup("F1"), nullptr);
+    fonts->lookup("F1")->getUnicode(1, u, 8);
+    delete fonts;
+    int now = errs.count("Uknown Type 0 character set: Adobe-Identity");
+    EXPECT_EQ(now, reports + 1) << page;
+    reports = now;
+  }
+  EXPECT_EQ(errs.messages().size(), 3u) << errs.text();
+}

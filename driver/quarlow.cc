@@ -135,16 +135,15 @@ int main(int argc, char *argv[]) {
                                 : useLatin5 ? textOutLatin5
                                             : textOutLatin1;
     GBool toStdout = !strcmp(textFileName->getCString(), "-");
-    if (!toStdout && (fromStdin ? sameFileAsDescriptor(0, textFileName->getCString())
-                                : sameFile(doc->getFileName()->getCString(),
-                                           textFileName->getCString()))) {
+    if (!toStdout &&
+        (fromStdin ? sameFileAsDescriptor(0, textFileName->getCString())
+                   : sameFile(doc->getFileName()->getCString(), textFileName->getCString()))) {
       // Creating the text file would destroy the PDF file before it is read.
       error(-1, "Text file '%s' is the PDF file itself; nothing written",
             textFileName->getCString());
       status = exitBadOutput;
     } else {
-      TextOutputDev *textOut =
-          new TextOutputDev(textFileName->getCString(), charSet, rawOrder);
+      TextOutputDev *textOut = new TextOutputDev(textFileName->getCString(), charSet, rawOrder);
       if (textOut->isOk()) {
         // A run that ends for want of memory leaves no half-written text.
         if (!toStdout) gmemRemoveOnOutOfMemory(textFileName->getCString());

@@ -46,10 +46,10 @@ std::string resourcesDocument() {
                          std::string("\x00\x00\x00\x00\xff\x80\x40\x20", 8));
   int cmap = w.addStream("", "/90ms-RKSJ-H usecmap 2 begincodespacerange <00> <7f> <8000> <ffff> "
                              "endcodespacerange 1 begincidrange <8000> <80ff> 1 endcidrange");
-  int cidFont = w.add("<< /Type /Font /Subtype /Type0 /BaseFont /C /Encoding " +
-                      std::to_string(cmap) +
-                      " 0 R /DescendantFonts [<< /CIDSystemInfo << /Registry (Adobe) /Ordering "
-                      "(Japan1) >> /W [1 [500 600] 34 40 700] >>] >>");
+  int cidFont =
+      w.add("<< /Type /Font /Subtype /Type0 /BaseFont /C /Encoding " + std::to_string(cmap) +
+            " 0 R /DescendantFonts [<< /CIDSystemInfo << /Registry (Adobe) /Ordering "
+            "(Japan1) >> /W [1 [500 600] 34 40 700] >>] >>");
   int vertFont = w.add("<< /Type /Font /Subtype /Type0 /BaseFont /V /Encoding /Identity-V "
                        "/DescendantFonts [<< /CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) "
                        ">> /W2 [1 [-500 250 880] 5 9 -900 400 800] >>] >>");

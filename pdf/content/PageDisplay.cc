@@ -28,7 +28,8 @@ void Page::display(OutputDev *out, int dpi, int rotate, Links *links, Catalog *c
   // Form fields show their values through their widgets' appearances.
   FormWidgets *widgets = new FormWidgets(annots.fetch(&obj));
   obj.free();
-  for (int i = 0; i < widgets->getNumWidgets(); ++i) widgets->getWidget(i)->draw(gfx);
+  for (int i = 0; i < widgets->getNumWidgets(); ++i)
+    widgets->getWidget(i)->draw(gfx);
   delete widgets;
 
   delete gfx;

@@ -239,8 +239,8 @@ private:
   int gidUnicodeLen;
   Gushort *cidToGID; // CIDToGIDMap stream, or null for the identity
   int cidToGIDLen;
-  int lastCode16, lastCID16; // the code getCID16 split last (-1: none)
-  GBool cidProgramPending;     // gidUnicode is read when first needed
+  int lastCode16, lastCID16;  // the code getCID16 split last (-1: none)
+  GBool cidProgramPending;    // gidUnicode is read when first needed
   GString *unknownCollection; // reported when no source of characters is found
 };
 

@@ -361,8 +361,8 @@ void FileStream::moveStart(int delta) {
 
 // The data starts after the white space that follows ID.
 EmbedStream::EmbedStream(Stream *strA, Object *dictA, long long limitA)
-    : BaseStream(dictA), str(strA), limit(limitA), nRead(0), eiEnd(-1), eiState(1),
-      hitEnd(gFalse) {}
+    : BaseStream(dictA), str(strA), limit(limitA), nRead(0), eiEnd(-1), eiState(1), hitEnd(gFalse) {
+}
 
 int EmbedStream::getChar() {
   if (!str || (limit >= 0 && nRead >= limit)) {

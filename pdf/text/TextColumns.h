@@ -73,8 +73,8 @@ private:
   void leaf(int begin, int end);
 
   std::vector<Word> words;
-  std::vector<int> idx;       // word numbers, regrouped by region as cutting goes on
-  std::vector<int> block;     // per word
+  std::vector<int> idx;             // word numbers, regrouped by region as cutting goes on
+  std::vector<int> block;           // per word
   std::vector<long long> lineStamp; // per line: last slice that counted it
   long long stamp;
   int nBlocks;

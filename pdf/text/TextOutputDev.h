@@ -253,8 +253,8 @@ public:
   void beginString(GfxState *state, GString *s) override;
   void endString(GfxState *state) override;
   void drawChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) override;
-  void drawChar16(GfxState *state, double x, double y, double dx, double dy, Guint code,
-                          int nBytes, int cid) override;
+  void drawChar16(GfxState *state, double x, double y, double dx, double dy, Guint code, int nBytes,
+                  int cid) override;
 
   virtual GBool isOk() { return ok; }
 

@@ -75,7 +75,8 @@ TEST(FontText, DirectFontDictionaryWithDifferences) {
   Converted c = convert(dir.write("in.pdf", w.build()), dir);
   EXPECT_EQ(c.run.status, 0);
   EXPECT_EQ(c.run.err, "");
-  EXPECT_EQ(firstLine(c.text), "Caf\xe9 m\xfc" "de");
+  EXPECT_EQ(firstLine(c.text), "Caf\xe9 m\xfc"
+                               "de");
 }
 
 TEST(FontText, DirectFontSharedByTwoPagesAndLookalikesApart) {
@@ -92,11 +93,11 @@ TEST(FontText, DirectFontSharedByTwoPagesAndLookalikesApart) {
   const char *resources[] = {nullptr, nullptr, "Z"};
   for (int i = 0; i < 3; ++i) {
     int stream = w.addStream("", "BT /F1 12 Tf 72 700 Td (AC) Tj ET");
-    std::string r = resources[i] ? "<< /Font << /F1 " + font + resources[i] + "] >> >> >> >>"
-                                 : ref(res);
-    int page = w.add("<< /Type /Page /Parent " + ref(pages) +
-                     " /MediaBox [0 0 612 792] /Contents " + ref(stream) + " /Resources " + r +
-                     " >>");
+    std::string r =
+        resources[i] ? "<< /Font << /F1 " + font + resources[i] + "] >> >> >> >>" : ref(res);
+    int page =
+        w.add("<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 612 792] /Contents " +
+              ref(stream) + " /Resources " + r + " >>");
     kids += ref(page) + " ";
   }
   w.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");

@@ -90,8 +90,8 @@ TEST(HostileInput, OperatorGlyphAndByteBudgets) {
   expectPageBudgetSpent(ops, std::to_string(Gfx::maxPageOps) + " operators");
 
   // Numbers alone run no operator.
-  Converted operands = convert(hostile::repeatedStream(
-      "", "1 ", perStream, Gfx::maxPageOperands / (perStream / 2) + 1));
+  Converted operands = convert(
+      hostile::repeatedStream("", "1 ", perStream, Gfx::maxPageOperands / (perStream / 2) + 1));
   expectPageBudgetSpent(operands, std::to_string(Gfx::maxPageOperands) + " operands");
 
   Converted glyphs =

@@ -87,8 +87,7 @@ TEST(XObject, FormDictionaryProblems) {
       // FormType is 1 and Matrix the identity when absent.
       {"/BBox [0 0 612 792] /Matrix [1 0 0 1 100 0]", "A    B", ""},
       {"/FormType 2 /BBox [0 0 612 792] /Matrix [1 0 0 1 100 0]", "A    B", "Unknown form type"},
-      {"/FormType /One /BBox [0 0 612 792] /Matrix [1 0 0 1 100 0]", "A    B",
-       "Unknown form type"},
+      {"/FormType /One /BBox [0 0 612 792] /Matrix [1 0 0 1 100 0]", "A    B", "Unknown form type"},
       {"/FormType 1 /BBox [0 0 612 792]", "AB", ""},
       {"/BBox [0 0 612 792]", "AB", ""},
       {"/FormType 1 /BBox [0 0 612 792] /Matrix 5", "A", "Bad form matrix"},

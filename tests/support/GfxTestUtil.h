@@ -74,8 +74,8 @@ public:
   void beginString(GfxState *state, GString *s) override;
   void endString(GfxState *) override { log("endString"); }
   void drawChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) override;
-  void drawChar16(GfxState *state, double x, double y, double dx, double dy, Guint code,
-                  int nBytes, int cid) override;
+  void drawChar16(GfxState *state, double x, double y, double dx, double dy, Guint code, int nBytes,
+                  int cid) override;
   void drawString(GfxState *state, GString *s) override;
   void drawImageMask(GfxState *state, Stream *str, int width, int height, GBool invert,
                      GBool inlineImg) override;

@@ -48,11 +48,11 @@ public:
     bool omitTrailer = false;       // no "trailer" dictionary (nor startxref)
     std::map<int, long> entryDelta; // object number -> added to its table offset
     // Cross-reference streams and object streams.
-    std::string xrefW;         // W array written in place of the real one
-    std::string xrefIndex;     // Index array written in place of the real one
+    std::string xrefW;          // W array written in place of the real one
+    std::string xrefIndex;      // Index array written in place of the real one
     long long objStmNDelta = 0; // added to every object stream's N
-    long objStmFirstDelta = 0; // added to every object stream's First
-    std::string objStmExtra;   // extra text in every object stream's dictionary
+    long objStmFirstDelta = 0;  // added to every object stream's First
+    std::string objStmExtra;    // extra text in every object stream's dictionary
     // Object number -> (object stream, index) written as its stream entry.
     std::map<int, std::pair<int, int>> entryInStream;
   };

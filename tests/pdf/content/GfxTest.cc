@@ -333,8 +333,8 @@ TEST_F(GfxTest, SixteenBitTextAdvance) {
   } cases[] = {
       // Word spacing for the one-byte code 32 only, not for 0x8020.
       {"BT /F3 10 Tf 1 Tc 3 Tw <41208020 42> Tj ET",
-       {"drawChar16 0 0 6 0 41/1 65", "drawChar16 6 0 9 0 20/1 32",
-        "drawChar16 15 0 6 0 8020/2 32", "drawChar16 21 0 11 0 42/1 66"}},
+       {"drawChar16 0 0 6 0 41/1 65", "drawChar16 6 0 9 0 20/1 32", "drawChar16 15 0 6 0 8020/2 32",
+        "drawChar16 21 0 11 0 42/1 66"}},
       {"BT /F3 10 Tf 50 Tz [<41> -500 <8041>] TJ ET",
        {"drawChar16 0 0 2.5 0 41/1 65", "drawChar16 7.5 0 2.5 0 8041/2 65"}},
       // A last byte without its pair: the shortest codespace length, CID 0.

@@ -316,8 +316,7 @@ TEST(PDFDoc, CorpusOpensWithManifestPageCounts) {
     // is damaged: whatever this reader makes of it is acceptable, short of a
     // crash. An encrypted file opens with the empty user password, or with
     // the user or owner password that the manifest gives.
-    bool broken =
-        f[colNotes].compare(0, 11, "qpdf exit 0") != 0 || !isUsablePageCount(f[colPages]);
+    bool broken = f[colNotes].compare(0, 11, "qpdf exit 0") != 0 || !isUsablePageCount(f[colPages]);
     auto quoted = [&](const std::string &what) {
       size_t at = enc.find(what + " password '");
       if (at == std::string::npos) return std::string();

@@ -128,8 +128,8 @@ TEST(GfxFontDict, EntriesNamingOneObjectShareOneFont) {
   PdfWriter w;
   int f1 = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
   int f2 = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  std::string path = writeDoc(w, dir,
-                              "<< /A " + ref(f1) + " /B " + ref(f2) + " /C " + ref(f1) + " >>");
+  std::string path =
+      writeDoc(w, dir, "<< /A " + ref(f1) + " /B " + ref(f2) + " /C " + ref(f1) + " >>");
   ErrorCapture errs;
   DocFonts d(path);
   ASSERT_NE(d.fonts, nullptr);

@@ -414,14 +414,16 @@ TEST(GfxFont, Type0Reports) {
       {"/DescendantFonts [<< /CIDSystemInfo << /Registry (Adobe) >> >>]",
        {"Unknown Type 0 character set"},
        font16AdobeIdentity},
-      {"/DescendantFonts [<< >>]", {"Bad CIDSystemInfo in Type 0 font descendant"},
+      {"/DescendantFonts [<< >>]",
+       {"Bad CIDSystemInfo in Type 0 font descendant"},
        font16AdobeIdentity},
       {"/DescendantFonts [5]", {"Bad descendant font of Type 0 font"}, font16AdobeIdentity},
       {"/DescendantFonts [<< /CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) >> >> << >>]",
        {"Bad DescendantFonts entry for Type 0 font"},
        font16AdobeGB12},
       {"/DescendantFonts []", {"Bad DescendantFonts entry for Type 0 font"}, font16AdobeIdentity},
-      {"/DescendantFonts << >>", {"Bad DescendantFonts entry for Type 0 font"},
+      {"/DescendantFonts << >>",
+       {"Bad DescendantFonts entry for Type 0 font"},
        font16AdobeIdentity},
       {"", {"Bad DescendantFonts entry for Type 0 font"}, font16AdobeIdentity},
   };
@@ -482,10 +484,19 @@ TEST(GfxFont, CIDWidths) {
       {"", {{0, 1.0}, {65535, 1.0}}, {}},
       {"/DW 500", {{0, 0.5}, {7, 0.5}}, {}},
       {"/W [1 [100 200 300] 10 20 400]",
-       {{0, 1.0}, {1, 0.1}, {2, 0.2}, {3, 0.3}, {4, 1.0}, {9, 1.0}, {10, 0.4}, {20, 0.4},
+       {{0, 1.0},
+        {1, 0.1},
+        {2, 0.2},
+        {3, 0.3},
+        {4, 1.0},
+        {9, 1.0},
+        {10, 0.4},
+        {20, 0.4},
         {21, 1.0}},
        {}},
-      {"/DW 250 /W [20 10 400 5 [600]]", {{5, 0.6}, {10, 0.25}, {4, 0.25}}, {"Bad W array in CID font"}},
+      {"/DW 250 /W [20 10 400 5 [600]]",
+       {{5, 0.6}, {10, 0.25}, {4, 0.25}},
+       {"Bad W array in CID font"}},
       {"/W [65535 [100 200] -1 [300] 70000 70001 5]", {{65535, 0.1}}, {"Bad W array in CID font"}},
       {"/W [1 (x) 3]", {{1, 1.0}}, {"Bad W array in CID font"}},
       {"/W [1 [100] 2]", {{1, 0.1}, {2, 1.0}}, {"Bad W array in CID font"}},
@@ -547,9 +558,9 @@ TEST(GfxFont, CIDCharacters) {
     int cid;
     std::vector<Guint> chars;
   } cases[] = {
-      {"Japan1", 34, {'A'}},    {"Japan1", 843, {0x3042}}, {"GB1", 34, {'A'}},
-      {"CNS1", 34, {'A'}},      {"Korea1", 34, {'A'}},     {"KR", 34, {'A'}},
-      {"Japan1", 0, {}},  {"Identity", 34, {}},      {"Manga1", 34, {}},
+      {"Japan1", 34, {'A'}}, {"Japan1", 843, {0x3042}}, {"GB1", 34, {'A'}},
+      {"CNS1", 34, {'A'}},   {"Korea1", 34, {'A'}},     {"KR", 34, {'A'}},
+      {"Japan1", 0, {}},     {"Identity", 34, {}},      {"Manga1", 34, {}},
   };
   for (auto &c : cases) {
     ErrorCapture errs;

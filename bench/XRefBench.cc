@@ -62,8 +62,20 @@ void openAndFetchAll(benchmark::State &state, bool packed) {
 void BM_ObjectStream(benchmark::State &state) { openAndFetchAll(state, true); }
 void BM_ClassicTable(benchmark::State &state) { openAndFetchAll(state, false); }
 
-BENCHMARK(BM_ObjectStream)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity(benchmark::oN);
-BENCHMARK(BM_ClassicTable)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity(benchmark::oN);
+BENCHMARK(BM_ObjectStream)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_ClassicTable)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN);
 
 } // namespace
 

@@ -323,14 +323,5 @@ GBool DecryptStream::fillAES() {
 }
 
 int DecryptStream::getBlock(Guchar *dst, int size) {
-  int n = 0;
-  while (n < size) {
-    if (bufPtr >= bufEnd && !fillBuf()) break;
-    int m = (int)(bufEnd - bufPtr);
-    if (m > size - n) m = size - n;
-    memcpy(dst + n, bufPtr, m);
-    bufPtr += m;
-    n += m;
-  }
-  return n;
+  return copyBuffered(bufPtr, bufEnd, dst, size, [this] { return fillBuf(); });
 }

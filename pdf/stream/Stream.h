@@ -10,6 +10,7 @@
 #define STREAM_H
 
 #include <cstdio>
+#include <cstring>
 #include "support/gtypes.h"
 
 class BaseStream;
@@ -29,6 +30,22 @@ enum StreamKind {
   strCrypt,
   strWeird // EOFStream and the encoders
 };
+
+// The bulk read of a stream with a buffer of its own: up to size bytes out of
+// [ptr, end), refilled by refill() until it returns false.
+template <typename Refill>
+inline int copyBuffered(Guchar *&ptr, Guchar *&end, Guchar *dst, int size, Refill refill) {
+  int n = 0;
+  while (n < size) {
+    if (ptr >= end && !refill()) break;
+    int m = (int)(end - ptr);
+    if (m > size - n) m = size - n;
+    memcpy(dst + n, ptr, m);
+    ptr += m;
+    n += m;
+  }
+  return n;
+}
 
 //------------------------------------------------------------------------
 // Stream (abstract, reference counted)

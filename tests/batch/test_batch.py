@@ -283,10 +283,10 @@ class BatchTest(unittest.TestCase):
         entries = by_output(manifest(out))
         self.assertEqual(len(entries), 4)
         rec = entries.pop("hungry.txt")
-        # quarlow says "Out of memory" and exits 1, or (where an allocation
-        # outside its checked allocator fails) aborts: either way not ok.
-        self.assertIn(rec["status"], ("failed", "killed"), rec)
-        self.assertTrue(rec["message"], rec)
+        # Every failed allocation ends quarlow with "Out of memory" and status 1.
+        self.assertEqual(rec["status"], "failed", rec)
+        self.assertEqual(rec["exit"], 1, rec)
+        self.assertIn("Out of memory", rec["message"], rec)
         self.assertLess(rec["seconds"], 60)
         for rec in entries.values():
             self.assertEqual(rec["status"], "ok", rec)

@@ -1,9 +1,11 @@
 // Entry point: parses the command line against the option table, reads the
 // per-user configuration, opens the PDF file named on the command line and
 // writes the text of the selected pages to the output file.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 #include "support/Error.h"
 #include "support/GString.h"
 #include "document/PDFDoc.h"
@@ -35,6 +37,10 @@ static GBool columnOrder = gFalse;
 // 2 to 4 use the first 32.
 static char ownerPassword[128] = "";
 static char userPassword[128] = "";
+static int ownerPasswordLength = -1; // from a password file: may hold any byte
+static int userPasswordLength = -1;
+// Room for any path the system can open.
+static char passwordFile[4096] = "";
 static GBool printVersion = gFalse;
 static GBool printHelp = gFalse;
 
@@ -50,6 +56,8 @@ static ArgDesc argDesc[] = {
     {"-upw", argString, userPassword, sizeof(userPassword), "user password (for encrypted files)"},
     {"-opw", argString, ownerPassword, sizeof(ownerPassword),
      "owner password (for encrypted files)"},
+    {"-pwfile", argString, passwordFile, sizeof(passwordFile),
+     "read the user and owner passwords from a file"},
     {"-q", argFlag, &errQuiet, 0, "don't print any messages or errors"},
     {"-v", argFlag, &printVersion, 0, "print copyright and version info"},
     {"-h", argFlag, &printHelp, 0, "print usage information"},
@@ -59,6 +67,62 @@ static ArgDesc argDesc[] = {
 static const char *versionText = "0.91";
 static const char *noticeText =
     "Copyright 2026 the quarlow developers; free software, no warranty.";
+
+// Bytes read from a password file at most: two lines of passwords need far
+// less, and a file without line ends (a device, say) must not be read forever.
+static const int passwordFileMaxBytes = 65536;
+
+// Reads one line of a password file into buf (bytes past its size less one
+// dropped, as -upw cuts them) and sets *len; the line end ("\n" or "\r\n")
+// is not part of the password. False at the end of the file.
+static GBool readPasswordLine(FILE *f, char *buf, int size, int *len, int *budget) {
+  int n = 0, c = EOF;
+  GBool any = gFalse;
+  while (*budget > 0 && (c = fgetc(f)) != EOF) {
+    --*budget;
+    any = gTrue;
+    if (c == '\n') break;
+    if (n < size - 1) buf[n++] = (char)c;
+  }
+  if (c == '\n' && n > 0 && n < size - 1 && buf[n - 1] == '\r') --n;
+  buf[n] = '\0';
+  *len = n;
+  return any;
+}
+
+// The user password from the first line of the password file, the owner
+// password from the second; "-" is standard input. False, reported, when the
+// file cannot be read.
+static GBool readPasswordFile(const char *name) {
+  GBool fromStdin = !strcmp(name, "-");
+  FILE *f = fromStdin ? stdin : fopen(name, "rb");
+  if (!f) {
+    error(-1, "Couldn't open password file '%s': %s", name, strerror(errno));
+    return gFalse;
+  }
+  int budget = passwordFileMaxBytes;
+  userPassword[0] = ownerPassword[0] = '\0';
+  userPasswordLength = ownerPasswordLength = 0;
+  if (readPasswordLine(f, userPassword, sizeof(userPassword), &userPasswordLength, &budget))
+    readPasswordLine(f, ownerPassword, sizeof(ownerPassword), &ownerPasswordLength, &budget);
+  GBool ok = !ferror(f);
+  if (!ok) error(-1, "Couldn't read password file '%s': %s", name, strerror(errno));
+  if (!fromStdin) fclose(f);
+  return ok;
+}
+
+// A password as given: by -upw/-opw up to its first NUL, from a password file
+// as its bytes; null when there is none.
+static GString *makePassword(const char *pw, int length) {
+  if (length < 0) length = (int)strlen(pw);
+  return length > 0 ? new GString(pw, length) : nullptr;
+}
+
+// The banner of -v, -h and of a rejected command line.
+static void printBanner(FILE *f) {
+  fprintf(f, "quarlow version %s\n", versionText);
+  fprintf(f, "%s\n", noticeText);
+}
 
 // The output name when none is given: the input name without an exact
 // ".pdf" or ".PDF" suffix, plus ".txt".
@@ -93,23 +157,48 @@ static PDFDoc *openStdinDoc(FILE **copy, GString *password, GString *ownerPasswo
 
 int main(int argc, char *argv[]) {
   std::set_new_handler(newFailed);
-  GBool ok = parseArgs(argDesc, &argc, argv);
+  // Words that look like options but are none: a typo must not become a file
+  // name. Only the GNU forms --help and --version are known among them.
+  std::vector<char *> unknown(argc > 0 ? argc : 1);
+  int numUnknown = 0;
+  GBool ok = parseArgsUnknown(argDesc, &argc, argv, unknown.data(), &numUnknown);
+  GBool gnuHelp = gFalse, gnuVersion = gFalse;
+  for (int i = 0; i < numUnknown; ++i) {
+    if (!strcmp(unknown[i], "--help")) {
+      gnuHelp = gTrue;
+    } else if (!strcmp(unknown[i], "--version")) {
+      gnuVersion = gTrue;
+    } else {
+      ok = gFalse;
+    }
+  }
+  if (ok && (gnuVersion || gnuHelp)) {
+    printBanner(stdout);
+    if (!gnuVersion) printUsageTo(stdout, "quarlow", "<PDF-file> [<text-file>]", argDesc);
+    return exitOk;
+  }
   if (!ok || argc < 2 || argc > 3 || printVersion || printHelp) {
-    fprintf(stderr, "quarlow version %s\n", versionText);
-    fprintf(stderr, "%s\n", noticeText);
+    printBanner(stderr);
     if (!printVersion) printUsage("quarlow", "<PDF-file> [<text-file>]", argDesc);
     return exitUsage;
   }
+  errorInit();
+  GBool fromStdin = !strcmp(argv[1], "-");
+  if (passwordFile[0]) {
+    if (fromStdin && !strcmp(passwordFile, "-")) {
+      error(-1, "Standard input can't hold both the PDF file and the passwords");
+      return exitUsage;
+    }
+    if (!readPasswordFile(passwordFile)) return exitUsage;
+  }
   GString *fileName = new GString(argv[1]);
 
-  errorInit();
   initParams(".tamselrc");
 
   xref = nullptr;
 
-  GString *password = userPassword[0] ? new GString(userPassword) : nullptr;
-  GString *ownerPw = ownerPassword[0] ? new GString(ownerPassword) : nullptr;
-  GBool fromStdin = !strcmp(argv[1], "-");
+  GString *password = makePassword(userPassword, userPasswordLength);
+  GString *ownerPw = makePassword(ownerPassword, ownerPasswordLength);
   FILE *stdinCopy = nullptr;
   PDFDoc *doc = fromStdin ? openStdinDoc(&stdinCopy, password, ownerPw)
                           : new PDFDoc(fileName, password, ownerPw);

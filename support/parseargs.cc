@@ -61,20 +61,28 @@ static GBool grabArg(ArgDesc *arg, int i, int *argc, char *argv[]) {
   return ok;
 }
 
-extern "C" GBool parseArgs(ArgDesc *args, int *argc, char *argv[]) {
+// Takes out the word at argv[i].
+static void dropWord(int i, int *argc, char *argv[]) {
+  --*argc;
+  for (int j = i; j < *argc; ++j)
+    argv[j] = argv[j + 1];
+  argv[*argc] = nullptr;
+}
+
+static GBool parse(ArgDesc *args, int *argc, char *argv[], char *unknown[], int *numUnknown) {
   GBool ok = gTrue;
   int i = 1;
   while (i < *argc) {
     if (!strcmp(argv[i], "--")) {
-      --*argc;
-      for (int j = i; j < *argc; ++j)
-        argv[j] = argv[j + 1];
-      argv[*argc] = nullptr;
+      dropWord(i, argc, argv);
       break;
     }
     ArgDesc *arg = findArg(args, argv[i]);
     if (arg) {
       if (!grabArg(arg, i, argc, argv)) ok = gFalse;
+    } else if (unknown && argv[i][0] == '-' && argv[i][1] != '\0') {
+      unknown[(*numUnknown)++] = argv[i];
+      dropWord(i, argc, argv);
     } else {
       ++i;
     }
@@ -82,17 +90,31 @@ extern "C" GBool parseArgs(ArgDesc *args, int *argc, char *argv[]) {
   return ok;
 }
 
+extern "C" GBool parseArgs(ArgDesc *args, int *argc, char *argv[]) {
+  return parse(args, argc, argv, nullptr, nullptr);
+}
+
+extern "C" GBool parseArgsUnknown(ArgDesc *args, int *argc, char *argv[], char *unknown[],
+                                  int *numUnknown) {
+  *numUnknown = 0;
+  return parse(args, argc, argv, unknown, numUnknown);
+}
+
 extern "C" void printUsage(const char *program, const char *otherArgs, ArgDesc *args) {
+  printUsageTo(stderr, program, otherArgs, args);
+}
+
+extern "C" void printUsageTo(FILE *f, const char *program, const char *otherArgs, ArgDesc *args) {
   int w = 0;
   for (ArgDesc *p = args; p->arg; ++p) {
     int len = (int)strlen(p->arg);
     if (len > w) w = len;
   }
-  fprintf(stderr, "Usage: %s [options]", program);
-  if (otherArgs) fprintf(stderr, " %s", otherArgs);
-  fprintf(stderr, "\n");
+  fprintf(f, "Usage: %s [options]", program);
+  if (otherArgs) fprintf(f, " %s", otherArgs);
+  fprintf(f, "\n");
   for (ArgDesc *p = args; p->arg; ++p) {
-    fprintf(stderr, "  %s", p->arg);
+    fprintf(f, "  %s", p->arg);
     const char *typ;
     switch (p->kind) {
     case argInt:
@@ -111,9 +133,9 @@ extern "C" void printUsage(const char *program, const char *otherArgs, ArgDesc *
       typ = "";
       break;
     }
-    fprintf(stderr, "%-*s", w + 9 - (int)strlen(p->arg), typ);
-    if (p->usage) fprintf(stderr, ": %s", p->usage);
-    fprintf(stderr, "\n");
+    fprintf(f, "%-*s", w + 9 - (int)strlen(p->arg), typ);
+    if (p->usage) fprintf(f, ": %s", p->usage);
+    fprintf(f, "\n");
   }
 }
 

@@ -4,6 +4,8 @@
 #ifndef PARSEARGS_H
 #define PARSEARGS_H
 
+#include <stdio.h>
+
 #include "support/gtypes.h"
 
 #ifdef __cplusplus
@@ -32,8 +34,13 @@ struct ArgDesc {
 // Removes every recognised option and its value from argv; false when some
 // option lacked a valid value (the rest is still parsed).
 GBool parseArgs(ArgDesc *args, int *argc, char *argv[]);
-// Usage listing on standard error; otherArgs may be null.
+// As parseArgs, and also takes out every word before "--" that begins with
+// '-', is not "-" itself and names no option: they go to unknown (room for
+// *argc words) in order, their count to *numUnknown.
+GBool parseArgsUnknown(ArgDesc *args, int *argc, char *argv[], char *unknown[], int *numUnknown);
+// Usage listing on standard error, or on f; otherArgs may be null.
 void printUsage(const char *program, const char *otherArgs, ArgDesc *args);
+void printUsageTo(FILE *f, const char *program, const char *otherArgs, ArgDesc *args);
 
 // Number grammars: [+-]digits*, and [+-]digits*[.digits*][(e|E)[+-]digits+]
 // where the exponent needs a mantissa digit before it.

@@ -4,8 +4,10 @@
 #include "document/PDFDoc.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include "support/Error.h"
 #include "stream/Stream.h"
 #include "syntax/Lexer.h"
@@ -30,6 +32,8 @@ PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword, GString *ownerPassword
   ok = gFalse;
 
   file = fopen(fileName->getCString(), "rb");
+  // The reason for the name as given, unless only a case variant exists.
+  int reason = errno;
   if (!file) {
     // Only the last component changes case: the directories named before it
     // exist as they were written.
@@ -43,18 +47,27 @@ PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword, GString *ownerPassword
       if (c >= 'A' && c <= 'Z') fileName2->setChar(i, (char)(c - 'A' + 'a'));
     }
     file = fopen(fileName2->getCString(), "rb");
+    if (!file && reason == ENOENT) reason = errno;
     if (!file) {
       for (int i = base; i < fileName2->getLength(); ++i) {
         char c = fileName2->getChar(i);
         if (c >= 'a' && c <= 'z') fileName2->setChar(i, (char)(c - 'a' + 'A'));
       }
       file = fopen(fileName2->getCString(), "rb");
+      if (!file && reason == ENOENT) reason = errno;
     }
     delete fileName2;
-    if (!file) {
-      error(-1, "Couldn't open file '%s'", fileName->getCString());
-      return;
-    }
+  }
+  // A directory opens for reading but reads nothing: it is no damaged file.
+  struct stat st;
+  if (file && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fclose(file);
+    file = NULL;
+    reason = EISDIR;
+  }
+  if (!file) {
+    error(-1, "Couldn't open file '%s': %s", fileName->getCString(), strerror(reason));
+    return;
   }
 
   Object nullObj;

@@ -126,7 +126,7 @@ class BatchTest(unittest.TestCase):
 
         self.assertEqual(status("bad/junk.txt")[:2], ("failed", 2))
         self.assertEqual(status("bad/gone.txt"),
-                         ("failed", 2, "Error: Couldn't open file '%s'"
+                         ("failed", 2, "Error: Couldn't open file '%s': No such file or directory"
                           % os.path.join(self.bad, "gone.pdf")))
         self.assertEqual(status("bad/locked.txt"),
                          ("failed", 2, "Error: Incorrect user password"))

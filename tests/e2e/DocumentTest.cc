@@ -101,7 +101,8 @@ TEST(Document, UnreadableDocumentsExitTwo) {
   }
   RunResult r = run({dir.file("missing.pdf"), "-"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "Error: Couldn't open file '" + dir.file("missing.pdf") + "'\n");
+  EXPECT_EQ(r.err, "Error: Couldn't open file '" + dir.file("missing.pdf") +
+                       "': No such file or directory\n");
 }
 
 TEST(Document, DamagedRealFilesConvertLikeTheIntactOnes) {

@@ -148,3 +148,62 @@ TEST(ParseArgs, UsageLayout) {
   EXPECT_EQ(got, std::string("Usage: prog [options]\n") + table + "Usage: prog [options] <in>\n" +
                      table);
 }
+
+TEST(ParseArgs, WordsThatNameNoOptionAreTakenOut) {
+  struct Case {
+    std::vector<std::string> words;
+    GBool ok;
+    std::vector<std::string> left, unknown;
+  } cases[] = {
+      {{"a.pdf", "--utf8", "b.txt"}, gTrue, {"a.pdf", "b.txt"}, {"--utf8"}},
+      {{"-zz", "-", "-q", "--help"}, gTrue, {"-"}, {"-zz", "--help"}},
+      // Values are no option words, whatever they look like.
+      {{"-upw", "-zz", "-f", "-3"}, gTrue, {}, {}},
+      // After "--" every word is positional.
+      {{"-a", "--", "-b", "--"}, gTrue, {"-b", "--"}, {"-a"}},
+      // A Dummy row names no option that can be given.
+      {{"-d"}, gTrue, {}, {"-d"}},
+      {{"-f", "x", "-y"}, gFalse, {"x"}, {"-y"}},
+  };
+  for (const Case &c : cases) {
+    int i = 1;
+    double d = 0;
+    char s[8] = "";
+    GBool q = gFalse, dummy = gFalse;
+    ArgDesc args[] = {{"-f", argInt, &i, 0, "int"},
+                      {"-x", argFP, &d, 0, "fp"},
+                      {"-upw", argString, s, sizeof(s), "string"},
+                      {"-q", argFlag, &q, 0, "flag"},
+                      {"-d", argFlagDummy, &dummy, 0, "never matched"},
+                      {nullptr, argFlag, nullptr, 0, nullptr}};
+    std::vector<std::string> store = c.words;
+    store.insert(store.begin(), "prog");
+    std::vector<char *> argv;
+    for (std::string &w : store)
+      argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    int argc = (int)store.size();
+    std::vector<char *> unknown(argc);
+    int numUnknown = -1;
+    std::string label;
+    for (const std::string &w : c.words)
+      label += "[" + w + "]";
+    EXPECT_EQ(parseArgsUnknown(args, &argc, argv.data(), unknown.data(), &numUnknown), c.ok)
+        << label;
+    EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.begin() + argc), c.left) << label;
+    EXPECT_EQ(argv[argc], nullptr) << label;
+    EXPECT_EQ(std::vector<std::string>(unknown.begin(), unknown.begin() + numUnknown), c.unknown)
+        << label;
+  }
+}
+
+TEST(ParseArgs, UsageGoesToTheStreamAsked) {
+  GBool b;
+  ArgDesc args[] = {{"-b", argFlag, &b, 0, "a flag"}, {nullptr, argFlag, nullptr, 0, nullptr}};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  printUsageTo(stdout, "prog", "<in>", args);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(out, "Usage: prog [options] <in>\n  -b         : a flag\n");
+}

@@ -44,7 +44,8 @@ TEST(PDFDoc, OpensUnderLowerOrUpperCaseName) {
       EXPECT_EQ(doc->getNumPages(), 1);
       EXPECT_STREQ(doc->getFileName()->getCString(), path.c_str());
     } else {
-      EXPECT_EQ(errs.count("Couldn't open file '" + path + "'"), 1) << errs.text();
+      EXPECT_EQ(errs.count("Couldn't open file '" + path + "': No such file or directory"), 1)
+          << errs.text();
       EXPECT_EQ(doc->getCatalog(), nullptr);
       EXPECT_EQ(doc->getBaseStream(), nullptr);
       EXPECT_EQ(doc->getNumPages(), 0);

@@ -28,7 +28,6 @@ enum { fillNone, fillNonZero, fillEvenOdd };
 // operator table
 //------------------------------------------------------------------------
 
-// Sorted in strcmp order: findOp bisects it.
 Operator Gfx::opTab[] = {
     {"\"", 3, {tchkNum, tchkNum, tchkString}, &Gfx::opMoveSetShowText},
     {"'", 1, {tchkString}, &Gfx::opMoveShowText},
@@ -299,19 +298,44 @@ void Gfx::execOp(Object *cmd, Object args[], int numArgs) {
   (this->*op->func)(args, numArgs);
 }
 
-Operator *Gfx::findOp(const char *name) {
-  int a = -1, b = numOps, cmp = 1;
-  while (b - a > 1) {
-    int m = (a + b) / 2;
-    cmp = strcmp(opTab[m].name, name);
-    if (cmp < 0)
-      a = m;
-    else if (cmp > 0)
-      b = m;
-    else
-      a = b = m;
+// Operator names are at most three bytes: packed into a word they index an
+// open-addressed table, built once (thread-safe static) and read-only after.
+static inline Guint opKey(const char *name) {
+  Guint key = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (!name[i]) return key;
+    key |= (Guint)(Guchar)name[i] << (8 * i);
   }
-  return cmp == 0 ? &opTab[a] : nullptr;
+  return 0; // longer than any operator
+}
+
+static inline int opSlot(Guint key) { return (int)((key * 0x9E3779B1u) >> 24); }
+
+Operator *Gfx::findOp(const char *name) {
+  struct Index {
+    Guint keys[256];
+    signed char ops[256];
+    Index() {
+      static_assert(sizeof(opTab) / sizeof(Operator) < 128, "ops fit a signed char");
+      for (int i = 0; i < 256; ++i)
+        ops[i] = -1;
+      for (int i = 0; i < (int)(sizeof(opTab) / sizeof(Operator)); ++i) {
+        Guint key = opKey(opTab[i].name);
+        int s = opSlot(key);
+        while (ops[s] >= 0)
+          s = (s + 1) & 255;
+        keys[s] = key;
+        ops[s] = (signed char)i;
+      }
+    }
+  };
+  static const Index index;
+  Guint key = opKey(name);
+  if (!key) return nullptr;
+  for (int s = opSlot(key);; s = (s + 1) & 255) {
+    if (index.ops[s] < 0) return nullptr;
+    if (index.keys[s] == key) return &opTab[index.ops[s]];
+  }
 }
 
 GBool Gfx::checkArg(Object *arg, TchkType type) {

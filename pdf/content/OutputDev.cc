@@ -100,15 +100,9 @@ static void skipImageData(Stream *str, long long width, long long bitsPerPixel, 
   // A product beyond 64 bits only means "to the end of the data".
   long long total = rowBytes > LLONG_MAX / height ? LLONG_MAX : rowBytes * height;
   str->reset();
-  // In blocks: a decoder hands over what it has decoded at once, and no
-  // byte past the image is asked for, as when reading byte by byte.
-  Guchar buf[4096];
-  for (long long left = total; left > 0;) {
-    int n = left < (long long)sizeof(buf) ? (int)left : (int)sizeof(buf);
-    int got = str->getBlock(buf, n);
-    if (got < n) break;
-    left -= got;
-  }
+  // The stream is dropped after the skip: its bytes are not needed, only the
+  // input they are decoded from.
+  str->discard(total);
 }
 
 void OutputDev::drawImageMask(GfxState *, Stream *str, int width, int height, GBool,

@@ -22,12 +22,31 @@ int Stream::getRawChar() {
   return EOF;
 }
 
+int Stream::discardRaw(int n) {
+  int done = 0;
+  while (done < n && getRawChar() != EOF)
+    ++done;
+  return done;
+}
+
 int Stream::getBlock(Guchar *dst, int size) {
   int n = 0;
   int c;
   while (n < size && (c = getChar()) != EOF)
     dst[n++] = (Guchar)c;
   return n;
+}
+
+long long Stream::discard(long long n) {
+  Guchar buf[4096];
+  long long done = 0;
+  while (done < n) {
+    int want = n - done < (long long)sizeof(buf) ? (int)(n - done) : (int)sizeof(buf);
+    int got = getBlock(buf, want);
+    done += got;
+    if (got < want) break;
+  }
+  return done;
 }
 
 char *Stream::getLine(char *buf, int size) {

@@ -69,6 +69,9 @@ public:
 
   // Decoded byte before the predictor; only predictor-capable decoders serve it.
   virtual int getRawChar();
+  // Drops up to n bytes before the predictor, as n getRawChar calls would;
+  // returns how many were dropped.
+  virtual int discardRaw(int n);
 
   // One line without its end-of-line; null at end of data.
   virtual char *getLine(char *buf, int size);
@@ -76,6 +79,12 @@ public:
   // Up to size next bytes into dst, as that many getChar calls would give
   // them (same positions, same messages); fewer only at the end of the data.
   virtual int getBlock(Guchar *dst, int size);
+
+  // Reads and drops up to n bytes, consuming the same input as getBlock
+  // would; returns how many were dropped (fewer only at the end of the data).
+  // Decoders with a row predictor drop whole rows below it, so the stream is
+  // not to be read again without a reset().
+  virtual long long discard(long long n);
 
   // File position of the next raw byte.
   virtual int getPos() = 0;
@@ -345,6 +354,10 @@ public:
 
   int lookChar() { return (predIdx >= rowBytes && !getNextLine()) ? EOF : predLine[predIdx]; }
   int getChar() { return (predIdx >= rowBytes && !getNextLine()) ? EOF : predLine[predIdx++]; }
+  // Drops up to n predicted bytes, reading the rows they lie in as getChar
+  // would but without undoing the prediction (the row buffer is left stale
+  // until reset()).
+  long long discard(long long n);
 
   // PDF colour spaces have at most 32 components.
   static const int maxComps = 32;
@@ -549,6 +562,7 @@ public:
   void reset() override;
   int getChar() override { return pred ? pred->getChar() : LZWStream::getRawChar(); }
   int lookChar() override;
+  long long discard(long long n) override { return pred ? pred->discard(n) : Stream::discard(n); }
   int getRawChar() override {
     return (seqIndex >= seqLength && !processNextCode()) ? EOF : seqBuf[seqIndex++];
   }
@@ -657,8 +671,10 @@ public:
   int getChar() override { return outPtr < outEnd ? *outPtr++ : getCharSlow(); }
   int lookChar() override { return outPtr < outEnd ? *outPtr : lookCharSlow(); }
   int getRawChar() override { return outPtr < outEnd ? *outPtr++ : getRawCharSlow(); }
+  int discardRaw(int n) override;
   // Copies straight out of the window.
   int getBlock(Guchar *dst, int size) override;
+  long long discard(long long n) override { return pred ? pred->discard(n) : Stream::discard(n); }
   GString *getPSFilter(const char *) override { return nullptr; }
   // Fills in tab's codes (lengths given), start offsets and lookup.
   static void compHuffmanCodes(FlateHuffmanTab *tab, int n);

@@ -227,6 +227,24 @@ int FlateStream::getRawCharSlow() {
   return c;
 }
 
+// Decodes exactly when getRawCharSlow would, in runs rather than bytes.
+int FlateStream::discardRaw(int n) {
+  closeRun();
+  int done = 0;
+  while (done < n) {
+    while (remain == 0) {
+      if (endOfBlock && eof) return done;
+      readSome();
+    }
+    int k = remain < n - done ? remain : n - done;
+    index = (index + k) & flateMask;
+    remain -= k;
+    done += k;
+  }
+  if (!pred) openRun();
+  return done;
+}
+
 int FlateStream::getBlock(Guchar *dst, int size) {
   int n = 0;
   if (pred) {

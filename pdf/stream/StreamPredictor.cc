@@ -100,6 +100,23 @@ GBool StreamPredictor::getNextLine() {
   return gTrue;
 }
 
+long long StreamPredictor::discard(long long n) {
+  if (!ok) return 0;
+  long long done = 0;
+  for (;;) {
+    long long take = rowBytes - predIdx;
+    if (take > n - done) take = n - done;
+    predIdx += (int)take;
+    done += take;
+    if (done >= n) return done;
+    // The reads of getNextLine, without the arithmetic.
+    if (predictor >= 10 && str->getRawChar() == EOF) return done;
+    int dataBytes = rowBytes - pixBytes;
+    if (str->discardRaw(dataBytes) == 0 && predictor < 10) return done;
+    predIdx = pixBytes;
+  }
+}
+
 // Reads the n-bit sample (n <= 16) at bit offset pos, most significant bit first.
 static int getSample(const Guchar *p, long pos, int n) {
   const Guchar *q = p + (pos >> 3);

@@ -152,6 +152,51 @@ TEST(StreamPredictor, LookCharAgrees) {
   EXPECT_EQ(a.size(), raw.size());
 }
 
+// Skipping an inline image drops predicted rows without undoing them: it must
+// take exactly the input, and give exactly the count, that reading would.
+TEST(StreamPredictor, DiscardConsumesWhatReadingWould) {
+  struct {
+    const char *name;
+    int predictor, columns, colors;
+    size_t rawLen;
+  } shapes[] = {
+      {"png", 15, 7, 3, 8 * 22},     // whole tagged rows
+      {"png cut row", 12, 7, 3, 93}, // the last row short
+      {"png cut at a tag", 15, 5, 1, 6 * 40},
+      {"tiff", 2, 6, 2, 12 * 30 + 5},
+  };
+  long long amounts[] = {0, 1, 20, 21, 100, 600, 5000, 1LL << 40};
+  for (auto &sh : shapes) {
+    std::string raw = randomBytes(sh.rawLen, 17, 4);
+    for (bool lzw : {false, true}) {
+      std::string enc = lzw ? lzwEncode(raw) : zcompress(raw, 6);
+      for (long long n : amounts) {
+        MemStream m1(enc), m2(enc);
+        Stream *a =
+            lzw ? (Stream *)new LZWStream(m1.stream(), sh.predictor, sh.columns, sh.colors, 8, 1)
+                : new FlateStream(m1.stream(), sh.predictor, sh.columns, sh.colors, 8);
+        Stream *b =
+            lzw ? (Stream *)new LZWStream(m2.stream(), sh.predictor, sh.columns, sh.colors, 8, 1)
+                : new FlateStream(m2.stream(), sh.predictor, sh.columns, sh.colors, 8);
+        a->reset();
+        b->reset();
+        long long read = 0;
+        Guchar buf[64];
+        while (read < n) {
+          int want = n - read < 64 ? (int)(n - read) : 64;
+          int got = a->getBlock(buf, want);
+          read += got;
+          if (got < want) break;
+        }
+        EXPECT_EQ(b->discard(n), read) << sh.name << " lzw " << lzw << " n " << n;
+        EXPECT_EQ(b->getPos(), a->getPos()) << sh.name << " lzw " << lzw << " n " << n;
+        delete a;
+        delete b;
+      }
+    }
+  }
+}
+
 TEST(StreamPredictor, RejectsRowParameters) {
   struct {
     int columns, colors, bits;

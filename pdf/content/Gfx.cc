@@ -107,6 +107,8 @@ Operator Gfx::opTab[] = {
 const int Gfx::numOps = sizeof(opTab) / sizeof(Operator);
 const int Gfx::maxSaveDepth;
 const int Gfx::maxFormDepth;
+const int Gfx::maxMarkedDepth;
+const int Gfx::maxActualTextChars;
 const int Gfx::maxPageFormDraws;
 const int Gfx::maxPageOps;
 const int Gfx::maxPageGlyphs;
@@ -125,6 +127,7 @@ GfxResources::~GfxResources() {
   delete fonts;
   xObjDict.free();
   colorSpaceDict.free();
+  propertiesDict.free();
 }
 
 //------------------------------------------------------------------------
@@ -140,6 +143,7 @@ Gfx::Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double
   } else {
     res->xObjDict.initNull();
     res->colorSpaceDict.initNull();
+    res->propertiesDict.initNull();
   }
 
   out = out1;
@@ -151,6 +155,9 @@ Gfx::Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double
   saveDepth = 0;
   lostSaves = 0;
   formDepth = 0;
+  markedDepth = 0;
+  markedBase = 0;
+  actualTextDepth = 0;
   formDraws = 0;
   opsRun = 0;
   operandsRead = 0;
@@ -193,6 +200,7 @@ void Gfx::initResources(GfxResources *level, Dict *resDict) {
   obj.free();
   resDict->lookup("XObject", &level->xObjDict);
   resDict->lookup("ColorSpace", &level->colorSpaceDict);
+  resDict->lookup("Properties", &level->propertiesDict);
 }
 
 void Gfx::display(Object *obj) {
@@ -217,6 +225,7 @@ void Gfx::display(Object *obj) {
   lexer->setByteBudget(&contentBytesLeft);
   parser = new Parser(lexer);
   go();
+  closeMarkedContent(markedBase);
   if (contentBytesLeft <= 0) spendWork("decoded content bytes", maxPageContentBytes);
   delete parser;
   parser = nullptr;

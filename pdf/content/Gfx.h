@@ -61,6 +61,7 @@ public:
   GfxFontDict *fonts; // owned; null without a Font dictionary
   Object xObjDict;
   Object colorSpaceDict;
+  Object propertiesDict;
   GfxResources *next; // the enclosing level; not owned
 };
 
@@ -87,6 +88,11 @@ public:
   static const int maxPageOperands = 20000000;
   static const int maxPageGlyphs = 4000000;
   static const long long maxPageContentBytes = 256LL * 1024 * 1024;
+  // Marked-content sections open inside one another whose properties are
+  // looked at for a replacement text; deeper sections are only counted.
+  static const int maxMarkedDepth = 256;
+  // Characters kept of one replacement text (ActualText); the rest are dropped.
+  static const int maxActualTextChars = 65536;
 
   Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double y1, double x2,
       double y2, GBool crop, double cropX1, double cropY1, double cropX2, double cropY2,
@@ -214,6 +220,9 @@ private:
   void opBeginMarkedContent(Object args[], int numArgs);
   void opEndMarkedContent(Object args[], int numArgs);
   void opMarkPoint(Object args[], int numArgs);
+  // Ends the marked-content sections opened above depth (those a form or
+  // page content left open).
+  void closeMarkedContent(int depth);
 
   OutputDev *out;
   GfxResources *res; // innermost level; owns the chain
@@ -225,6 +234,12 @@ private:
   int saveDepth;   // q levels on the state stack
   int lostSaves;   // q levels beyond maxSaveDepth still to be matched by Q
   int formDepth;   // forms currently running
+  // Marked content: sections open, those that were open when the running
+  // form started (its EMCs cannot close them), and the depth of the section
+  // whose ActualText is in force (0: none; an inner one has no effect).
+  int markedDepth;
+  int markedBase;
+  int actualTextDepth;
   // Work done on the page so far (see maxPage...).
   int formDraws;
   int opsRun;

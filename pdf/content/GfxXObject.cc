@@ -1,10 +1,12 @@
 // Content operators for what a page draws besides paths and text: named
-// XObjects (images and forms), inline images, form-field appearances, and the
-// operators that are accepted without effect (Type 3 metrics, compatibility
-// sections, marked content). Forms run their own content through this same
-// interpreter with their resources pushed in front of the page's.
+// XObjects (images and forms), inline images, form-field appearances, marked
+// content (whose ActualText replaces the glyphs it marks), and the operators
+// that are accepted without effect (Type 3 metrics, compatibility sections).
+// Forms run their own content through this same interpreter with their
+// resources pushed in front of the page's.
 #include "content/Gfx.h"
 
+#include <vector>
 #include "syntax/Dict.h"
 #include "support/Error.h"
 #include "content/GfxState.h"
@@ -14,6 +16,7 @@
 #include "syntax/Parser.h"
 #include "stream/Stream.h"
 #include "support/gmem.h"
+#include "support/GString.h"
 
 // Element i of an array read as a number; missing or non-numeric elements
 // read as 0.
@@ -237,6 +240,8 @@ void Gfx::doForm1(Object *str, Dict *resDict, Object *matrix, Object *bbox) {
   int outerSaveDepth = saveDepth, outerLostSaves = lostSaves;
   state = outerState->copy();
   Parser *oldParser = parser;
+  int outerMarkedBase = markedBase;
+  markedBase = markedDepth;
 
   double m[6];
   for (int i = 0; i < 6; ++i) {
@@ -260,6 +265,7 @@ void Gfx::doForm1(Object *str, Dict *resDict, Object *matrix, Object *bbox) {
   display(str);
 
   parser = oldParser;
+  markedBase = outerMarkedBase;
   while (state->hasSaves()) {
     state = state->restore();
     out->restoreState(state);
@@ -381,8 +387,109 @@ void Gfx::opEndIgnoreUndef(Object /*args*/[], int /*numArgs*/) {
   }
 }
 
-void Gfx::opBeginMarkedContent(Object /*args*/[], int /*numArgs*/) {}
+//------------------------------------------------------------------------
+// marked content
+//------------------------------------------------------------------------
 
-void Gfx::opEndMarkedContent(Object /*args*/[], int /*numArgs*/) {}
+// A text string's characters: UTF-16BE or UTF-8 after their byte-order
+// marks, else PDFDocEncoding, read here only where it agrees with Latin-1
+// (its other bytes read as spaces). At most max characters are kept.
+static void decodeTextString(GString *s, std::vector<Unicode> &out, size_t max) {
+  const Guchar *p = (const Guchar *)s->getCString();
+  size_t n = (size_t)s->getLength();
+  if (n >= 2 && p[0] == 0xfe && p[1] == 0xff) {
+    for (size_t i = 2; i + 1 < n && out.size() < max; i += 2) {
+      Unicode u = (Unicode)(p[i] << 8 | p[i + 1]);
+      if (u >= 0xd800 && u < 0xdc00 && i + 3 < n) {
+        Unicode lo = (Unicode)(p[i + 2] << 8 | p[i + 3]);
+        if (lo >= 0xdc00 && lo < 0xe000) {
+          u = 0x10000 + ((u - 0xd800) << 10) + (lo - 0xdc00);
+          i += 2;
+        }
+      }
+      out.push_back(u);
+    }
+    return;
+  }
+  if (n >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) {
+    for (size_t i = 3; i < n && out.size() < max;) {
+      Guchar c = p[i];
+      int len = c < 0x80 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 0;
+      Unicode u = len == 1 ? c : len == 2 ? c & 0x1f : len == 3 ? c & 0x0f : c & 0x07;
+      size_t j = 1;
+      for (; len > 1 && (int)j < len && i + j < n && (p[i + j] & 0xc0) == 0x80; ++j) {
+        u = u << 6 | (p[i + j] & 0x3f);
+      }
+      if (len == 0 || (int)j < len || u > 0x10ffff) {
+        u = 0xfffd; // a broken sequence is one replacement character
+      }
+      out.push_back(u);
+      i += j;
+    }
+    return;
+  }
+  for (size_t i = 0; i < n && out.size() < max; ++i) {
+    Guchar c = p[i];
+    out.push_back((c >= 0x20 && c < 0x7f) || (c > 0xa0 && c != 0xad) ? c : ' ');
+  }
+}
+
+// A BDC's property list: given directly, or named in the resources'
+// Properties.
+static void lookupProperties(GfxResources *res, Object *arg, Object *props) {
+  if (!arg->isName()) {
+    arg->copy(props);
+    return;
+  }
+  for (GfxResources *r = res; r; r = r->next) {
+    if (r->propertiesDict.isDict()) {
+      if (!r->propertiesDict.dictLookup(arg->getName(), props)->isNull()) return;
+      props->free();
+    }
+  }
+  props->initNull();
+}
+
+// Only the outermost ActualText counts: it replaces all the glyphs inside,
+// those of nested sections included.
+void Gfx::opBeginMarkedContent(Object args[], int numArgs) {
+  ++markedDepth;
+  if (numArgs < 2 || actualTextDepth > 0) {
+    return;
+  }
+  if (markedDepth > maxMarkedDepth) {
+    if (markedDepth == maxMarkedDepth + 1) {
+      error(getPos(), "Marked content nested more than %d deep; its properties are not read",
+            maxMarkedDepth);
+    }
+    return;
+  }
+  Object props, text;
+  lookupProperties(res, &args[1], &props);
+  if (props.isDict() && props.dictLookup("ActualText", &text)->isString()) {
+    std::vector<Unicode> u;
+    decodeTextString(text.getString(), u, maxActualTextChars);
+    out->beginActualText(state, u.data(), (int)u.size());
+    actualTextDepth = markedDepth;
+  }
+  text.free();
+  props.free();
+}
+
+// An EMC without its BDC (in this content stream or form) is ignored.
+void Gfx::opEndMarkedContent(Object /*args*/[], int /*numArgs*/) {
+  if (markedDepth > markedBase) {
+    closeMarkedContent(markedDepth - 1);
+  }
+}
+
+void Gfx::closeMarkedContent(int depth) {
+  for (; markedDepth > depth; --markedDepth) {
+    if (markedDepth == actualTextDepth) {
+      out->endActualText(state);
+      actualTextDepth = 0;
+    }
+  }
+}
 
 void Gfx::opMarkPoint(Object /*args*/[], int /*numArgs*/) {}

@@ -88,6 +88,8 @@ void OutputDev::beginString(GfxState *, GString *) {}
 void OutputDev::endString(GfxState *) {}
 void OutputDev::drawChar(GfxState *, double, double, double, double, Guchar) {}
 void OutputDev::drawChar16(GfxState *, double, double, double, double, Guint, int, int) {}
+void OutputDev::beginActualText(GfxState *, const Unicode *, int) {}
+void OutputDev::endActualText(GfxState *) {}
 void OutputDev::drawString(GfxState *, GString *) {}
 void OutputDev::drawString16(GfxState *, GString *) {}
 

@@ -77,6 +77,10 @@ public:
   virtual void drawChar16(GfxState *state, double x, double y, double dx, double dy, Guint code,
                           int nBytes, int cid);
   virtual void drawString(GfxState *state, GString *s);
+  // A marked-content section with a replacement text (len characters at u,
+  // possibly none) for the glyphs drawn until its end.
+  virtual void beginActualText(GfxState *state, const Unicode *u, int len);
+  virtual void endActualText(GfxState *state);
   virtual void drawString16(GfxState *state, GString *s);
 
   // The defaults consume an inline image's data so that the content stream

@@ -376,6 +376,10 @@ void TextString::addChar(GfxState *state, double x, double /*y*/, double dx, dou
 // fonts do not change, and any other font becomes current through updateFont
 // (which drops the cache) or as a font that was alive all along.
 void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) {
+  if (actualOpen) {
+    addActualChar(state, x, y, dx, dy, gFalse);
+    return;
+  }
   double x1, y1, w1, h1;
   if (!placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
     return;
@@ -406,6 +410,10 @@ void TextPage::dropGlyphCache() {
 // each time (a look-up in its map, no allocation).
 void TextPage::addChar16(GfxState *state, double x, double y, double dx, double dy, int code) {
   GfxFont *font = state->getFont();
+  if (actualOpen) {
+    addActualChar(state, x, y, dx, dy, font && font->getWMode16() == 1);
+    return;
+  }
   Unicode buf[TextString::maxGlyphChars];
   if (font && font->getWMode16() == 1) {
     int m = TextString::glyphChars(font, code, gFalse, charSet, buf, &unrepresentable);
@@ -418,6 +426,76 @@ void TextPage::addChar16(GfxState *state, double x, double y, double dx, double 
   }
   int m = TextString::glyphChars(font, code, gFalse, charSet, buf, &unrepresentable);
   curStr->appendChars(buf, m, x1, w1);
+}
+
+// The text is turned into the output set once, character by character as
+// the font's characters of a glyph would be.
+void TextPage::beginActualText(const Unicode *u, int n) {
+  actualChars.clear();
+  for (int i = 0; i < n; ++i) {
+    Unicode buf[TextString::maxGlyphChars];
+    int m = fontChars(u + i, 1, charSet, buf, &unrepresentable);
+    actualChars.append(buf, m);
+  }
+  actualOpen = gTrue;
+  actualPlaced = gFalse;
+  actualStr = nullptr;
+}
+
+void TextPage::endActualText() {
+  if (actualStr) {
+    spreadActualText();
+  }
+  actualOpen = actualPlaced = gFalse;
+  actualStr = nullptr;
+  actualChars.clear();
+}
+
+// The string that took the text stays filed (strings go only when the page
+// is merged or cleared, after every section has ended), so later glyphs of
+// the section on its line widen it even from strings of their own.
+void TextPage::addActualChar(GfxState *state, double x, double y, double dx, double dy,
+                             GBool vert) {
+  int m = actualChars.getLength();
+  if (m == 0) {
+    return;
+  }
+  if (vert) {
+    if (!actualPlaced) {
+      actualPlaced = gTrue;
+      addVertChar(state, x, y, dx, dy, actualChars.getChars(), m);
+    }
+    return;
+  }
+  double x1, y1, w1, h1;
+  if (!placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
+    return;
+  }
+  if (!actualPlaced) {
+    actualPlaced = gTrue;
+    actualStr = curStr;
+    actualFrom = curStr->text.getLength();
+    curStr->appendChars(actualChars.getChars(), m, x1, w1);
+  } else if (actualStr && y1 > actualStr->yMin && y1 < actualStr->yMax &&
+             x1 + w1 > actualStr->xMax) {
+    actualStr->xRight[actualStr->text.getLength() - 1] = x1 + w1;
+    actualStr->xMax = x1 + w1;
+  }
+}
+
+void TextPage::spreadActualText() {
+  TextString *str = actualStr;
+  actualStr = nullptr;
+  int n = str->text.getLength();
+  if (actualFrom >= n) {
+    return;
+  }
+  double x0 = actualFrom == 0 ? str->xMin : str->xRight[actualFrom - 1];
+  double w = str->xRight[n - 1] - x0;
+  int m = n - actualFrom;
+  for (int i = 0; i < m; ++i) {
+    str->xRight[actualFrom + i] = x0 + (i + 1) * w / m;
+  }
 }
 
 void TextPage::dump(FILE *f) {
@@ -585,6 +663,12 @@ void TextOutputDev::drawChar16(GfxState *state, double x, double y, double dx, d
                                Guint code, int /*nBytes*/, int /*cid*/) {
   text->addChar16(state, x, y, dx, dy, (int)code);
 }
+
+void TextOutputDev::beginActualText(GfxState * /*state*/, const Unicode *u, int len) {
+  text->beginActualText(u, len);
+}
+
+void TextOutputDev::endActualText(GfxState * /*state*/) { text->endActualText(); }
 
 GBool TextOutputDev::findText(const char *s, GBool top, GBool bottom, double *xMin, double *yMin,
                               double *xMax, double *yMax) {

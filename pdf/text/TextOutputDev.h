@@ -40,6 +40,7 @@ public:
 
   int getLength() const { return length; }
   Unicode getChar(int i) const { return chars[i]; }
+  const Unicode *getChars() const { return chars; }
   void append(const Unicode *u, int n);
   void append(const TextChars *t) { append(t->chars, t->length); }
   void clear() { length = 0; }
@@ -142,6 +143,12 @@ public:
   void endString();
   void coalesce();
 
+  // Replacement text for the glyphs drawn until endActualText: the first of
+  // them is given all of it (none hides them all), the others are dropped,
+  // and the string that holds it grows over those on its line.
+  void beginActualText(const Unicode *u, int n);
+  void endActualText();
+
   GBool findText(const char *s, GBool top, GBool bottom, double *xMin, double *yMin, double *xMax,
                  double *yMax);
   GString *getText(double xMin, double yMin, double xMax, double yMax);
@@ -168,6 +175,10 @@ public:
   }
 
 private:
+  // A glyph inside a replacement-text section, in place of its own characters.
+  void addActualChar(GfxState *state, double x, double y, double dx, double dy, GBool vert);
+  // Spreads the replacement text evenly over the extent it grew to.
+  void spreadActualText();
   GBool placeChar(GfxState *state, double x, double y, double dx, double dy, double *x1, double *y1,
                   double *w1, double *h1);
   void dumpLines(TextString *strings, FILE *f);
@@ -225,6 +236,14 @@ private:
   int nest;
   int numStrings; // filed on the page
 
+  // The open replacement text in the output set, whether a glyph took it,
+  // and the string that holds it from character actualFrom.
+  GBool actualOpen;
+  GBool actualPlaced;
+  TextChars actualChars;
+  TextString *actualStr;
+  int actualFrom;
+
   // Characters per code of the font last used (len 0: not worked out yet).
   struct GlyphChars {
     signed char len;
@@ -255,6 +274,8 @@ public:
   void drawChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) override;
   void drawChar16(GfxState *state, double x, double y, double dx, double dy, Guint code, int nBytes,
                   int cid) override;
+  void beginActualText(GfxState *state, const Unicode *u, int len) override;
+  void endActualText(GfxState *state) override;
 
   virtual GBool isOk() { return ok; }
 

@@ -34,6 +34,9 @@ TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   nest = 0;
   numStrings = 0;
   vertDropped = gFalse;
+  actualOpen = actualPlaced = gFalse;
+  actualStr = nullptr;
+  actualFrom = 0;
 }
 
 TextPage::~TextPage() { clear(); }
@@ -326,6 +329,7 @@ void TextPage::endString() {
 }
 
 void TextPage::coalesce() {
+  actualStr = nullptr;
   // Merging moves edges and deletes strings under the filing index.
   yxBlocks.clear();
   yxCorners.clear();
@@ -671,5 +675,8 @@ void TextPage::clear() {
   yxBlocksOk = gTrue;
   yxCur1Block = -1;
   numStrings = 0;
+  actualOpen = actualPlaced = gFalse;
+  actualStr = nullptr;
+  actualChars.clear();
   clearVertical();
 }

@@ -195,8 +195,6 @@ int main(int argc, char *argv[]) {
 
   initParams(".tamselrc");
 
-  xref = nullptr;
-
   GString *password = makePassword(userPassword, userPasswordLength);
   GString *ownerPw = makePassword(ownerPassword, ownerPasswordLength);
   FILE *stdinCopy = nullptr;

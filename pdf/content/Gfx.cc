@@ -221,9 +221,14 @@ void Gfx::display(Object *obj) {
     return;
   }
   if (workSpent) return;
+  // Operands resolve through the table of the document the contents came from.
+  Dict *strDict = obj->isStream() ? obj->streamGetDict() : nullptr;
+  XRef *docXRef = obj->isArray() ? obj->getArray()->getXRef()
+                  : strDict      ? strDict->getXRef()
+                                 : nullptr;
   Lexer *lexer = new Lexer(obj);
   lexer->setByteBudget(&contentBytesLeft);
-  parser = new Parser(lexer);
+  parser = new Parser(lexer, docXRef);
   go();
   closeMarkedContent(markedBase);
   if (contentBytesLeft <= 0) spendWork("decoded content bytes", maxPageContentBytes);

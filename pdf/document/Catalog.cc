@@ -23,7 +23,7 @@ Catalog::Catalog(Object *catDict) {
   pageParents = NULL;
   lastPage = NULL;
   lastPageNum = 0;
-  docXRef = xref;
+  docXRef = catDict->isDict() ? catDict->getDict()->getXRef() : nullptr;
   numPages = pagesSize = 0;
   baseURI = NULL;
   dests.initNull();
@@ -54,7 +54,7 @@ Catalog::Catalog(Object *catDict) {
     int count = obj.getInt();
     obj.free();
     int initial = count < 0 ? 0 : count;
-    int bound = xref ? xref->getNumObjects() : 0;
+    int bound = docXRef ? docXRef->getNumObjects() : 0;
     if (initial > bound) initial = bound;
     growPages(initial);
 
@@ -139,12 +139,12 @@ Page *Catalog::getPage(int i) {
   lastPage = NULL;
   lastPageNum = i;
   // The walk built this page from the same objects without a message, so
-  // building it again prints none either. Its references resolve in this
-  // document's table, whichever document was opened last.
-  XRef *current = xref;
-  xref = docXRef;
+  // building it again prints none either.
   Object obj;
-  xref->fetch(pageRefs[i - 1].num, pageRefs[i - 1].gen, &obj);
+  if (docXRef)
+    docXRef->fetch(pageRefs[i - 1].num, pageRefs[i - 1].gen, &obj);
+  else
+    obj.initNull();
   if (obj.isDict()) {
     lastPage = new Page(i, obj.getDict(), new PageAttrs(pageParents[i - 1], obj.getDict()));
   } else {
@@ -156,7 +156,6 @@ Page *Catalog::getPage(int i) {
     empty.free();
   }
   obj.free();
-  xref = current;
   return lastPage;
 }
 

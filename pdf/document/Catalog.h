@@ -26,7 +26,8 @@ public:
   // levels deep, and a tree whose kids lead back to an ancestor stops here.
   static const int maxNameTreeDepth = 64;
 
-  // Builds everything from the catalog object, which the caller keeps.
+  // Builds everything from the catalog object, which the caller keeps; pages
+  // are fetched through the table catDict was read from.
   Catalog(Object *catDict);
   ~Catalog();
   Catalog(const Catalog &) = delete;
@@ -61,7 +62,7 @@ private:
   std::vector<PageAttrs *> nodeAttrs; // of the Pages nodes walked
   Page *lastPage;                     // the page last built on request
   int lastPageNum;
-  XRef *docXRef; // the table current when the catalog was read
+  XRef *docXRef; // the table the catalog was read from
   int numPages;
   int pagesSize;
   Object dests;

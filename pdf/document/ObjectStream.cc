@@ -72,7 +72,7 @@ ObjectStream::ObjectStream(XRef *xref, int objStmNumA, int objStmGen) {
     error(-1, "Object stream %d claims %d objects, more than its header holds", objStmNum, n);
     n = (first + 1) / minEntrySize;
   }
-  parse(data.data(), dataSize, n, first);
+  parse(xref, data.data(), dataSize, n, first);
 }
 
 ObjectStream::~ObjectStream() {
@@ -110,12 +110,12 @@ GBool ObjectStream::checkExtends(XRef *xref, Dict *dict) {
   return good;
 }
 
-void ObjectStream::parse(const char *data, int length, int n, int first) {
+void ObjectStream::parse(XRef *xref, const char *data, int length, int n, int first) {
   Object nullObj;
   // The header: n pairs before First.
   std::vector<int> nums, offsets;
   nullObj.initNull();
-  Parser *parser = new Parser(new Lexer(new BufferStream(data, 0, first, &nullObj)));
+  Parser *parser = new Parser(new Lexer(new BufferStream(data, 0, first, &nullObj)), xref);
   for (int i = 0; i < n; ++i) {
     Object num, off;
     parser->getObj(&num);
@@ -147,7 +147,7 @@ void ObjectStream::parse(const char *data, int length, int n, int first) {
     int end = next == sorted.end() ? length : first + *next;
     int from = first + offsets[i];
     nullObj.initNull();
-    parser = new Parser(new Lexer(new BufferStream(data, from, end - from, &nullObj)));
+    parser = new Parser(new Lexer(new BufferStream(data, from, end - from, &nullObj)), xref);
     // The objects are not decrypted themselves: the stream they came from was.
     parser->getObj(&objs[i], NULL, 0, 0);
     delete parser;

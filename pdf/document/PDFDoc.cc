@@ -183,7 +183,7 @@ void PDFDoc::checkHeader() {
 GBool PDFDoc::isLinearized() {
   Object nullObj;
   nullObj.initNull();
-  Parser *parser = new Parser(new Lexer(str->makeSubStream(str->getStart(), -1, &nullObj)));
+  Parser *parser = new Parser(new Lexer(str->makeSubStream(str->getStart(), -1, &nullObj)), xref);
   Object obj1, obj2, obj3, obj4, obj5;
   GBool lin = gFalse;
   parser->getObj(&obj1, NULL, 0, 0);

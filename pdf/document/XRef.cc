@@ -24,10 +24,8 @@ static const int xrefSearchSize = 1024;
 static const int xrefProbeSize = 35;
 
 XRef::XRef(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
-  XRef *oldXref = xref;
-  xref = NULL;
-
   str = strA;
+  resolving = gFalse;
   start = str->getStart();
   entries = NULL;
   size = 0;
@@ -77,7 +75,7 @@ XRef::XRef(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
   GBool scanned = reconstructed;
 
   findObjectEnds();
-  xref = this;
+  resolving = gTrue;
   if (!haveRoot) {
     // No trailer anywhere: the catalog may still be found, directly or in
     // an object stream, and nothing can then be encrypted.
@@ -85,7 +83,7 @@ XRef::XRef(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
     if (!findCatalog()) {
       error(-1, "Couldn't find trailer dictionary");
       ok = gFalse;
-      xref = oldXref;
+      resolving = gFalse;
       return;
     }
   }
@@ -93,7 +91,7 @@ XRef::XRef(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
   encrypted = gFalse;
   if (checkEncrypted(userPassword, ownerPassword)) {
     ok = gFalse;
-    xref = oldXref;
+    resolving = gFalse;
     return;
   }
   // Object streams are parsed once the file key is known.
@@ -107,8 +105,6 @@ XRef::~XRef() {
   gfree(entries);
   gfree(objectStarts);
   trailerDict.free();
-  // A pointer to a deleted table must not stay current.
-  if (xref == this) xref = NULL;
 }
 
 void XRef::setFontCache(XRefCache *cache) {
@@ -136,7 +132,7 @@ int XRef::parseInt(const char *p) {
 Parser *XRef::makeParser(BaseStream *str, int pos, int length) {
   Object nullObj;
   nullObj.initNull();
-  return new Parser(new Lexer(str->makeSubStream(pos, length, &nullObj)));
+  return new Parser(new Lexer(str->makeSubStream(pos, length, &nullObj)), this);
 }
 
 void XRef::grow(int newSize) {
@@ -547,10 +543,10 @@ Object *XRef::getDocInfo(Object *obj) {
   return trailerDict.dictLookup("Info", obj);
 }
 
-// The table that resolves references; objects know nothing of documents.
-XRef *xref = nullptr;
-
+// A reference resolves through the table of the document it was read from,
+// so objects of several open documents never mix.
 Object *Object::fetch(Object *obj) {
-  if (type == objRef && xref) return xref->fetch(ref.num, ref.gen, obj);
+  if (type == objRef && indirect.xref && indirect.xref->resolvesRefs())
+    return indirect.xref->fetch(indirect.ref.num, indirect.ref.gen, obj);
   return copy(obj);
 }

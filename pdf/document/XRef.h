@@ -66,7 +66,7 @@ public:
 
 private:
   GBool checkExtends(XRef *xref, Dict *dict);
-  void parse(const char *data, int length, int n, int first);
+  void parse(XRef *xref, const char *data, int length, int n, int first);
 
   int objStmNum;
   int numObjs;
@@ -160,8 +160,13 @@ public:
   }
   static GBool isDigit(int c) { return c >= '0' && c <= '9'; }
   static int parseInt(const char *p);
-  // A parser over the file from pos, over length bytes (-1: to the end).
-  static Parser *makeParser(BaseStream *str, int pos, int length = -1);
+  // A parser over the file from pos, over length bytes (-1: to the end),
+  // whose references point into this table.
+  Parser *makeParser(BaseStream *str, int pos, int length = -1);
+
+  // Whether references into this table resolve: not while the sections are
+  // read (a Length there is taken as written), nor after the table failed.
+  GBool resolvesRefs() { return resolving; }
 
 private:
   // Reading the sections (XRef.cc, XRefStream.cc).
@@ -198,6 +203,7 @@ private:
   int size;
   int rootNum, rootGen;
   GBool ok;
+  GBool resolving;
   Object trailerDict;
   int lastXRefPos;
   GBool encrypted;

@@ -163,14 +163,14 @@ GBool XRef::findCatalog() {
   GBool found = gFalse;
   for (size_t i = catalogCands.size(); i-- > 0 && !found;) {
     found = fetch(catalogCands[i].num, catalogCands[i].gen, &cat)->isDict("Catalog");
-    if (found) ref.initRef(catalogCands[i].num, catalogCands[i].gen);
+    if (found) ref.initRef(catalogCands[i].num, catalogCands[i].gen, this);
     cat.free();
   }
   // Then the objects of the object streams, the last one first.
   for (int num = size - 1; num >= 0 && !found; --num) {
     if (entries[num].type != xrefEntryCompressed) continue;
     found = fetch(num, 0, &cat)->isDict("Catalog");
-    if (found) ref.initRef(num, 0);
+    if (found) ref.initRef(num, 0, this);
     cat.free();
   }
   if (!found) return gFalse;

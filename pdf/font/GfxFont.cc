@@ -120,6 +120,7 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
 
   tag = new GString(tag1);
   id = id1;
+  xref = fontDict->getXRef();
 
   name = nullptr;
   if (fontDict->lookup("BaseFont", &obj1)->isName()) name = new GString(obj1.getName());
@@ -307,7 +308,7 @@ char *GfxFont::readExtFontFile(int *len) {
 char *GfxFont::readEmbFontFile(int *len) {
   Object refObj, obj;
   *len = 0;
-  refObj.initRef(embFontID.num, embFontID.gen);
+  refObj.initRef(embFontID.num, embFontID.gen, xref);
   refObj.fetch(&obj);
   refObj.free();
   if (!obj.isStream()) {
@@ -661,7 +662,7 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
   static int directFontGen = 0;
   Object obj1, obj2;
   GBool reported = gFalse;
-  FontProgramCache *cache = FontProgramCache::of(xref);
+  FontProgramCache *cache = FontProgramCache::of(fontDict->getXRef());
   numFonts = fontDict->getLength();
   fonts = (GfxFont **)gmalloc(gmulSize(numFonts, (int)sizeof(GfxFont *)));
   tags = (GString **)gmalloc(gmulSize(numFonts, (int)sizeof(GString *)));

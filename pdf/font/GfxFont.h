@@ -208,6 +208,7 @@ private:
 
   GString *tag;
   Ref id;
+  XRef *xref; // the table of the document the font dictionary came from
   GString *name;
   int flags;
   GfxFontType type;

@@ -8,7 +8,7 @@
 // Slots of the first storage.
 static const int arrayGrowth = 8;
 
-Array::Array() : elems(nullptr), size(0), length(0), ref(1) {}
+Array::Array(XRef *xrefA) : elems(nullptr), size(0), length(0), ref(1), xref(xrefA) {}
 
 Array::~Array() {
   for (int i = 0; i < length; ++i)

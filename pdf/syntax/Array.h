@@ -9,8 +9,9 @@
 
 class Array {
 public:
-  // An empty array with one reference.
-  Array();
+  // An empty array with one reference, of the document whose table is
+  // xrefA (null for one made in memory).
+  Array(XRef *xrefA = nullptr);
 
   // Frees every element, then the storage.
   ~Array();
@@ -20,12 +21,15 @@ public:
   // Takes the object over by value; the caller must not free it.
   void add(Object *elem);
 
-  // Element i resolved through xref / copied as stored; 0 <= i < getLength().
+  // Element i resolved through its table / copied as stored; 0 <= i < getLength().
   Object *get(int i, Object *obj);
   Object *getNF(int i, Object *obj);
   // Element i as stored, not copied: valid while the array lives unchanged;
   // for readers on a hot path (the strings of a TJ array).
   Object *peekNF(int i) { return &elems[i]; }
+
+  // The table of the document this came from, or null.
+  XRef *getXRef() { return xref; }
 
   int incRef() { return ++ref; }
   int decRef() { return --ref; }
@@ -35,6 +39,7 @@ private:
   int size;      // size of <elems> array
   int length;    // number of elements in array
   int ref;       // reference count
+  XRef *xref;
 };
 
 #endif

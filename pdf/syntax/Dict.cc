@@ -9,7 +9,7 @@
 // Entries of the first storage; it doubles when full.
 static const int dictGrowth = 8;
 
-Dict::Dict() : entries(nullptr), size(0), length(0), ref(1) {}
+Dict::Dict(XRef *xrefA) : entries(nullptr), size(0), length(0), ref(1), xref(xrefA) {}
 
 Dict::~Dict() {
   for (int i = 0; i < length; ++i) {

@@ -14,8 +14,9 @@ struct DictEntry {
 
 class Dict {
 public:
-  // An empty dictionary with one reference.
-  Dict();
+  // An empty dictionary with one reference, of the document whose table is
+  // xrefA (null for one made in memory).
+  Dict(XRef *xrefA = nullptr);
 
   // Releases every key and value, then the storage.
   ~Dict();
@@ -28,7 +29,7 @@ public:
   // Whether the Type entry, as stored, is the name type.
   GBool is(const char *type);
 
-  // The value resolved through xref / copied as stored; null if absent.
+  // The value resolved through its table / copied as stored; null if absent.
   Object *lookup(const char *key, Object *obj);
   Object *lookupNF(const char *key, Object *obj);
 
@@ -36,6 +37,9 @@ public:
   char *getKey(int i);
   Object *getVal(int i, Object *obj);
   Object *getValNF(int i, Object *obj);
+
+  // The table of the document this came from, or null.
+  XRef *getXRef() { return xref; }
 
   int incRef() { return ++ref; }
   int decRef() { return --ref; }
@@ -45,6 +49,7 @@ private:
   int size;           // size of <entries> array
   int length;         // number of entries in dictionary
   int ref;            // reference count
+  XRef *xref;
 
   DictEntry *find(const char *key);
 };

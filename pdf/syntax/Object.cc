@@ -8,15 +8,15 @@ const char *objTypeNames[numObjTypes] = {"boolean", "integer", "real",       "st
                                          "null",    "array",   "dictionary", "stream", "ref",
                                          "cmd",     "error",   "eof",        "none"};
 
-Object *Object::initArray() {
+Object *Object::initArray(XRef *xrefA) {
   type = objArray;
-  array = new Array();
+  array = new Array(xrefA);
   return this;
 }
 
-Object *Object::initDict() {
+Object *Object::initDict(XRef *xrefA) {
   type = objDict;
-  dict = new Dict();
+  dict = new Dict(xrefA);
   return this;
 }
 

@@ -15,10 +15,6 @@ class Array;
 class Dict;
 class Stream;
 
-// The current document's cross-reference table, or null; fetch resolves
-// references through it.
-extern XRef *xref;
-
 struct Ref {
   int num; // object number
   int gen; // generation number
@@ -86,8 +82,10 @@ public:
     type = objNull;
     return this;
   }
-  Object *initArray();
-  Object *initDict();
+  // Containers made by a parser know the table of the document they came
+  // from (null for those made in memory).
+  Object *initArray(XRef *xrefA = nullptr);
+  Object *initDict(XRef *xrefA = nullptr);
   Object *initDict(Dict *dictA) {
     type = objDict;
     dict = dictA;
@@ -98,10 +96,13 @@ public:
     stream = streamA;
     return this;
   }
-  Object *initRef(int numA, int genA) {
+  // A reference into xrefA, the table fetch resolves it through (null: it
+  // stays unresolved).
+  Object *initRef(int numA, int genA, XRef *xrefA) {
     type = objRef;
-    ref.num = numA;
-    ref.gen = genA;
+    indirect.ref.num = numA;
+    indirect.ref.gen = genA;
+    indirect.xref = xrefA;
     return this;
   }
   Object *initCmd(const char *cmdA) {
@@ -121,7 +122,8 @@ public:
   // Independent copy: strings duplicated, containers shared by count.
   Object *copy(Object *obj);
 
-  // A reference resolved one level through xref; anything else copied.
+  // A reference resolved one level through its own table; anything else
+  // copied.
   Object *fetch(Object *obj);
 
   // Release the payload; the object becomes objNone.
@@ -161,9 +163,11 @@ public:
   Array *getArray() { return array; }
   Dict *getDict() { return dict; }
   Stream *getStream() { return stream; }
-  Ref getRef() { return ref; }
-  int getRefNum() { return ref.num; }
-  int getRefGen() { return ref.gen; }
+  Ref getRef() { return indirect.ref; }
+  int getRefNum() { return indirect.ref.num; }
+  int getRefGen() { return indirect.ref.gen; }
+  // The table a reference resolves through.
+  XRef *getRefXRef() { return indirect.xref; }
   char *getCmd() { return cmd; }
 
   // Array forwarders.
@@ -209,8 +213,11 @@ private:
     Array *array;    //   array
     Dict *dict;      //   dictionary
     Stream *stream;  //   stream
-    Ref ref;         //   indirect reference
-    char *cmd;       //   command
+    struct {         //   indirect reference
+      Ref ref;
+      XRef *xref; //     the document's table, or null
+    } indirect;
+    char *cmd; //   command
   };
 };
 

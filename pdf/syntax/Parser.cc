@@ -7,7 +7,7 @@
 #include "stream/Decrypt.h"
 #include "support/Error.h"
 
-Parser::Parser(Lexer *lexerA) : lexer(lexerA), inlineImg(0) {
+Parser::Parser(Lexer *lexerA, XRef *xrefA) : lexer(lexerA), xref(xrefA), inlineImg(0) {
   lexer->getObj(&buf1);
   lexer->getObj(&buf2);
 }
@@ -35,7 +35,7 @@ Object *Parser::getObj(Object *obj, const CryptFilters *crypt, int objNum, int o
   // array
   if (buf1.isCmd("[")) {
     shift();
-    obj->initArray();
+    obj->initArray(xref);
     while (!buf1.isCmd("]") && !buf1.isEOF()) {
       Object obj2;
       getObj(&obj2, crypt, objNum, objGen, depth + 1);
@@ -47,7 +47,7 @@ Object *Parser::getObj(Object *obj, const CryptFilters *crypt, int objNum, int o
     // dictionary or stream
   } else if (buf1.isCmd("<<")) {
     shift();
-    obj->initDict();
+    obj->initDict(xref);
     while (!buf1.isCmd(">>") && !buf1.isEOF()) {
       if (!buf1.isName()) {
         error(getPos(), "Dictionary key must be a name object");
@@ -82,7 +82,7 @@ Object *Parser::getObj(Object *obj, const CryptFilters *crypt, int objNum, int o
     int num = buf1.getInt();
     shift();
     if (buf1.isInt() && buf2.isCmd("R")) {
-      obj->initRef(num, buf1.getInt());
+      obj->initRef(num, buf1.getInt(), xref);
       shift();
       shift();
     } else {

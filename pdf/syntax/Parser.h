@@ -15,8 +15,9 @@ const int maxNesting = 500;
 
 class Parser {
 public:
-  // Takes over lexerA.
-  Parser(Lexer *lexerA);
+  // Takes over lexerA. References, arrays and dictionaries it makes belong
+  // to the document whose table is xrefA (null: references stay unresolved).
+  Parser(Lexer *lexerA, XRef *xrefA = nullptr);
 
   ~Parser();
 
@@ -39,6 +40,7 @@ private:
   void refill();
 
   Lexer *lexer;  // owned
+  XRef *xref;    // the document's table, or null
   Object buf1;   // next token
   Object buf2;   // the token after it
   int inlineImg; // 0 normal; 1 after ID entered buf1; 2 after ID was consumed

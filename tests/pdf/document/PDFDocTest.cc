@@ -17,6 +17,7 @@
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Link.h"
+#include "text/TextOutputDev.h"
 
 namespace {
 
@@ -353,6 +354,36 @@ TEST(PDFDoc, CorpusOpensWithManifestPageCounts) {
   }
   EXPECT_GT(checked, 200);
   EXPECT_GT(opened, 200);
+}
+
+} // namespace
+
+namespace {
+
+// The text of page 1 of doc, as the text device lays it out.
+std::string firstPageText(PDFDoc *doc) {
+  TextOutputDev dev(nullptr, textOutLatin1, gFalse);
+  doc->displayPage(&dev, 1, 72, 0, gFalse);
+  GString *t = dev.getTextPage()->getText(0, 0, 612, 792);
+  std::string s = t->getCString();
+  delete t;
+  return s;
+}
+
+// Documents open at once keep their own objects: the same object numbers,
+// an embedded-font-free page each, read in turns and after one is closed.
+TEST(PDFDoc, DocumentsOpenAtOnceKeepTheirOwnText) {
+  TestDoc a(simplePdf({"BT /F1 10 Tf 72 700 Td (Alpha page) Tj ET"}));
+  ASSERT_TRUE(a->isOk());
+  EXPECT_EQ(firstPageText(a.get()), "Alpha page");
+  {
+    TestDoc b(simplePdf({"BT /F1 10 Tf 72 700 Td (Bravo text) Tj ET"}));
+    ASSERT_TRUE(b->isOk());
+    EXPECT_EQ(firstPageText(a.get()), "Alpha page");
+    EXPECT_EQ(firstPageText(b.get()), "Bravo text");
+    EXPECT_EQ(firstPageText(a.get()), "Alpha page");
+  }
+  EXPECT_EQ(firstPageText(a.get()), "Alpha page");
 }
 
 } // namespace

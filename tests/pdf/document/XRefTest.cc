@@ -481,17 +481,52 @@ TEST(XRef, TrailerParsedUpToTheLimit) {
   }
 }
 
-TEST(XRef, DeletedTableIsNotLeftCurrent) {
-  {
+// Two documents with the same object numbers: a reference read from one
+// resolves in its own table while the other is open and after it is closed.
+TEST(XRef, ReferencesResolveInTheirOwnDocument) {
+  auto make = [](int v, int *valNum, int *holderNum) {
     PdfWriter w;
     addSimpleDocument(w, {"BT ET"});
-    TestDoc doc(w.build());
-    ASSERT_TRUE(doc->isOk());
-    EXPECT_EQ(xref, doc->getXRef());
+    *valNum = w.add("<< /V " + std::to_string(v) + " >>");
+    *holderNum = w.add("<< /Next " + std::to_string(*valNum) + " 0 R >>");
+    return w.build();
+  };
+  int valA, numA, valB, numB;
+  std::string a = make(1, &valA, &numA), b = make(2, &valB, &numB);
+  ASSERT_EQ(numA, numB);
+  ASSERT_EQ(valA, valB);
+  TestDoc docA(a);
+  ASSERT_TRUE(docA->isOk());
+  Object holder, next;
+  ASSERT_TRUE(docA->getXRef()->fetch(numA, 0, &holder)->isDict());
+  ASSERT_TRUE(holder.dictLookupNF("Next", &next)->isRef());
+  EXPECT_EQ(next.getRefXRef(), docA->getXRef());
+  // /V of what Next leads to, by the reference itself and by the lookup.
+  auto values = [&]() {
+    Object o1, o2, v1, v2;
+    next.fetch(&o1);
+    holder.dictLookup("Next", &o2);
+    std::string r =
+        std::to_string(o1.isDict() && o1.dictLookup("V", &v1)->isInt() ? v1.getInt() : -1) + " " +
+        std::to_string(o2.isDict() && o2.dictLookup("V", &v2)->isInt() ? v2.getInt() : -1);
+    v1.free();
+    v2.free();
+    o1.free();
+    o2.free();
+    return r;
+  };
+  {
+    TestDoc docB(b);
+    ASSERT_TRUE(docB->isOk());
+    EXPECT_EQ(values(), "1 1");
+    EXPECT_EQ(fetchedValue(docB.get(), valB), 2);
   }
-  EXPECT_EQ(xref, nullptr);
+  EXPECT_EQ(values(), "1 1");
+  next.free();
+  holder.free();
+  // A reference made without a table stays what it is.
   Object ref, obj;
-  ref.initRef(1, 0);
+  ref.initRef(1, 0, nullptr);
   EXPECT_TRUE(ref.fetch(&obj)->isRef());
   obj.free();
 }

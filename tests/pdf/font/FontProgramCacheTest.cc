@@ -59,7 +59,6 @@ public:
   ~Doc() {
     fontRes.free();
     delete doc;
-    xref = nullptr;
   }
   GfxFontDict *fonts() { return new GfxFontDict(fontRes.getDict()); }
 

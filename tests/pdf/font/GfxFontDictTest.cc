@@ -38,7 +38,6 @@ public:
     delete fonts;
     fontRes.free();
     delete doc;
-    xref = nullptr; // the document's table is gone
   }
   GfxFontDict *fonts = nullptr;
 

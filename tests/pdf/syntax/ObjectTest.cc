@@ -98,7 +98,7 @@ TEST(Object, DictFirstKeyWinsAndAbsentIsNull) {
 TEST(Object, DictTypeTestDoesNotResolve) {
   Object d, v;
   d.initDict();
-  d.dictAdd(copyString("Type"), v.initRef(4, 0));
+  d.dictAdd(copyString("Type"), v.initRef(4, 0, nullptr));
   EXPECT_FALSE(d.isDict("Page"));
   d.free();
   d.initDict();
@@ -112,9 +112,8 @@ TEST(Object, DictTypeTestDoesNotResolve) {
 }
 
 TEST(Object, FetchWithoutTableYieldsTheReference) {
-  ASSERT_EQ(xref, nullptr);
   Object r, out;
-  r.initRef(3, 0);
+  r.initRef(3, 0, nullptr);
   r.fetch(&out);
   ASSERT_TRUE(out.isRef());
   EXPECT_EQ(out.getRefNum(), 3);
@@ -143,7 +142,7 @@ TEST(Object, NumbersAndTypeNames) {
                {objEOF, "eof"},       {objNone, "none"}};
   for (auto &n : names)
     EXPECT_STREQ(objTypeNames[n.type], n.name);
-  EXPECT_STREQ(o.initRef(1, 0)->getTypeName(), "ref");
+  EXPECT_STREQ(o.initRef(1, 0, nullptr)->getTypeName(), "ref");
   EXPECT_STREQ(o.initBool(gTrue)->getTypeName(), "boolean");
   EXPECT_TRUE(o.getBool());
   EXPECT_STREQ(o.initError()->getTypeName(), "error");

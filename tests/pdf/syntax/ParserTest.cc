@@ -359,7 +359,6 @@ TEST(Parser, IndirectLengthIsResolvedThroughTheTable) {
   {
     XRef table(whole, nullptr);
     ASSERT_TRUE(table.isOk());
-    ASSERT_EQ(xref, &table);
     Object obj;
     ASSERT_TRUE(table.fetch(strm, 0, &obj)->isStream());
     obj.streamReset();
@@ -368,7 +367,7 @@ TEST(Parser, IndirectLengthIsResolvedThroughTheTable) {
     obj.free();
     // a reference to the integer resolves through the table as well
     Object ref, val;
-    ref.initRef(len, 0);
+    ref.initRef(len, 0, &table);
     EXPECT_EQ(ref.fetch(&val)->getInt(), 7);
     Object arr;
     arr.initArray();
@@ -377,7 +376,6 @@ TEST(Parser, IndirectLengthIsResolvedThroughTheTable) {
     EXPECT_TRUE(arr.arrayGetNF(0, &val)->isRef());
     arr.free();
   }
-  EXPECT_EQ(xref, nullptr);
   delete whole;
   EXPECT_EQ(log.text(), "");
 }

@@ -1,16 +1,19 @@
 #!/usr/bin/python3
-"""Generates pdf/text/TextOutputCharSets.h, the output character-set tables of the text device,
-from tools/charsets.txt.
+"""Generates pdf/text/TextOutputCharSets.h, the output character sets of the text device.
 
-Every name is checked against the Adobe Glyph List and every code below 256 against the ISO
-chart of its set (Python's iso8859 codecs); the only departures allowed are the deliberate ones
-listed in DEVIATIONS, so a slip in the data file stops the generator.
+Each 8-bit set holds exactly the characters of its chart, taken here from Python's codecs
+(ascii, iso8859-1, iso8859-2, iso8859-9: codes 32-126, and 160-255 for the ISO sets); every
+character a set holds is written as its code. tools/charsets.txt adds the substitution texts for
+characters a set lacks (by glyph name, read through the Adobe Glyph List) and the old-style digit
+names; a substitution for a character the set holds, or a name the glyph list does not know, stops
+the generator.
 
 Usage: gen_charsets.py [--check] [DATA_DIR]   (--check compares instead of writing; the glyph
 list is read from DATA_DIR/glyphlist, default ../shared/data from the project root)
 """
 
 import os
+import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -20,22 +23,18 @@ ARGS = [a for a in sys.argv[1:] if a != '--check']
 SHARED = ARGS[0] if ARGS else os.path.join(ROOT, '..', 'shared', 'data')
 GLYPHLIST = os.path.join(SHARED, 'glyphlist', 'glyphlist.txt')
 
-# set name -> (C table name, C substitution table name, entry count, first extra code, codec)
+# set name -> (C table name, codec, codes)
 SETS = {
-    'ascii7': ('ascii7EncodingNames', 'ascii7Subst', 211, 128, 'ascii'),
-    'latin1': ('isoLatin1EncodingNames', 'isoLatin1Subst', 279, 256, 'iso8859-1'),
-    'latin2': ('isoLatin2EncodingNames', 'isoLatin2Subst', 269, 256, 'iso8859-2'),
-    'latin5': ('isoLatin5EncodingNames', None, 279, 256, 'iso8859-9'),
+    'ascii7': ('ascii7Chars', 'ascii', list(range(32, 127))),
+    'latin1': ('isoLatin1Chars', 'iso8859-1', list(range(32, 127)) + list(range(160, 256))),
+    'latin2': ('isoLatin2Chars', 'iso8859-2', list(range(32, 127)) + list(range(160, 256))),
+    'latin5': ('isoLatin5Chars', 'iso8859-9', list(range(32, 127)) + list(range(160, 256))),
 }
-
-# (set, code) -> name: codes whose name is not the glyph-list name of the ISO character.
-COMMON_DEVIATIONS = {39: 'quoteright', 45: 'minus', 96: 'quoteleft'}
-DEVIATIONS = {
-    'ascii7': {},
-    'latin1': {173: 'endash'},
-    'latin2': {160: 'space', 173: 'endash', 189: 'dblacute', 223: 'sharps', 240: 'dslash'},
-    'latin5': {160: 'space', 173: 'endash', 223: 'sharps'},
-}
+# The one character that sets hold but write otherwise: the no-break space is a
+# space, which parts words and columns as the layout expects.
+DEPARTURES = {'nbspace'}
+# Bytes of a text: at most this many (the device's per-character room).
+MAX_TEXT = 3
 
 
 def fail(msg):
@@ -54,54 +53,44 @@ def read_glyphlist():
     return agl
 
 
-def read_data():
-    tables = {s: {} for s in list(SETS) + ['oldstyle']}
+def text_bytes(text, where):
+    if not re.fullmatch(r'([!-~]|\\x[0-9A-F]{2})+', text) or '\\' in re.sub(r'\\x..', '', text):
+        fail('%s: bad text %r' % (where, text))
+    b = bytes(int(m[2:], 16) if m.startswith('\\x') else ord(m)
+              for m in re.findall(r'\\x..|.', text))
+    if len(b) > MAX_TEXT or any(c < 32 or c == 127 for c in b):
+        fail('%s: text %r is too long or holds a control byte' % (where, text))
+    return b
+
+
+def read_data(agl):
+    subst = {s: {} for s in SETS}
+    old = {}
     with open(DATA, encoding='ascii') as f:
         for num, line in enumerate(f, 1):
             line = line.rstrip('\n')
             if line.startswith('#') or not line:
                 continue
             fields = line.split('\t')
-            if len(fields) not in (3, 4) or fields[0] not in tables:
-                fail('%s:%d: bad line' % (DATA, num))
-            code = int(fields[1])
-            if code in tables[fields[0]]:
-                fail('%s:%d: code %d given twice' % (DATA, num, code))
-            tables[fields[0]][code] = tuple(fields[2:])
-    return tables
-
-
-def check(tables, agl):
-    for s, (_, _, count, first, codec) in SETS.items():
-        t = tables[s]
-        if max(t) != count - 1:
-            fail('%s: %d entries, expected %d' % (s, max(t) + 1, count))
-        for code in range(first, count):
-            if code not in t or len(t[code]) != 2:
-                fail('%s: extra code %d needs a name and a text' % (s, code))
-        for code, entry in t.items():
-            name = entry[0]
-            if code < first:
-                if len(entry) != 1:
-                    fail('%s: code %d has a text but is not an extra code' % (s, code))
-                if code < 32 or code == 127:
-                    fail('%s: control code %d has a name' % (s, code))
-                want = DEVIATIONS[s].get(code, COMMON_DEVIATIONS.get(code))
-                if want is not None:
-                    if name != want:
-                        fail('%s: code %d is %s, expected %s' % (s, code, name, want))
-                    continue
-                char = bytes([code]).decode(codec)
-                if agl.get(name) != char:
-                    fail('%s: code %d: %s is not U+%04X' % (s, code, name, ord(char)))
-            elif name not in agl:
-                fail('%s: extra name %s is not a glyph name' % (s, name))
-        # Every code of the ISO chart above the controls has a name, except those the
-        # departures leave out (Latin-1 keeps 160 empty).
-        for code in range(160 if s != 'ascii7' else 32, first):
-            if code not in t and code != 127 and not (s == 'latin1' and code == 160):
-                fail('%s: code %d has no name' % (s, code))
-    old = tables['oldstyle']
+            where = '%s:%d' % (DATA, num)
+            if fields[0] == 'oldstyle' and len(fields) == 4:
+                old[int(fields[1])] = (fields[2], fields[3])
+                continue
+            if len(fields) != 3 or fields[0] not in SETS:
+                fail('%s: bad line' % where)
+            s, name, text = fields
+            char = agl.get(name)
+            if char is None or len(char) != 1:
+                fail('%s: %s is not the name of one character' % (where, name))
+            try:
+                char.encode(SETS[s][1])
+                if name not in DEPARTURES:
+                        fail('%s: %s has %s, a substitution for it is not used' % (where, s, name))
+            except UnicodeEncodeError:
+                pass
+            if char in subst[s]:
+                fail('%s: U+%04X given twice' % (where, ord(char)))
+            subst[s][char] = text_bytes(text, where)
     if sorted(old) != list(range(20)):
         fail('oldstyle: expected codes 0-19')
     # The glyph list knows the xoldstyle spellings only; the oldstylex ones are their twins.
@@ -109,58 +98,76 @@ def check(tables, agl):
         twin = name if code < 10 else name[len('oldstyle'):] + 'oldstyle'
         if agl.get(twin) != chr(0xF730 + code % 10) or agl.get(digit) != chr(0x30 + code % 10):
             fail('oldstyle: %d %s -> %s' % (code, name, digit))
+    return subst, old
 
 
-def cstr(s):
-    return '"' + s.replace('\\', '\\\\').replace('"', '\\"') + '"'
+def cbytes(b):
+    out = ''
+    for c in b:
+        if 32 <= c < 127 and chr(c) not in '"\\?':
+            # A hex digit after an escape would extend it: start a new literal.
+            if chr(c) in '0123456789abcdefABCDEF' and re.search(r'\\x..$', out):
+                out += '" "'
+            out += chr(c)
+        else:
+            out += '\\x%02X' % c
+    return '"' + out + '"'
 
 
-def table(ctype, name, entries):
-    lines = ['static %s%s[%d] = {' % (ctype, name, len(entries))]
-    for i in range(0, len(entries), 6):
-        lines.append('  ' + ', '.join(entries[i:i + 6]) + ',')
-    lines.append('};')
-    return '\n'.join(lines)
-
-
-def generate(tables):
-    out = ['// Output character sets of the text device: code -> glyph name, and the texts',
-           '// written for glyphs a set cannot hold.',
-           '// Generated by tools/gen_charsets.py from tools/charsets.txt; do not edit by hand.',
+def generate(subst, old):
+    out = ['// Output character sets of the text device: every character each 8-bit set',
+           '// writes, with its code or its substitution text, sorted by character.',
+           '// Generated by tools/gen_charsets.py from Python\'s codecs (ascii, iso8859-1,',
+           '// iso8859-2, iso8859-9) and tools/charsets.txt; do not edit by hand.',
            '',
            '#ifndef TEXTOUTPUTCHARSETS_H',
            '#define TEXTOUTPUTCHARSETS_H',
            '',
+           '#include "support/gtypes.h"',
+           '',
+           'struct TextOutputChar {',
+           '  Unicode u;',
+           '  char text[%d]; // the code, or the substitution text' % (MAX_TEXT + 1),
+           '};',
+           '',
            '// clang-format off',
            '']
-    for s, (cname, subst, count, first, _) in SETS.items():
-        t = tables[s]
-        names = [cstr(t[c][0]) if c in t else 'nullptr' for c in range(count)]
-        out.append(table('const char *', cname, names))
+    for s, (cname, codec, codes) in SETS.items():
+        entries = {}
+        for code in codes:
+            entries[bytes([code]).decode(codec)] = bytes([code])
+        entries.update(subst[s])
+        rows = sorted(entries.items())
+        out.append('// %s: %d characters of %s, %d substitutions' %
+                   (s, len(codes), codec, len(subst[s])))
+        out.append('static const TextOutputChar %s[%d] = {' % (cname, len(rows)))
+        line = ''
+        for char, b in rows:
+            item = '{0x%04X, %s}, ' % (ord(char), cbytes(b))
+            if len(line) + len(item) > 98:
+                out.append('  ' + line.rstrip())
+                line = ''
+            line += item
+        out.append('  ' + line.rstrip())
+        out.append('};')
         out.append('')
-        if subst:
-            texts = [cstr(t[c][1]) for c in range(first, count)]
-            out.append(table('const char *', subst, texts))
-            out.append('')
-    old = tables['oldstyle']
-    out.append(table('const char *', 'generalSubstNames', [cstr(old[c][0]) for c in range(20)]))
+
+    def names(cname, values):
+        lines = ['static const char *%s[%d] = {' % (cname, len(values))]
+        for i in range(0, len(values), 6):
+            lines.append('  ' + ', '.join('"%s"' % v for v in values[i:i + 6]) + ',')
+        lines.append('};')
+        return lines
+    out += names('generalSubstNames', [old[c][0] for c in range(20)])
     out.append('')
-    out.append(table('const char *', 'generalSubst', [cstr(old[c][1]) for c in range(20)]))
-    out.append('')
-    out.append('// clang-format on')
-    out.append('')
-    out.append('#endif')
+    out += names('generalSubst', [old[c][1] for c in range(20)])
+    out += ['', '// clang-format on', '', '#endif']
     return '\n'.join(out) + '\n'
 
 
 def main():
-    tables = read_data()
-    check(tables, read_glyphlist())
-    # Latin-5 shares its substitution texts with Latin-1.
-    if [tables['latin5'][c] for c in range(256, 279)] != \
-            [tables['latin1'][c] for c in range(256, 279)]:
-        fail('latin5 extras differ from latin1 extras')
-    text = generate(tables)
+    agl = read_glyphlist()
+    text = generate(*read_data(agl))
     if '--check' in sys.argv[1:]:
         with open(OUT) as f:
             if f.read() != text:

@@ -36,6 +36,12 @@ ENCODINGS = [
 
 FONT_ENCODING = {"Symbol": "symbol", "ZapfDingbats": "zapfDingbats"}
 
+# WinAnsiEncoding as PDF 1.4 and later define it: the three codes the shared
+# file keeps as bullets (the PDF 1.3 table) carry the Euro and the two z-carons,
+# as the ghostscript table the file was taken from does and as Windows-1252
+# places them. Files of any age that use these codes mean these characters.
+WIN_ANSI_LATER = {128: "Euro", 142: "Zcaron", 158: "zcaron"}
+
 
 def rows(path):
     with open(path, encoding="latin-1") as f:
@@ -80,6 +86,11 @@ def main():
             extra = sorted(n for n, (c, _) in afms[extra_afm].items() if c < 0)
             for i, name in enumerate(extra):
                 table[256 + i] = name
+        if enc == "winAnsi":
+            for code, name in WIN_ANSI_LATER.items():
+                if table.get(code) != "bullet":
+                    sys.exit("WinAnsiEncoding.txt: code %d is not bullet" % code)
+                table[code] = name
         tables[enc] = table
 
     with open(os.path.join(out, "encodings.txt"), "w") as f:
@@ -88,7 +99,8 @@ def main():
         f.write("# positions list the glyphs a font's metrics carry without a code (byte order).\n")
         f.write("# Made by tools/gen_font_data.py from the published tables: StandardEncoding,\n")
         f.write("# MacRomanEncoding and WinAnsiEncoding (PDF Reference appendix D, as evaluated by\n")
-        f.write("# ghostscript 10.0.0; WinAnsi 128/142/158 are bullet, the PDF 1.3 table), Symbol and\n")
+        f.write("# ghostscript 10.0.0; WinAnsi 128/142/158 are Euro, Zcaron, zcaron as in PDF 1.4\n")
+        f.write("# and later, where the shared file keeps the PDF 1.3 bullets), Symbol and\n")
         f.write("# ZapfDingbats from the C fields of Adobe's AFM files (texlive-fonts-recommended\n")
         f.write("# 2022.20230122-3); positions past 255 from the unencoded glyphs of Helvetica.afm,\n")
         f.write("# Symbol.afm and ZapfDingbats.afm.\n")

@@ -89,7 +89,7 @@ def main():
         encs[key][int(pos)] = name
     for key, _, n in ENCODINGS:
         check(max(encs[key]) < n, "%s has %d positions" % (key, max(encs[key]) + 1))
-    check(encs["winAnsi"][158] == "bullet" and encs["symbol"][256] == "apple"
+    check(encs["winAnsi"][158] == "zcaron" and encs["winAnsi"][157] == "bullet" and encs["symbol"][256] == "apple"
           and 240 not in encs["symbol"], "encoding exceptions")
 
     with open(os.path.join(ROOT, "pdf", "font", "FontEncodingTables.cc"), "w") as out:

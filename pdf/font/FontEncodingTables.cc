@@ -1262,7 +1262,7 @@ const char *winAnsiEncodingNames[256] = {
     "braceright", // 125
     "asciitilde", // 126
     "bullet", // 127
-    "bullet", // 128
+    "Euro", // 128
     "bullet", // 129
     "quotesinglbase", // 130
     "florin", // 131
@@ -1276,7 +1276,7 @@ const char *winAnsiEncodingNames[256] = {
     "guilsinglleft", // 139
     "OE", // 140
     "bullet", // 141
-    "bullet", // 142
+    "Zcaron", // 142
     "bullet", // 143
     "bullet", // 144
     "quoteleft", // 145
@@ -1292,7 +1292,7 @@ const char *winAnsiEncodingNames[256] = {
     "guilsinglright", // 155
     "oe", // 156
     "bullet", // 157
-    "bullet", // 158
+    "zcaron", // 158
     "Ydieresis", // 159
     "space", // 160
     "exclamdown", // 161

@@ -387,15 +387,9 @@ void TextPage::dumpColumns(FILE *f) {
   for (TextString *s = yxStrings; s; s = s->yxNext) {
     strs.push_back(s);
   }
-  // Words: runs of characters other than spaces, with their ranges. In an
-  // 8-bit set the space glyph's own code (0xA0 in Latin-2 and Latin-5)
-  // parts words too.
-  char spaceBytes[TextString::maxGlyphBytes];
-  Unicode space2 = ' ';
-  if (charSet != textOutUTF8 && TextString::mapGlyph("space", gFalse, charSet, spaceBytes) == 1) {
-    space2 = (Guchar)spaceBytes[0];
-  }
-  auto isSpace = [space2](Unicode c) { return c == ' ' || c == space2; };
+  // Words: runs of characters other than spaces, with their ranges (every
+  // set writes a space as 0x20).
+  auto isSpace = [](Unicode c) { return c == ' '; };
   std::vector<TextColumns::Word> words;
   std::vector<std::pair<int, int>> bytes;
   std::vector<int> firstWord;

@@ -19,27 +19,46 @@
 #include "text/TextOutputCharSets.h"
 #include "text/TextOutputLigatures.h"
 
-// The output sets, read backwards: a glyph's byte is the code its name stands
-// under (the highest one when it stands under several).
-static FontEncoding ascii7Encoding(ascii7EncodingNames, 211);
-static FontEncoding isoLatin1Encoding(isoLatin1EncodingNames, 279);
-static FontEncoding isoLatin2Encoding(isoLatin2EncodingNames, 269);
-static FontEncoding isoLatin5Encoding(isoLatin5EncodingNames, 279);
+// Old-style digit names, read as the plain digits.
 static FontEncoding generalSubstEncoding(generalSubstNames, 20);
 
-static FontEncoding *outputEncoding(TextOutputCharSet charSet) {
+static const int numAscii7Chars = (int)(sizeof(ascii7Chars) / sizeof(ascii7Chars[0]));
+static const int numLatin1Chars = (int)(sizeof(isoLatin1Chars) / sizeof(isoLatin1Chars[0]));
+static const int numLatin2Chars = (int)(sizeof(isoLatin2Chars) / sizeof(isoLatin2Chars[0]));
+static const int numLatin5Chars = (int)(sizeof(isoLatin5Chars) / sizeof(isoLatin5Chars[0]));
+
+// The text of character u in an 8-bit set: its code, or the substitution for
+// a character the set lacks; null when the set has neither.
+static const char *setText(Unicode u, TextOutputCharSet charSet) {
+  const TextOutputChar *t;
+  int n;
   switch (charSet) {
   case textOutASCII7:
-    return &ascii7Encoding;
+    t = ascii7Chars;
+    n = numAscii7Chars;
+    break;
   case textOutLatin2:
-    return &isoLatin2Encoding;
+    t = isoLatin2Chars;
+    n = numLatin2Chars;
+    break;
   case textOutLatin5:
-    return &isoLatin5Encoding;
-  case textOutLatin1:
-  case textOutUTF8:
+    t = isoLatin5Chars;
+    n = numLatin5Chars;
+    break;
   default:
-    return &isoLatin1Encoding;
+    t = isoLatin1Chars;
+    n = numLatin1Chars;
+    break;
   }
+  int lo = 0, hi = n;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (t[mid].u < u)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo < n && t[lo].u == u ? t[lo].text : nullptr;
 }
 
 static inline GBool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -108,67 +127,16 @@ TextString::~TextString() {
   if (xRight != rightEdges) gfree(xRight);
 }
 
-// The bytes of name in an 8-bit set; *known tells whether the set (or a
-// substitution text) holds it. numeric: names that are codes count.
-static int mapName(const char *name, GBool hexCodes, GBool numeric, TextOutputCharSet charSet,
-                   char *out, GBool *known) {
-  FontEncoding *enc = outputEncoding(charSet);
-  int c1 = -1;
-  if (name) {
-    int i = generalSubstEncoding.getCharCode(name);
-    if (i >= 0) {
-      name = generalSubst[i];
-    }
-    c1 = enc->getCharCode(name);
-    if (c1 < 0 && numeric) {
-      c1 = numericName(name, hexCodes);
-      if (c1 >= 0) {
-        const char *latin1Name = isoLatin1EncodingNames[c1];
-        if (!latin1Name) {
-          c1 = -1;
-        } else if (charSet != textOutLatin1) {
-          c1 = enc->getCharCode(latin1Name);
-        }
-      }
-    }
-  }
-  *known = c1 >= 0;
-  const char *subst = nullptr;
-  if (charSet == textOutASCII7) {
-    if (c1 > 127) {
-      subst = ascii7Subst[c1 - 128];
-    }
-  } else if (c1 > 255) {
-    subst = charSet == textOutLatin2 ? isoLatin2Subst[c1 - 256] : isoLatin1Subst[c1 - 256];
-  }
-  if (subst) {
-    int m = (int)strlen(subst);
-    memcpy(out, subst, m);
-    return m;
-  }
-  out[0] = c1 < 32 ? ' ' : (char)c1;
-  return 1;
-}
-
-int TextString::mapGlyph(const char *name, GBool hexCodes, TextOutputCharSet charSet, char *out) {
-  GBool known;
-  return mapName(name, hexCodes, gTrue, charSet, out, &known);
-}
-
-// The bytes of character u in an 8-bit set: those of the first of its
-// glyph-list names that the set holds. 0 when none is held.
+// The bytes of character u in an 8-bit set (its code or substitution
+// text); 0 when the set has neither.
 static int charBytes(Unicode u, TextOutputCharSet charSet, char *out) {
-  int first;
-  int n = glyphListNames(u, &first);
-  for (int i = 0; i < n; ++i) {
-    GBool known;
-    int m = mapName(glyphList[glyphListByChar[first + i].entry].name, gFalse, gFalse, charSet, out,
-                    &known);
-    if (known) {
-      return m;
-    }
+  const char *t = setText(u, charSet);
+  if (!t) {
+    return 0;
   }
-  return 0;
+  int m = (int)strlen(t);
+  memcpy(out, t, m);
+  return m;
 }
 
 static const int numLigatureChars = (int)(sizeof(ligatureLetters) / sizeof(ligatureLetters[0]));
@@ -192,8 +160,6 @@ static int fontChars(const Unicode *u, int n, TextOutputCharSet charSet, Unicode
         put((Guchar)*p);
       }
     } else if (!isTextChar(c) || c == ' ') {
-      // A space is a space in every set (Latin-2 and Latin-5 give the name
-      // of a space to their no-break space too).
       put(' ');
     } else if (charSet == textOutUTF8) {
       put(c);
@@ -201,12 +167,9 @@ static int fontChars(const Unicode *u, int n, TextOutputCharSet charSet, Unicode
       char buf[TextString::maxGlyphBytes];
       int k = charBytes(c, charSet, buf);
       if (k == 0) {
-        // A no-break space that the set names otherwise is still a space.
         buf[0] = ' ';
         k = 1;
-        if (c != 0xa0) {
-          *unrepresentable = gTrue;
-        }
+        *unrepresentable = gTrue;
       }
       for (int j = 0; j < k; ++j) {
         put((Guchar)buf[j]);
@@ -223,38 +186,66 @@ static int fontChars(const Unicode *u, int n, TextOutputCharSet charSet, Unicode
 // the like: no text for them.
 static inline GBool isPrivateUse(Unicode c) { return c >= 0xe000 && c < 0xf900; }
 
+// The characters of a glyph name in charSet: those the glyph list gives it
+// (old-style digits as plain ones), else a name that is a code (G41, 65, ...)
+// read as that Latin-1 character, else a space. Names of private-use
+// characters (small capitals and the like) are not text.
+static int nameChars(const char *name, GBool hexCodes, TextOutputCharSet charSet, Unicode *out,
+                     GBool *unrepresentable) {
+  Unicode u[TextString::maxGlyphChars];
+  int n = 0;
+  if (name) {
+    int i = generalSubstEncoding.getCharCode(name);
+    if (i >= 0) {
+      name = generalSubst[i];
+    }
+    n = glyphNameToUnicode(name, u, TextString::maxGlyphChars);
+    for (int j = 0; j < n; ++j) {
+      if (isPrivateUse(u[j])) {
+        n = 0;
+      }
+    }
+    if (n == 0) {
+      int c = numericName(name, hexCodes);
+      if ((c >= 0x20 && c < 0x7f) || c >= 0xa0) {
+        u[0] = (Unicode)c;
+        n = 1;
+      }
+    }
+  }
+  if (n == 0) {
+    out[0] = ' ';
+    return 1;
+  }
+  return fontChars(u, n, charSet, out, unrepresentable);
+}
+
+int TextString::mapGlyph(const char *name, GBool hexCodes, TextOutputCharSet charSet, char *out) {
+  Unicode u[maxGlyphChars];
+  GBool unrepresentable = gFalse;
+  int n = nameChars(name, hexCodes, charSet, u, &unrepresentable);
+  if (n > maxGlyphBytes) {
+    n = maxGlyphBytes;
+  }
+  for (int i = 0; i < n; ++i) {
+    out[i] = (char)u[i];
+  }
+  return n;
+}
+
 int TextString::glyphChars(GfxFont *font, int code, GBool hexCodes, TextOutputCharSet charSet,
                            Unicode *out, GBool *unrepresentable) {
   Unicode u[maxGlyphChars];
   GfxCharSource src = charSrcNone;
   int n = font ? font->getUnicode(code, u, maxGlyphChars, &src) : 0;
   const char *name = font && !font->is16Bit() ? font->getCharName(code) : nullptr;
-  // The 8-bit sets keep writing named glyphs by name.
+  // A symbolic TrueType font's implicit names stand for its Mac Roman glyphs
+  // in the 8-bit sets, as they always have.
   if (src == charSrcToUnicode || src == charSrcCollection ||
       (src == charSrcProgram && (charSet == textOutUTF8 || !name))) {
     return fontChars(u, n, charSet, out, unrepresentable);
   }
-  if (charSet == textOutUTF8 && name) {
-    int i = generalSubstEncoding.getCharCode(name);
-    n = glyphNameToUnicode(i >= 0 ? generalSubst[i] : name, u, maxGlyphChars);
-    GBool usable = n > 0;
-    for (int j = 0; j < n; ++j) {
-      if (isPrivateUse(u[j])) {
-        usable = gFalse;
-      }
-    }
-    if (usable) {
-      return fontChars(u, n, charSet, out, unrepresentable);
-    }
-  }
-  // Names as the 8-bit sets read them; for UTF-8 those Latin-1 reads, whose
-  // bytes are their own characters.
-  char buf[maxGlyphBytes];
-  int m = mapGlyph(name, hexCodes, charSet == textOutUTF8 ? textOutLatin1 : charSet, buf);
-  for (int i = 0; i < m; ++i) {
-    out[i] = (Guchar)buf[i];
-  }
-  return m;
+  return nameChars(name, hexCodes, charSet, out, unrepresentable);
 }
 
 //------------------------------------------------------------------------

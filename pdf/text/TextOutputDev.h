@@ -68,8 +68,9 @@ public:
   void addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c,
                TextOutputCharSet charSet);
 
-  // The bytes (1 to maxGlyphBytes) that a glyph name becomes in charSet;
-  // a null name or one that cannot be mapped becomes a space.
+  // The bytes (1 to maxGlyphBytes, cut there) that a glyph name becomes in
+  // an 8-bit charSet; a null name or one that stands for no character
+  // becomes a space.
   static int mapGlyph(const char *name, GBool hexCodes, TextOutputCharSet charSet, char *out);
   static constexpr int maxGlyphBytes = 3;
 

@@ -50,9 +50,14 @@ RunResult run(const std::string &pdf, const std::vector<std::string> &opts) {
   return r;
 }
 
+// Nothing on standard error but, in an 8-bit set, the hint that it lacks
+// characters of the document.
 std::string convert(const std::string &pdf, const std::vector<std::string> &opts = {}) {
   RunResult r = run(pdf, opts);
-  EXPECT_EQ(r.err, "") << pdf;
+  if (r.err != "Some characters could not be represented in the chosen character set; -utf8 "
+               "writes them\n") {
+    EXPECT_EQ(r.err, "") << pdf;
+  }
   return r.out;
 }
 
@@ -75,8 +80,7 @@ TEST(Columns, EachProducerGivesTheSourceOrder) {
 }
 
 TEST(Columns, EveryCharacterSet) {
-  // Latin-2 and Latin-5 write the space glyph as 0xA0, which must part words
-  // as a space does; content order is the reference (it is the source order).
+  // Content order is the reference (it is the source order).
   for (const Producer &p : producers) {
     std::string pdf = dataDir + p.name + ".pdf";
     for (const char *set : {"-ascii7", "-latin2", "-latin5", "-utf8"}) {

@@ -212,13 +212,13 @@ TEST(Conversion, CharacterSets) {
        "fiTM\xE9...\xAD"
        "SOE  i\xD0"
        "7'\xDF"},
-      {{"-latin2"}, "\xC1 fiTM\xE9...\xAD\xA9 \xA0   7' "},
+      {{"-latin2"}, "\xC1 fiTM\xE9...\xAD\xA9     7'\xDF"},
       {{"-latin5"},
        "\xC1\xC6"
        "fiTM\xE9...\xAD"
-       "SOE\xA0\xD0i 7' "},
+       "SOE \xD0\xFD 7'\xDF"},
       {{"-ascii7", "-latin2"}, "AAEfiTMe...-SOE  i 7' "},
-      {{"-latin5", "-latin2"}, "\xC1 fiTM\xE9...\xAD\xA9 \xA0   7' "},
+      {{"-latin5", "-latin2"}, "\xC1 fiTM\xE9...\xAD\xA9     7'\xDF"},
   };
   for (const Case &c : cases) {
     std::string label;

@@ -135,15 +135,15 @@ TEST_F(UnicodeText, EachSetWritesTheCharactersItHas) {
        {"office",
         "L\xf3"
         "d ",
-        "\" \"", "flow", "last"},
+        "\"EUR\"", "flow", "last"},
        true},
       {"-latin2",
        {"office",
         "\xa3\xf3"
         "d\xbc",
-        "\" \"", "flow", "last"},
+        "\"EUR\"", "flow", "last"},
        true},
-      {"-ascii7", {"office", "Lod ", "\" \"", "flow", "last"}, true},
+      {"-ascii7", {"office", "Lod ", "\"EUR\"", "flow", "last"}, true},
   };
   for (auto &c : cases) {
     RunResult r;
@@ -277,6 +277,98 @@ TEST(UnicodeTextMaps, NoBreakSpaceIsASpace) {
                                                                                    "a"});
 }
 
+// Each 8-bit set writes every character its ISO chart holds, whether it
+// comes from a ToUnicode map or a glyph name: Latin-2 and Latin-5 have the
+// sharp s, Latin-2 the d with stroke and the double acute, Latin-5 the
+// dotless i (I\xFE\xFDk is Işık; the others write it as i or a space),
+// Latin-1 the grave accent at 0x60; the Euro sign, which none of them
+// holds, is "EUR".
+TEST(UnicodeTextMaps, EachSetWritesItsWholeChart) {
+  TempDir dir;
+  PdfWriter w;
+  int cmap = w.addStream("", std::string(cmapHead) +
+                                 "7 beginbfchar <01> <00DF> <02> <0111> <03> <02DD> <04> <0131>\n"
+                                 "<05> <0060> <06> <20AC> <07> <015F> endbfchar\n"
+                                 "2 beginbfrange <41> <5A> <0041> <61> <7A> <0061> endbfrange\n" +
+                                 cmapTail);
+  int mapped = addFont(w, "/ToUnicode " + ref(cmap));
+  int named = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << "
+                    "/Differences [1 /germandbls /dcroat /hungarumlaut /dotlessi /grave /Euro "
+                    "/scedilla] >> >>");
+  int parent = w.reserve();
+  int content = w.addStream("", "BT /F1 10 Tf 72 700 Td <41010203040506204907046B> Tj "
+                                "/F2 10 Tf 0 -14 Td <41010203040506204907046B> Tj ET");
+  int page = w.add("<< /Type /Page /Parent " + ref(parent) + " /MediaBox [0 0 612 792] /Contents " +
+                   ref(content) + " /Resources << /Font << /F1 " + ref(mapped) + " /F2 " +
+                   ref(named) + " >> >> >>");
+  w.set(parent, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+  w.setRoot(w.add("<< /Type /Catalog /Pages " + ref(parent) + " >>"));
+  std::string pdf = dir.write("chart.pdf", w.build());
+  const struct {
+    const char *option;
+    std::string line;
+  } cases[] = {
+      {"", "A\xDF  i`EUR I ik"},
+      {"-latin2", "A\xDF\xF0\xBD `EUR I\xBA k"},
+      {"-latin5", "A\xDF  \xFD`EUR I\xFE\xFDk"},
+      {"-ascii7", "A   i`EUR I ik"},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> args{pdf, "-"};
+    if (*c.option) args.insert(args.begin(), c.option);
+    RunResult r = run(dir, args);
+    EXPECT_EQ(textLines(r.out), (std::vector<std::string>{c.line, c.line})) << c.option;
+  }
+}
+
+// Fonts without ToUnicode whose glyph names stand for characters the set
+// lacks (a TeX paper's math symbols): spaces, and the hint once per
+// document, however many pages and fonts have them.
+TEST(UnicodeTextNames, CharactersANameGivesAndTheSetLacksAreReported) {
+  TempDir dir;
+  PdfWriter w;
+  int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /CMSY10 /Encoding << "
+                   "/Differences [50 /element /greaterequal /intersection] >> >>");
+  std::string pdf = dir.write("math.pdf", pages(w, font,
+                                                {"BT /F1 10 Tf 72 700 Td (x2y3z4) Tj ET",
+                                                 "BT /F1 10 Tf 72 700 Td (a4b) Tj ET"}));
+  RunResult r = run(dir, {pdf, "-"});
+  EXPECT_EQ(textLines(r.out), (std::vector<std::string>{"x y z ", "a b"}));
+  size_t at = r.err.find(hint);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(hint, at + 1), std::string::npos);
+  RunResult utf8 = run(dir, {"-utf8", pdf, "-"});
+  EXPECT_EQ(textLines(utf8.out), (std::vector<std::string>{"x\xe2\x88\x88y\xe2\x89\xa5z"
+                                                           "\xe2\x88\xa9",
+                                                           "a\xe2\x88\xa9"
+                                                           "b"}));
+  EXPECT_EQ(utf8.err, "");
+  // Names of no character (a font's own) are not a loss the hint is for.
+  PdfWriter w2;
+  int own = w2.add("<< /Type /Font /Subtype /Type1 /BaseFont /X /Encoding << "
+                   "/Differences [50 /glyph12 /a.b.c] >> >>");
+  std::string pdf2 = dir.write("own.pdf", pages(w2, own, {"BT /F1 10 Tf 72 700 Td (x2y) Tj ET"}));
+  EXPECT_EQ(run(dir, {pdf2, "-"}).err, "");
+}
+
+// WinAnsiEncoding as PDF 1.4 defines it: 0x80 is the Euro sign, 0x8E and
+// 0x9E the z-carons; the other unused codes stay bullets.
+TEST(UnicodeTextNames, WinAnsiEuroAndZcarons) {
+  TempDir dir;
+  PdfWriter w;
+  int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                   "/WinAnsiEncoding >>");
+  std::string pdf =
+      dir.write("euro.pdf", pages(w, font, {"BT /F1 10 Tf 72 700 Td <80 20 8E 9E 20 81> Tj ET"}));
+  EXPECT_EQ(textLines(run(dir, {"-utf8", pdf, "-"}).out),
+            std::vector<std::string>{"\xe2\x82\xac \xc5\xbd\xc5\xbe \xe2\x80\xa2"});
+  RunResult latin1 = run(dir, {pdf, "-"});
+  EXPECT_EQ(textLines(latin1.out), std::vector<std::string>{"EUR Zz *"});
+  EXPECT_EQ(latin1.err, "");
+  EXPECT_EQ(textLines(run(dir, {"-latin2", pdf, "-"}).out),
+            std::vector<std::string>{"EUR \xAE\xBE *"});
+}
+
 TEST(UnicodeTextMaps, CharactersOfOneGlyphAreBounded) {
   TempDir dir;
   std::string tm;
@@ -347,16 +439,17 @@ TEST(UnicodeTextNames, GlyphNamesInUtf8) {
                                                   " 0 -14 Td <08 09 0A> Tj ET"}));
   RunResult r = run(dir, {"-utf8", pdf, "-"});
   EXPECT_EQ(r.err, "");
-  // 0x92 is quoteright and 0x8E a bullet in WinAnsiEncoding; G41 is decimal
+  // 0x92 is quoteright and 0x8E Zcaron in WinAnsiEncoding; G41 is decimal
   // 41 as the 8-bit sets read it; Asmall is private use in the glyph list
   // and, as in Latin-1, has no text.
   EXPECT_EQ(textLines(r.out), (std::vector<std::string>{"fioffl \xc5\x81\xe2\x82\xac ff a1 "
-                                                        "\xe2\x80\x99\xe2\x80\xa2\xc3\xa9",
+                                                        "\xe2\x80\x99\xc5\xbd\xc3\xa9",
                                                         ") \xd0\x90"}));
-  // Latin-1 as before, by name: substitution texts, or spaces for names it
-  // does not know.
+  // Latin-1 reads the names through the glyph list too: what it holds, the
+  // substitution texts, and a space (with the hint) for the Cyrillic A.
   RunResult latin1 = run(dir, {pdf, "-"});
-  EXPECT_EQ(textLines(latin1.out), (std::vector<std::string>{"fioffl L     1 '*\xe9", ")  "}));
+  EXPECT_EQ(textLines(latin1.out), (std::vector<std::string>{"fioffl LEUR ff a1 'Z\xe9", ")  "}));
+  EXPECT_NE(latin1.err.find(hint), std::string::npos);
 }
 
 std::string fixture(const std::string &name) {
@@ -387,16 +480,16 @@ TEST(UnicodeTextFixtures, ReportlabDejaVu) {
        {"Caf\xe9 d\xe9j\xe0 vu, na\xefve fa\xe7"
         "ade",
         "L\xf3"
-        "d   \xf3l  \"quoted\" 20  ",
+        "d   \xf3l  \"quoted\" 20 EUR",
         "official affine flow"}},
       {"-latin2",
        {"Caf\xe9 d\xe9j  vu, na ve fa\xe7"
         "ade",
         "\xa3\xf3"
-        "d\xbc \xaf\xf3\xb3\xe6 \"quoted\" 20  ",
+        "d\xbc \xaf\xf3\xb3\xe6 \"quoted\" 20 EUR",
         "official affine flow"}},
       {"-ascii7",
-       {"Cafe deja vu, naive facade", "Lod   ol  \"quoted\" 20  ", "official affine flow"}},
+       {"Cafe deja vu, naive facade", "Lod   ol  \"quoted\" 20 EUR", "official affine flow"}},
   };
   for (auto &c : cases) {
     std::vector<std::string> args;
@@ -429,7 +522,7 @@ TEST(UnicodeTextFixtures, CairoPangoSimpleSubset) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Caf\xe9 d\xe9j\xe0 vu, na\xefve fa\xe7"
                       "ade");
-  EXPECT_NE(lines[1].find("\"quoted\" 20  "), std::string::npos);
+  EXPECT_NE(lines[1].find("\"quoted\" 20 EUR"), std::string::npos);
 }
 
 // A TrueType program with nothing but a cmap table holding one (3,0)

@@ -16,14 +16,19 @@ namespace {
 
 const std::string dataDir = std::string(QUARLOW_SOURCE_DIR) + "/tests/data/words/";
 
-std::string convertWords(const std::string &pdf, const std::vector<std::string> &opts = {}) {
+const std::string hintLine =
+    "Some characters could not be represented in the chosen character set; -utf8 writes them\n";
+
+// hinted: the set lacks characters of the document, which is said once.
+std::string convertWords(const std::string &pdf, const std::vector<std::string> &opts = {},
+                         bool hinted = false) {
   std::vector<std::string> args = opts;
   args.push_back(dataDir + pdf);
   args.push_back("-");
   RunResult r = runQuarlow(args);
   EXPECT_EQ(r.status, 0) << pdf << ": " << r.err;
   EXPECT_FALSE(r.signaled) << pdf;
-  EXPECT_EQ(r.err, "") << pdf;
+  EXPECT_EQ(r.err, hinted ? hintLine : "") << pdf;
   return r.out;
 }
 
@@ -126,9 +131,8 @@ TEST(Words, RotatedTextMatricesKeepTheirWords) {
 
 TEST(Words, AccentedLettersThroughEachEncodingAndCharacterSet) {
   // Lines: WinAnsi (two), WinAnsi punctuation, MacRoman (two), Differences
-  // with Latin-1 letters, Differences with Central European letters (Latin-2
-  // spells two of their names differently, as zdot and odblacute, so these
-  // two are spaces there too).
+  // with Latin-1 letters, Differences with Central European letters. Every
+  // set lacks some of them, and says so once.
   const std::string l1 = "Caf\xE9 na\xEFve \xC6r\xF8sk\xF8"
                          "bing \xC5ngstr\xF6m";
   const std::string l2 = "M\xFCller Stra\xDF"
@@ -154,57 +158,40 @@ TEST(Words, AccentedLettersThroughEachEncodingAndCharacterSet) {
         "\"quoted\" it's 1-2 wait-no...    ", "Cafe naive AEroskobing Angstrom",
         "Muller Stra e facade senor deja oeuvre", "Kase Cafe Ol garcon ar manana Gru  Uber",
         "Lod  Dvo ak Skoda  olw v z Gy r"}},
-      // Latin-2 writes the space glyph as 0xA0 and has no i-dieresis, AE,
-      // o-slash, A-ring, n-tilde, a-grave, oe, germandbls or the two signs.
+      // Latin-2 has no i-dieresis, AE, o-slash, A-ring, n-tilde, a-grave,
+      // oe or the two signs, but every Central European letter.
       {"-latin2",
-       {"Caf\xE9\xA0na ve\xA0 r sk bing\xA0 ngstr\xF6m",
-        "M\xFCller\xA0Stra e\xA0"
-        "fa\xE7"
-        "ade\xA0se or\xA0"
-        "d\xE9j \xA0 uvre",
-        "\"quoted\"\xA0it's\xA0"
-        "1\xAD"
-        "2\xA0wait-no...\xA0 \xA0 ",
-        "Caf\xE9\xA0na ve\xA0 r sk bing\xA0 ngstr\xF6m",
-        "M\xFCller\xA0Stra e\xA0"
-        "fa\xE7"
-        "ade\xA0se or\xA0"
-        "d\xE9j \xA0 uvre",
-        "K\xE4se\xA0"
-        "Caf\xE9\xA0 l\xA0gar\xE7on\xA0 r\xA0ma ana\xA0Gr\xFC \xA0\xDC"
+       {"Caf\xE9 na ve  r sk bing  ngstr\xF6m",
+        "M\xFCller Stra\xDF"
+        "e fa\xE7"
+        "ade se or d\xE9j   uvre",
+        "\"quoted\" it's 1\xAD"
+        "2 wait-no...    ",
+        "Caf\xE9 na ve  r sk bing  ngstr\xF6m",
+        "M\xFCller Stra\xDF"
+        "e fa\xE7"
+        "ade se or d\xE9j   uvre",
+        "K\xE4se Caf\xE9  l gar\xE7on  r ma ana Gr\xFC\xDF \xDC"
         "ber",
         "\xA3\xF3"
-        "d\xBC\xA0"
-        "Dvo\xF8\xE1k\xA0\xA9koda\xA0 \xF3\xB3w\xA0v\xF9z\xA0Gy r"}},
-      // Latin-5 is Latin-1 with 0xA0 for the space glyph and no germandbls.
+        "d\xBC Dvo\xF8\xE1k \xA9koda \xBF\xF3\xB3w v\xF9z Gy\xF5r"}},
+      // Latin-5 is Latin-1 with the Turkish letters in place of Eth, Thorn
+      // and the y-acutes.
       {"-latin5",
-       {"Caf\xE9\xA0na\xEFve\xA0\xC6r\xF8sk\xF8"
-        "bing\xA0\xC5ngstr\xF6m",
-        "M\xFCller\xA0Stra e\xA0"
-        "fa\xE7"
-        "ade\xA0se\xF1or\xA0"
-        "d\xE9j\xE0\xA0oeuvre",
-        "\"quoted\"\xA0it's\xA0"
-        "1\xAD"
-        "2\xA0wait-no...\xA0\xA9\xA0\xBD",
-        "Caf\xE9\xA0na\xEFve\xA0\xC6r\xF8sk\xF8"
-        "bing\xA0\xC5ngstr\xF6m",
-        "M\xFCller\xA0Stra e\xA0"
-        "fa\xE7"
-        "ade\xA0se\xF1or\xA0"
-        "d\xE9j\xE0\xA0oeuvre",
-        "K\xE4se\xA0"
-        "Caf\xE9\xA0\xD8l\xA0gar\xE7on\xA0\xE5r\xA0ma\xF1"
-        "ana\xA0Gr\xFC \xA0\xDC"
+       {l1, l2,
+        "\"quoted\" it's 1\xAD"
+        "2 wait-no... \xA9 \xBD",
+        l1, l2,
+        "K\xE4se Caf\xE9 \xD8l gar\xE7on \xE5r ma\xF1"
+        "ana Gr\xFC\xDF \xDC"
         "ber",
         "L\xF3"
-        "d \xA0"
-        "Dvo \xE1k\xA0Skoda\xA0 \xF3lw\xA0v z\xA0Gy r"}},
+        "d  Dvo \xE1k Skoda  \xF3lw v z Gy r"}},
   };
   for (auto &c : cases) {
     std::vector<std::string> opts;
     if (*c.opt) opts.push_back(c.opt);
-    std::string out = convertWords("latin.pdf", opts);
+    std::string out = convertWords("latin.pdf", opts, true);
     EXPECT_EQ(textLines(out), c.lines) << c.opt << "\n" << out;
   }
 }
@@ -323,7 +310,7 @@ TEST(Words, GhostscriptTwoColumnsWithAccents) {
   EXPECT_EQ(sorted, srcSorted);
 
   // The compact programs' Differences names reach the other sets too.
-  std::string ascii = convertWords("groff-columns.pdf", {"-ascii7", "-raw"});
+  std::string ascii = convertWords("groff-columns.pdf", {"-ascii7", "-raw"}, true);
   for (const char *w : {"AEroskobing", "smorrebrod", "Anne Muller", "Senor Garcia", "Malaga",
                         "deja vu", "facade", "naive", "cafe"})
     EXPECT_NE(ascii.find(w), std::string::npos) << w << "\n" << ascii;

@@ -50,8 +50,9 @@ TEST(FontEncoding, StandardTablesHaveTheirSizesAndExceptions) {
       {&macRomanEncoding, 210, "quotedblleft"}, {&macRomanEncoding, 202, "space"},
       {&macRomanEncoding, 219, "currency"},     {&macRomanEncoding, 173, nullptr},
       {&macRomanEncoding, 240, nullptr},        {&winAnsiEncoding, 39, "quotesingle"},
-      {&winAnsiEncoding, 96, "grave"},          {&winAnsiEncoding, 128, "bullet"},
-      {&winAnsiEncoding, 142, "bullet"},        {&winAnsiEncoding, 130, "quotesinglbase"},
+      {&winAnsiEncoding, 96, "grave"},          {&winAnsiEncoding, 128, "Euro"},
+      {&winAnsiEncoding, 142, "Zcaron"},        {&winAnsiEncoding, 158, "zcaron"},
+      {&winAnsiEncoding, 157, "bullet"},        {&winAnsiEncoding, 130, "quotesinglbase"},
       {&winAnsiEncoding, 255, "ydieresis"},     {&winAnsiEncoding, 31, nullptr},
   };
   for (auto &c : cases) {
@@ -69,7 +70,7 @@ TEST(FontEncoding, StandardTablesHaveTheirSizesAndExceptions) {
 TEST(FontEncoding, HighestCodeOfANameWins) {
   EXPECT_EQ(winAnsiEncoding.getCharCode("space"), 160);
   EXPECT_EQ(winAnsiEncoding.getCharCode("hyphen"), 173);
-  EXPECT_EQ(winAnsiEncoding.getCharCode("bullet"), 158);
+  EXPECT_EQ(winAnsiEncoding.getCharCode("bullet"), 157);
   EXPECT_EQ(macRomanEncoding.getCharCode("space"), 202);
   EXPECT_EQ(winAnsiEncoding.getCharCode("A"), 65);
   EXPECT_EQ(standardEncoding.getCharCode("zcaron"), 334);

@@ -300,7 +300,8 @@ TEST(GfxFont, EncodingChoice) {
   FontFromText w("<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   EXPECT_EQ(w->getCharCode("space"), 160);
   EXPECT_EQ(w->getCharCode("hyphen"), 173);
-  EXPECT_EQ(w->getCharCode("bullet"), 158);
+  EXPECT_EQ(w->getCharCode("bullet"), 157);
+  EXPECT_EQ(w->getCharCode("Euro"), 128);
   EXPECT_EQ(w->getCharCode("nosuch"), -1);
   // Widths follow the names: code 39 is quotesingle in Helvetica.
   EXPECT_DOUBLE_EQ(w->getWidth((Guchar)39),

@@ -2,6 +2,8 @@
 // four output character sets, numeric glyph names and substitution texts.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
@@ -67,7 +69,9 @@ TEST(TextCharSet, NamesInEachSet) {
       {"bullet", A, "*"},
       {"dotlessi", A, "i"},
       {"germandbls", A, " "},
-      {"grave", A, " "},
+      {"grave", A, "`"},
+      {"Euro", A, "EUR"},
+      {"softhyphen", A, "-"},
       {"Eth", A, " "},
       {"Thorn", A, " "},
       // Latin-1: en dash at 0xAD, extras as texts.
@@ -81,24 +85,35 @@ TEST(TextCharSet, NamesInEachSet) {
       {"trademark", L1, "TM"},
       {"germandbls", L1, "\xDF"},
       {"registered", L1, "\xAE"},
-      // Latin-2: space stands at 32 and 160, the higher code wins.
+      {"grave", L1, "`"},
+      {"Euro", L1, "EUR"},
+      {"softhyphen", L1, "\xAD"},
+      {"nbspace", L1, " "},
+      {"uni00E9", L1, "\xE9"},
+      {"eacute.sc", L1, "\xE9"},
+      // Latin-2: every character of the chart under any of its names, the
+      // space as 0x20.
       {"Scaron", L2, "\xA9"},
       {"OE", L2, " "},
       {"oe", L2, " "},
-      {"space", L2, "\xA0"},
+      {"space", L2, " "},
       {"endash", L2, "\xAD"},
-      {"sharps", L2, "\xDF"},
-      {"germandbls", L2, " "},
+      {"germandbls", L2, "\xDF"},
       {"Zdot", L2, "\xAF"},
+      {"Zdotaccent", L2, "\xAF"},
+      {"dcroat", L2, "\xF0"},
+      {"hungarumlaut", L2, "\xBD"},
+      {"Euro", L2, "EUR"},
       {"dotaccent", L2, "\xFF"},
       {"fi", L2, "fi"},
-      // Latin-5: dotlessi stands at 253 and among the extras; the extra wins.
+      // Latin-5: the dotless i is its own letter.
       {"Gbreve", L5, "\xD0"},
-      {"dotlessi", L5, "i"},
+      {"dotlessi", L5, "\xFD"},
       {"Eth", L5, " "},
-      {"space", L5, "\xA0"},
+      {"space", L5, " "},
       {"scedilla", L5, "\xFE"},
-      {"germandbls", L5, " "},
+      {"germandbls", L5, "\xDF"},
+      {"Euro", L5, "EUR"},
       {"endash", L5, "\xAD"},
       {"Lslash", L5, "L"},
       // Old-style digits fold into plain digits everywhere.
@@ -115,39 +130,76 @@ TEST(TextCharSet, NamesInEachSet) {
   }
 }
 
-// Every name of the character-set data file maps as the file says: to the
-// highest code it stands under, written as a byte or as the extra's text. So
-// the compiled tables agree with tools/charsets.txt.
-TEST(TextCharSet, CompiledTablesMatchTheDataFile) {
+// The characters of a chart through the C library's converter, an
+// independent copy of the ISO tables: code -> character, for the codes of
+// the chart that have one.
+std::map<int, Unicode> chart(const char *charset) {
+  std::map<int, Unicode> out;
+  iconv_t cd = iconv_open("UTF-32LE", charset);
+  EXPECT_NE(cd, (iconv_t)-1) << charset;
+  if (cd == (iconv_t)-1) return out;
+  for (int code = 0x20; code < 0x100; ++code) {
+    if (code >= 0x7f && code < 0xa0) continue;
+    char in = (char)code;
+    unsigned char u[4];
+    char *ip = &in, *op = (char *)u;
+    size_t il = 1, ol = 4;
+    if (iconv(cd, &ip, &il, &op, &ol) != (size_t)-1 && ol == 0)
+      out[code] = u[0] | (u[1] << 8) | (u[2] << 16) | ((Unicode)u[3] << 24);
+  }
+  iconv_close(cd);
+  return out;
+}
+
+// Every character of each chart is written as its code (the no-break space
+// as a space), and every substitution of tools/charsets.txt as its text.
+TEST(TextCharSet, EveryCharacterOfTheChartAndEverySubstitution) {
+  const struct {
+    const char *name, *iconvName;
+    TextOutputCharSet cs;
+    size_t size;
+  } sets[] = {{"ascii7", "ASCII", A, 95},
+              {"latin1", "ISO-8859-1", L1, 191},
+              {"latin2", "ISO-8859-2", L2, 191},
+              {"latin5", "ISO-8859-9", L5, 191}};
+  for (const auto &set : sets) {
+    std::map<int, Unicode> codes = chart(set.iconvName);
+    EXPECT_EQ(codes.size(), set.size) << set.name;
+    for (const auto &c : codes) {
+      char name[16];
+      snprintf(name, sizeof(name), "uni%04X", c.second);
+      std::string want = c.second == 0xa0 ? " " : std::string(1, (char)c.first);
+      EXPECT_EQ(mapName(name, set.cs), want) << set.name << " " << name;
+    }
+  }
   std::ifstream in(std::string(QUARLOW_SOURCE_DIR) + "/tools/charsets.txt");
   ASSERT_TRUE(in.good());
-  const std::map<std::string, TextOutputCharSet> sets = {
-      {"ascii7", A}, {"latin1", L1}, {"latin2", L2}, {"latin5", L5}};
-  // set -> name -> expected bytes (later, higher codes replace earlier ones)
-  std::map<std::string, std::map<std::string, std::string>> expect;
-  int lines = 0;
+  int substitutions = 0;
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string> f;
     std::stringstream ls(line);
     for (std::string field; std::getline(ls, field, '\t');)
       f.push_back(field);
-    ASSERT_GE(f.size(), 3u) << line;
-    ++lines;
-    if (f[0] == "oldstyle") {
-      for (const auto &set : sets)
-        expect[set.first][f[2]] = mapName(f[3].c_str(), set.second);
-    } else {
-      expect[f[0]][f[2]] = f.size() == 4 ? f[3] : std::string(1, (char)std::stoi(f[1]));
+    if (f[0] == "oldstyle") continue;
+    ASSERT_EQ(f.size(), 3u) << line;
+    std::string text;
+    for (size_t i = 0; i < f[2].size(); ++i) {
+      if (f[2].compare(i, 2, "\\x") == 0) {
+        text += (char)std::stoi(f[2].substr(i + 2, 2), nullptr, 16);
+        i += 3;
+      } else {
+        text += f[2][i];
+      }
     }
-  }
-  EXPECT_GT(lines, 800);
-  for (const auto &set : expect) {
-    for (const auto &name : set.second) {
-      EXPECT_EQ(mapName(name.first.c_str(), sets.at(set.first)), name.second)
-          << set.first << " " << name.first;
+    for (const auto &set : sets) {
+      if (f[0] == set.name) {
+        EXPECT_EQ(mapName(f[1].c_str(), set.cs), text) << line;
+      }
     }
+    ++substitutions;
   }
+  EXPECT_GT(substitutions, 100);
 }
 
 TEST(TextCharSet, NumericNames) {
@@ -158,7 +210,7 @@ TEST(TextCharSet, NumericNames) {
     const char *bytes;
   } cases[] = {
       {"65", gFalse, L1, "A"},
-      {"12", gFalse, L1, " "},  // Latin-1 has no name at 12
+      {"12", gFalse, L1, " "},  // a control code
       {"G41", gFalse, L1, ")"}, // decimal 41
       {"G41", gTrue, L1, "A"},  // hexadecimal 0x41
       {"C3a", gTrue, L1, ":"},  // lower-case hex digits count
@@ -178,7 +230,7 @@ TEST(TextCharSet, NumericNames) {
       {"x65yz", gFalse, L1, "A"},  // leading digits only
       {"x65yzw", gFalse, L1, " "}, // six characters
       {"653", gFalse, L1, " "},    // three digits: 653 is above 255
-      {"160", gFalse, L1, " "},    // Latin-1 has no name at 160
+      {"160", gFalse, L1, " "},    // the no-break space
       {"173", gFalse, L1, "\xAD"},
       {"222", gFalse, L5, " "}, // Latin-1 Thorn has no Latin-5 code
       {"231", gFalse, L5, "\xE7"},

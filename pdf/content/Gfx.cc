@@ -158,6 +158,7 @@ Gfx::Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double
   markedDepth = 0;
   markedBase = 0;
   actualTextDepth = 0;
+  cycleReported = gFalse;
   formDraws = 0;
   opsRun = 0;
   operandsRead = 0;
@@ -192,6 +193,8 @@ Gfx::~Gfx() {
     res = next;
   }
   delete state;
+  for (auto &entry : pageObjects)
+    entry.second.free();
 }
 
 void Gfx::initResources(GfxResources *level, Dict *resDict) {
@@ -389,15 +392,45 @@ GfxFont *Gfx::lookupFont(const char *name) {
   return nullptr;
 }
 
-GBool Gfx::lookupXObject(const char *name, Object *obj) {
+GBool Gfx::lookupXObject(const char *name, Object *obj, Ref *ref) {
   for (GfxResources *r = res; r; r = r->next) {
     if (r->xObjDict.isDict()) {
-      if (!r->xObjDict.dictLookup(name, obj)->isNull()) return gTrue;
+      Object nf;
+      r->xObjDict.dictLookupNF(name, &nf);
+      if (nf.isRef()) {
+        *ref = nf.getRef();
+      } else {
+        ref->num = ref->gen = -1;
+      }
+      fetchCached(&nf, obj);
+      nf.free();
+      if (!obj->isNull()) return gTrue;
       obj->free();
     }
   }
   error(getPos(), "XObject '%s' is unknown", name);
   return gFalse;
+}
+
+Object *Gfx::fetchCached(Object *nf, Object *obj) {
+  if (!nf->isRef()) return nf->copy(obj);
+  Ref r = nf->getRef();
+  long long key = ((long long)r.num << 32) | (unsigned int)r.gen;
+  auto it = pageObjects.find(key);
+  if (it != pageObjects.end()) return it->second.copy(obj);
+  int errCountBefore = errCount;
+  nf->fetch(obj);
+  if (errCount == errCountBefore && (int)pageObjects.size() < maxPageCachedObjects)
+    obj->copy(&pageObjects[key]);
+  return obj;
+}
+
+Object *Gfx::lookupCached(Dict *dict, const char *key, Object *obj) {
+  Object nf;
+  dict->lookupNF(key, &nf);
+  fetchCached(&nf, obj);
+  nf.free();
+  return obj;
 }
 
 void Gfx::lookupColorSpace(const char *name, Object *obj) {

@@ -5,6 +5,7 @@
 #ifndef GFX_H
 #define GFX_H
 
+#include <unordered_map>
 #include "support/gtypes.h"
 #include "syntax/Object.h"
 
@@ -74,8 +75,14 @@ public:
   // Nested q levels kept on the state stack; deeper saves are counted but not
   // copied, so that a stream of q operators cannot exhaust memory.
   static const int maxSaveDepth = 4096;
-  // Forms running inside one another; a form that draws itself stops here.
+  // Forms running inside one another. A form that draws itself, directly or
+  // through others, is found on the stack of running forms and not drawn again.
   static const int maxFormDepth = 32;
+  // Objects that XObject draws fetch (the XObject and the entries of a form's
+  // dictionary) kept for the page by reference, so that a form drawn many
+  // times is parsed once. Only fetches that printed nothing are kept: a draw
+  // prints what a fresh fetch would.
+  static const int maxPageCachedObjects = 256;
   // Work one page may take: form draws, operators run, operands read and
   // glyphs shown, and decoded bytes read from its content streams and forms. Forms drawing
   // forms fan out exponentially within the nesting limit, and one content
@@ -112,7 +119,11 @@ private:
   GBool checkArg(Object *arg, TchkType type);
   int getPos();
   GfxFont *lookupFont(const char *name);
-  GBool lookupXObject(const char *name, Object *obj);
+  // The named XObject; *ref is its reference, or num -1 when given directly.
+  GBool lookupXObject(const char *name, Object *obj, Ref *ref);
+  // obj resolved through the page's object cache.
+  Object *fetchCached(Object *nf, Object *obj);
+  Object *lookupCached(Dict *dict, const char *key, Object *obj);
   void lookupColorSpace(const char *name, Object *obj);
   // Fills a resource level from a resource dictionary.
   void initResources(GfxResources *level, Dict *resDict);
@@ -201,8 +212,8 @@ private:
   // XObject, image and form operators (GfxXObject.cc)
   void opXObject(Object args[], int numArgs);
   void doImage(Stream *str, GBool inlineImg);
-  void doForm(Object *str);
-  void doForm1(Object *str, Dict *resDict, Object *matrix, Object *bbox);
+  void doForm(Object *str, Ref ref);
+  void doForm1(Object *str, Ref ref, Dict *resDict, Object *matrix, Object *bbox);
   void opBeginImage(Object args[], int numArgs);
   Stream *buildImageStream(EmbedStream **embed);
   void opImageData(Object args[], int numArgs);
@@ -240,6 +251,9 @@ private:
   int markedDepth;
   int markedBase;
   int actualTextDepth;
+  Ref formStack[maxFormDepth]; // their references, outermost first (num -1: direct)
+  GBool cycleReported;
+  std::unordered_map<long long, Object> pageObjects; // see maxPageCachedObjects
   // Work done on the page so far (see maxPage...).
   int formDraws;
   int opsRun;

@@ -47,8 +47,9 @@ static Object *lookupImageKey(Dict *dict, const char *key, const char *abbrev, O
 
 void Gfx::opXObject(Object args[], int /*numArgs*/) {
   Object obj1, obj2;
+  Ref ref;
 
-  if (!lookupXObject(args[0].getName(), &obj1)) {
+  if (!lookupXObject(args[0].getName(), &obj1, &ref)) {
     return;
   }
   if (!obj1.isStream()) {
@@ -56,11 +57,11 @@ void Gfx::opXObject(Object args[], int /*numArgs*/) {
     obj1.free();
     return;
   }
-  obj1.streamGetDict()->lookup("Subtype", &obj2);
+  lookupCached(obj1.streamGetDict(), "Subtype", &obj2);
   if (obj2.isName("Image")) {
     doImage(obj1.getStream(), gFalse);
   } else if (obj2.isName("Form")) {
-    doForm(&obj1);
+    doForm(&obj1, ref);
   } else if (obj2.isName()) {
     error(getPos(), "Unknown XObject subtype '%s'", obj2.getName());
   } else {
@@ -156,16 +157,16 @@ void Gfx::doImage(Stream *str, GBool inlineImg) {
   }
 }
 
-void Gfx::doForm(Object *str) {
+void Gfx::doForm(Object *str, Ref ref) {
   Dict *dict = str->streamGetDict();
   Object matrix, bbox, obj1;
 
   // Both entries are optional: FormType defaults to 1, Matrix to the identity.
-  if (!dict->lookup("FormType", &obj1)->isNull() && !(obj1.isInt() && obj1.getInt() == 1)) {
+  if (!lookupCached(dict, "FormType", &obj1)->isNull() && !(obj1.isInt() && obj1.getInt() == 1)) {
     error(getPos(), "Unknown form type");
   }
   obj1.free();
-  if (dict->lookup("Matrix", &matrix)->isNull()) {
+  if (lookupCached(dict, "Matrix", &matrix)->isNull()) {
     const double identity[6] = {1, 0, 0, 1, 0, 0};
     matrix.initArray();
     for (int i = 0; i < 6; ++i) {
@@ -177,13 +178,13 @@ void Gfx::doForm(Object *str) {
     error(getPos(), "Bad form matrix");
     return;
   }
-  if (!dict->lookup("BBox", &bbox)->isArray()) {
+  if (!lookupCached(dict, "BBox", &bbox)->isArray()) {
     bbox.free();
     matrix.free();
     error(getPos(), "Bad form bounding box");
     return;
   }
-  doForm1(str, dict, &matrix, &bbox);
+  doForm1(str, ref, dict, &matrix, &bbox);
   bbox.free();
   matrix.free();
 }
@@ -203,30 +204,42 @@ void Gfx::doWidgetForm(Object *str, double x, double y) {
     obj1.initReal(m[i]);
     matrix.arrayAdd(&obj1);
   }
-  doForm1(str, dict, &matrix, &bbox);
+  Ref none = {-1, -1};
+  doForm1(str, none, dict, &matrix, &bbox);
   bbox.free();
   matrix.free();
 }
 
-void Gfx::doForm1(Object *str, Dict *resDict, Object *matrix, Object *bbox) {
-  // A form that draws itself, directly or through others, stops here
-  // (widget appearances count too) instead of recursing until the stack runs
-  // out.
+void Gfx::doForm1(Object *str, Ref ref, Dict *resDict, Object *matrix, Object *bbox) {
+  // Refused draws count as draws: forms that fan out at the nesting limit
+  // would otherwise be refused without bound.
   if (workSpent) return;
-  if (formDepth >= maxFormDepth) {
-    error(getPos(), "Forms nested more than %d deep; form not drawn", maxFormDepth);
-    return;
-  }
   if (++formDraws > maxPageFormDraws) {
     spendWork("form draws", maxPageFormDraws);
     return;
   }
-  ++formDepth;
+  // A form already running draws itself through others (widget appearances
+  // have no reference and count by depth only).
+  for (int i = 0; ref.num >= 0 && i < formDepth; ++i) {
+    if (formStack[i].num == ref.num && formStack[i].gen == ref.gen) {
+      if (!cycleReported) {
+        error(getPos(), "Form %d %d R draws itself; such draws are skipped on this page", ref.num,
+              ref.gen);
+        cycleReported = gTrue;
+      }
+      return;
+    }
+  }
+  if (formDepth >= maxFormDepth) {
+    error(getPos(), "Forms nested more than %d deep; form not drawn", maxFormDepth);
+    return;
+  }
+  formStack[formDepth++] = ref;
 
   // The form's resources hide the enclosing ones while it runs.
   res = new GfxResources(res);
   Object obj1;
-  if (resDict->lookup("Resources", &obj1)->isDict()) {
+  if (lookupCached(resDict, "Resources", &obj1)->isDict()) {
     initResources(res, obj1.getDict());
   }
   obj1.free();

@@ -82,6 +82,23 @@ TEST(HostileInput, FormFanOutSpendsTheFormDrawBudget) {
   EXPECT_EQ(c.run.err, "");
 }
 
+TEST(HostileInput, RefusedFormDrawsSpendTheBudget) {
+  // The innermost form of the deepest chain draws a form a million times;
+  // every draw is refused, and counted.
+  Converted c = convert(hostile::formChainFanOut(Gfx::maxFormDepth, 1000000));
+  expectPageBudgetSpent(c, std::to_string(Gfx::maxPageFormDraws) + " form draws");
+  EXPECT_EQ(count(c.run.err, "Forms nested more than"), maxReportsPerMessage + 1);
+  EXPECT_EQ(c.text.substr(0, 6), "Chain\n");
+}
+
+TEST(HostileInput, FormCyclesAreDrawnOnce) {
+  Converted c = convert(hostile::formCycle(3));
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_EQ(c.text, "C1\nC2\nC3\n\n\f\n\n" + nextPage) << c.text;
+  EXPECT_EQ(count(c.run.err, "\n"), 1) << c.run.err;
+  EXPECT_EQ(count(c.run.err, "draws itself; such draws are skipped on this page"), 1);
+}
+
 TEST(HostileInput, OperatorGlyphAndByteBudgets) {
   // One stream listed over and over.
   int perStream = 1 << 20;

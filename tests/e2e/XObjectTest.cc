@@ -153,9 +153,9 @@ TEST(XObject, WrongXObjects) {
   }
 }
 
-TEST(XObject, SelfDrawingFormsStop) {
-  // Each level moves 14 points down and shows one word; the nesting limit
-  // ends the recursion with a message.
+TEST(XObject, SelfDrawingFormsAreDrawnOnce) {
+  // Each level moves 14 points down and shows one word; a form found among
+  // the running ones is not drawn again, with one message for the page.
   for (int pair = 0; pair < 2; ++pair) {
     OnePage p;
     int fa = p.w.reserve();
@@ -163,7 +163,7 @@ TEST(XObject, SelfDrawingFormsStop) {
     std::string dict = "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 612 792] "
                        "/Matrix [1 0 0 1 0 -14] /Resources << /XObject << /Fx " +
                        ref(fb) + " >> >>";
-    p.w.setStream(fa, dict, "BT /F1 12 Tf 72 700 Td (Loop) Tj ET /Fx Do");
+    p.w.setStream(fa, dict, "BT /F1 12 Tf 72 700 Td (Loop) Tj ET /Fx Do /Fx Do");
     if (pair) {
       std::string dictB = "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 612 792] "
                           "/Matrix [1 0 0 1 0 -14] /Resources << /XObject << /Fx " +
@@ -171,18 +171,43 @@ TEST(XObject, SelfDrawingFormsStop) {
       p.w.setStream(fb, dictB, "BT /F1 12 Tf 72 700 Td (Loop) Tj ET /Fx Do");
     }
     std::string text;
-    RunResult r = convert(
-        p.build("/Fx Do BT /F1 12 Tf 72 50 Td (End) Tj ET", "/XObject << /Fx " + ref(fa) + " >>"),
-        &text);
+    RunResult r = convert(p.build("/Fx Do /Fx Do BT /F1 12 Tf 72 50 Td (End) Tj ET",
+                                  "/XObject << /Fx " + ref(fa) + " >>"),
+                          &text);
     size_t loops = 0;
     for (size_t at = text.find("Loop"); at != std::string::npos; at = text.find("Loop", at + 1))
       ++loops;
-    EXPECT_EQ(loops, (size_t)Gfx::maxFormDepth) << pair;
+    // Drawn twice from the page; of the pair, the first draws the second twice.
+    EXPECT_EQ(loops, pair ? 6u : 2u) << pair << "\n" << text;
     EXPECT_NE(text.find("End\n"), std::string::npos) << pair;
-    EXPECT_NE(r.err.find("nested more than " + std::to_string(Gfx::maxFormDepth) + " deep"),
-              std::string::npos)
-        << r.err;
+    const std::string msg =
+        "Form " + std::to_string(fa) + " 0 R draws itself; such draws are skipped on this page\n";
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    ASSERT_GT(r.err.size(), msg.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - msg.size()), msg) << r.err;
   }
+}
+
+TEST(XObject, FormsNestedTooDeepAreNotDrawn) {
+  // A chain of distinct forms deeper than forms may nest.
+  OnePage p;
+  std::vector<int> forms;
+  for (int i = 0; i <= Gfx::maxFormDepth; ++i)
+    forms.push_back(p.w.reserve());
+  for (int i = 0; i <= Gfx::maxFormDepth; ++i) {
+    std::string next = i < Gfx::maxFormDepth ? ref(forms[i + 1]) : ref(forms[0]);
+    p.w.setStream(forms[i],
+                  "/Subtype /Form /BBox [0 0 612 792] /Matrix [1 0 0 1 0 -14] /Resources << "
+                  "/XObject << /Fx " +
+                      next + " >> >>",
+                  "BT /F1 12 Tf 72 700 Td (L" + std::to_string(i) + ") Tj ET /Fx Do");
+  }
+  std::string text;
+  RunResult r = convert(p.build("/Fx Do", "/XObject << /Fx " + ref(forms[0]) + " >>"), &text);
+  EXPECT_NE(text.find("L" + std::to_string(Gfx::maxFormDepth - 1) + "\n"), std::string::npos);
+  EXPECT_EQ(text.find("L" + std::to_string(Gfx::maxFormDepth) + "\n"), std::string::npos);
+  EXPECT_EQ(r.err, "Error: Forms nested more than " + std::to_string(Gfx::maxFormDepth) +
+                       " deep; form not drawn\n");
 }
 
 TEST(XObject, WidgetAppearances) {

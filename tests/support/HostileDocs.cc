@@ -63,6 +63,43 @@ std::string formFanOut(int fanOut, int depth) {
   return pages(w, {ref(c1), ref(c2)}, {res, res});
 }
 
+std::string formChainFanOut(int depth, int fanOut) {
+  PdfWriter w;
+  int font = w.add(helvetica);
+  const std::string dict = "/Type /XObject /Subtype /Form /BBox [0 0 612 792]";
+  int next = w.addStream(dict, "0 0 m");
+  std::string draws;
+  for (int k = 0; k < fanOut; ++k)
+    draws += "/Fx Do\n";
+  for (int i = 0; i < depth; ++i) {
+    std::string d = dict + " /Resources << /XObject << /Fx " + ref(next) + " >> >>";
+    next = i ? w.addStream(d, "/Fx Do") : w.addFlateStream(d, draws);
+  }
+  int c1 = w.addStream("", "BT /F1 12 Tf 72 700 Td (Chain) Tj ET /Fx Do");
+  int c2 = w.addStream("", showNext);
+  std::string res = "<< " + fontRes(font) + " /XObject << /Fx " + ref(next) + " >> >>";
+  return pages(w, {ref(c1), ref(c2)}, {res, res});
+}
+
+std::string formCycle(int n) {
+  PdfWriter w;
+  int font = w.add(helvetica);
+  std::vector<int> forms;
+  for (int i = 0; i < n; ++i)
+    forms.push_back(w.reserve());
+  for (int i = 0; i < n; ++i) {
+    w.setStream(forms[i],
+                "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Matrix [1 0 0 1 0 -14] "
+                "/Resources << " +
+                    fontRes(font) + " /XObject << /Fx " + ref(forms[(i + 1) % n]) + " >> >>",
+                "BT /F1 12 Tf 72 700 Td (C" + std::to_string(i + 1) + ") Tj ET /Fx Do");
+  }
+  int c1 = w.addStream("", "/Fx Do");
+  int c2 = w.addStream("", showNext);
+  std::string res = "<< " + fontRes(font) + " /XObject << /Fx " + ref(forms[0]) + " >> >>";
+  return pages(w, {ref(c1), ref(c2)}, {res, res});
+}
+
 std::string leftAlignedLines(int n) {
   static const char *words[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"};
   PdfWriter w;
@@ -185,6 +222,8 @@ std::vector<HostileCase> allCases() {
   return {
       {"fan-out-2x22", [] { return formFanOut(2, 22); }},
       {"fan-out-10x8", [] { return formFanOut(10, 8); }},
+      {"form-refusals-1m", [] { return formChainFanOut(32, 1000000); }},
+      {"form-cycle-3", [] { return formCycle(3); }},
       {"lines-100k", [] { return leftAlignedLines(100000); }},
       {"stacked-100k", [] { return stackedAtOneX(100000); }},
       {"lines-1m", [] { return leftAlignedLines(1000000); }},

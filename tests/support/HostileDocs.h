@@ -18,6 +18,13 @@ namespace hostile {
 // Page 1: form i draws form i + 1 `fanOut` times, `depth` forms deep; page 2
 // shows "Next".
 std::string formFanOut(int fanOut, int depth);
+// Page 1: a chain of `depth` forms, each drawing the next once, whose last
+// draws a form `fanOut` times (refused when the chain is as deep as forms
+// may nest); page 2 shows "Next".
+std::string formChainFanOut(int depth, int fanOut);
+// Page 1 draws form 1 of n forms, form i shows "Ci" and draws form i + 1,
+// and form n draws form 1 again; page 2 shows "Next".
+std::string formCycle(int n);
 // One page of n left-aligned lines of one to twelve words each.
 std::string leftAlignedLines(int n);
 // One page of n one-word strings at one x, each slightly lower.

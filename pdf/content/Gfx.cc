@@ -113,6 +113,7 @@ const int Gfx::maxPageFormDraws;
 const int Gfx::maxPageOps;
 const int Gfx::maxPageGlyphs;
 const long long Gfx::maxPageContentBytes;
+const int Gfx::maxStreamSyntaxErrors;
 
 //------------------------------------------------------------------------
 // GfxResources
@@ -231,8 +232,9 @@ void Gfx::display(Object *obj) {
                                  : nullptr;
   Lexer *lexer = new Lexer(obj);
   lexer->setByteBudget(&contentBytesLeft);
-  parser = new Parser(lexer, docXRef);
-  go();
+  int errCountBefore = errCount;
+  parser = new Parser(lexer, docXRef); // reads two tokens ahead
+  go(errCount - errCountBefore);
   closeMarkedContent(markedBase);
   if (contentBytesLeft <= 0) spendWork("decoded content bytes", maxPageContentBytes);
   delete parser;
@@ -247,19 +249,25 @@ void Gfx::spendWork(const char *what, long long limit) {
   }
 }
 
-void Gfx::go() {
+void Gfx::go(int syntaxErrors) {
   Object obj;
   Object args[maxArgs];
   int numArgs = 0;
   int numCmds = 0;
+  Lexer *lexer = parser->getLexer();
+  int stream = lexer->getStreamIndex();
 
+  // Messages of the lexer and parser are syntax errors, as are those of
+  // operators that cannot be run.
+  int errCountBefore = errCount;
   parser->getObj(&obj);
+  syntaxErrors += errCount - errCountBefore;
   while (!obj.isEOF() && !workSpent) {
     if (obj.isCmd()) {
       if (++opsRun > maxPageOps) {
         spendWork("operators", maxPageOps);
-      } else {
-        execOp(&obj, args, numArgs);
+      } else if (!execOp(&obj, args, numArgs)) {
+        ++syntaxErrors;
       }
       obj.free();
       for (int i = 0; i < numArgs; ++i)
@@ -276,9 +284,26 @@ void Gfx::go() {
       args[numArgs++] = obj; // moved: the slot owns it now
     } else {
       error(getPos(), "Too many args in content stream");
+      ++syntaxErrors;
       obj.free();
     }
+    if (syntaxErrors >= maxStreamSyntaxErrors && !workSpent) {
+      error(getPos(), "%d syntax errors in one content stream; rest of the stream skipped",
+            maxStreamSyntaxErrors);
+      for (int i = 0; i < numArgs; ++i)
+        args[i].free();
+      numArgs = 0;
+      parser->skipStream();
+      stream = lexer->getStreamIndex();
+      syntaxErrors = 0;
+    }
+    errCountBefore = errCount;
     parser->getObj(&obj);
+    if (lexer->getStreamIndex() != stream) {
+      stream = lexer->getStreamIndex();
+      syntaxErrors = 0;
+    }
+    syntaxErrors += errCount - errCountBefore;
   }
   obj.free();
 
@@ -288,31 +313,33 @@ void Gfx::go() {
   if (numCmds > 0) out->dump();
 }
 
-void Gfx::execOp(Object *cmd, Object args[], int numArgs) {
+GBool Gfx::execOp(Object *cmd, Object args[], int numArgs) {
   const char *name = cmd->getCmd();
   Operator *op = findOp(name);
 
   if (!op) {
-    if (ignoreUndef == 0) error(getPos(), "Unknown operator '%s'", name);
-    return;
+    if (ignoreUndef > 0) return gTrue;
+    error(getPos(), "Unknown operator '%s'", name);
+    return gFalse;
   }
   if (op->numArgs >= 0) {
     if (numArgs != op->numArgs) {
       error(getPos(), "Wrong number (%d) of args to '%s' operator", numArgs, name);
-      return;
+      return gFalse;
     }
   } else if (numArgs > -op->numArgs) {
     error(getPos(), "Too many (%d) args to '%s' operator", numArgs, name);
-    return;
+    return gFalse;
   }
   for (int i = 0; i < numArgs; ++i) {
     if (!checkArg(&args[i], op->tchk[i])) {
       error(getPos(), "Arg #%d to '%s' operator is wrong type (%s)", i, name,
             args[i].getTypeName());
-      return;
+      return gFalse;
     }
   }
   (this->*op->func)(args, numArgs);
+  return gTrue;
 }
 
 // Operator names are at most three bytes: packed into a word they index an

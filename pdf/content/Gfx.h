@@ -100,6 +100,10 @@ public:
   static const int maxMarkedDepth = 256;
   // Characters kept of one replacement text (ActualText); the rest are dropped.
   static const int maxActualTextChars = 65536;
+  // Syntax errors (bad tokens, unknown operators, operands that do not fit)
+  // after which a content stream is taken for something else, such as
+  // damaged or wrongly decrypted data, and the rest of it is skipped.
+  static const int maxStreamSyntaxErrors = 100;
 
   Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double y1, double x2,
       double y2, GBool crop, double cropX1, double cropY1, double cropX2, double cropY2,
@@ -113,8 +117,10 @@ public:
   void doWidgetForm(Object *str, double x, double y);
 
 private:
-  void go();
-  void execOp(Object *cmd, Object args[], int numArgs);
+  // Runs the parser's content; syntaxErrors were found in reading ahead.
+  void go(int syntaxErrors);
+  // False when the operator is unknown or its operands do not fit.
+  GBool execOp(Object *cmd, Object args[], int numArgs);
   Operator *findOp(const char *name);
   GBool checkArg(Object *arg, TchkType type);
   int getPos();

@@ -101,6 +101,13 @@ int Lexer::nextStreamChar() {
   } while (1);
 }
 
+void Lexer::skipStream() {
+  if (curStr.isNone()) return;
+  curStr.free();
+  ++strPtr;
+  startStream();
+}
+
 void Lexer::addStreamBytes(long long n) {
   streamPos += n;
   if (budget) *budget = *budget > n ? *budget - n : 0;

@@ -30,6 +30,11 @@ public:
 
   void skipChar() { getChar(); }
 
+  // Ends the current stream: input goes on with the next one.
+  void skipStream();
+  // Index of the current stream among those read.
+  int getStreamIndex() { return strPtr; }
+
   // Current stream, or null at end of input.
   Stream *getStream() { return curStr.isNone() ? nullptr : curStr.getStream(); }
 

@@ -30,6 +30,12 @@ public:
   // The lexer's current stream (null at end of input) and its position.
   Stream *getStream() { return lexer->getStream(); }
   Lexer *getLexer() { return lexer; }
+  // Drops the rest of the lexer's current stream and the tokens read ahead
+  // from it: the next object comes from the stream after it.
+  void skipStream() {
+    lexer->skipStream();
+    refill();
+  }
   int getPos() { return lexer->getPos(); }
 
 private:

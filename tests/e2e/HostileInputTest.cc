@@ -106,9 +106,12 @@ TEST(HostileInput, OperatorGlyphAndByteBudgets) {
       convert(hostile::repeatedStream("", "n\n", perStream, Gfx::maxPageOps / (perStream / 2) + 1));
   expectPageBudgetSpent(ops, std::to_string(Gfx::maxPageOps) + " operators");
 
-  // Numbers alone run no operator.
+  // Six operands an operator: the operands run out first. (Numbers alone
+  // are syntax errors beyond the eighth, and end their stream.)
+  const std::string cm = "1 0 0 1 0 0 cm\n";
+  int operandsPerStream = (int)(perStream / cm.size() + 1) * 6;
   Converted operands = convert(
-      hostile::repeatedStream("", "1 ", perStream, Gfx::maxPageOperands / (perStream / 2) + 1));
+      hostile::repeatedStream("", cm, perStream, Gfx::maxPageOperands / operandsPerStream + 1));
   expectPageBudgetSpent(operands, std::to_string(Gfx::maxPageOperands) + " operands");
 
   Converted glyphs =
@@ -177,7 +180,7 @@ TEST(HostileInput, FontsInUseAreBounded) {
 }
 
 TEST(HostileInput, MessageFloodsAreCut) {
-  const std::string msg = "Unknown operator 'foo'";
+  const std::string msg = "unknown font tag 'Nope'";
   Converted at = convert(hostile::messageFlood(maxReportsPerMessage));
   EXPECT_EQ(count(at.run.err, msg), maxReportsPerMessage);
   EXPECT_EQ(count(at.run.err, "suppressed"), 0);
@@ -189,6 +192,34 @@ TEST(HostileInput, MessageFloodsAreCut) {
       over.run.err.find("Error: further reports of this message are suppressed: " + msg + "\n"),
       std::string::npos);
   EXPECT_EQ(over.text, "A\n\n\f\n\n");
+}
+
+TEST(HostileInput, ContentThatIsNoContentIsSkipped) {
+  const int most = Gfx::maxStreamSyntaxErrors;
+  const std::string skipped =
+      std::to_string(most) + " syntax errors in one content stream; rest of the stream skipped\n";
+  // The middle stream of three, between a stream that shows "A" and one
+  // that shows "B": its syntax errors, and what of it is read.
+  struct Case {
+    std::string unit;
+    int bytes;
+    int errors; // lines of messages
+    GBool cut;
+  } cases[] = {
+      {hostile::junkBytes(1 << 16), 4 << 20, most + 1, gTrue},
+      {"foo\n", most * 8, most + 1, gTrue},               // unknown operators
+      {"1 2 3 4 5 6 7 8 9 ", most * 18, most + 1, gTrue}, // operands that do not fit
+      {")\n", most * 4, most + 1, gTrue},                 // bad tokens
+      {"0 Tj\n", most * 10, most + 1, gTrue},             // wrong operand types
+      {"foo\n", (most - 1) * 4, most - 1, gFalse},
+  };
+  for (const Case &k : cases) {
+    Converted c = convert(hostile::junkBetween(k.unit, k.bytes));
+    EXPECT_EQ(c.run.status, 0);
+    EXPECT_EQ(c.text, "A\n\n\n\n\n\nB\n\n\f\n\n") << k.unit.substr(0, 20);
+    EXPECT_EQ(count(c.run.err, "\n"), k.errors) << k.unit.substr(0, 20) << c.run.err.substr(0, 500);
+    EXPECT_EQ(count(c.run.err, skipped), k.cut ? 1 : 0) << k.unit.substr(0, 20) << c.run.err;
+  }
 }
 
 TEST(HostileInput, MillionElementArray) {

@@ -202,9 +202,34 @@ std::string messageFlood(int n) {
   int font = w.add(helvetica);
   std::string content = "BT /F1 12 Tf 72 700 Td (A) Tj ET\n";
   for (int i = 0; i < n; ++i)
-    content += "foo\n";
+    content += "/Nope 12 Tf\n";
   int c = w.addStream("", content);
   return pages(w, {ref(c)}, {"<< " + fontRes(font) + " >>"});
+}
+
+std::string junkBetween(const std::string &unit, int bytes) {
+  PdfWriter w;
+  int font = w.add(helvetica);
+  std::string junk;
+  while ((int)junk.size() < bytes)
+    junk += unit;
+  int a = w.addStream("", "BT /F1 12 Tf 72 700 Td (A) Tj ET");
+  int j = w.addFlateStream("", junk);
+  int b = w.addStream("", "BT /F1 12 Tf 72 600 Td (B) Tj ET");
+  return pages(w, {"[" + ref(a) + " " + ref(j) + " " + ref(b) + "]"},
+               {"<< " + fontRes(font) + " >>"});
+}
+
+std::string junkBytes(int n) {
+  std::string s;
+  unsigned seed = 7;
+  for (int i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    char c = (char)(seed >> 16);
+    if (c == '(' || c == '<' || c == ')' || c == '>') c = ' ';
+    s += i % 64 == 63 ? '\n' : c;
+  }
+  return s;
 }
 
 std::string bigArray(int n) {
@@ -240,6 +265,7 @@ std::vector<HostileCase> allCases() {
       {"font-objects-100k", [] { return manyFontObjects(100000); }},
       {"messages-1m", [] { return messageFlood(1000000); }},
       {"array-1m", [] { return bigArray(1000000); }},
+      {"junk-stream-4mb", [] { return junkBetween(junkBytes(1 << 16), 4 << 20); }},
   };
 }
 

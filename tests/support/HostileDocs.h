@@ -46,8 +46,14 @@ std::string manyFontNames(int n);
 // A page whose Font dictionary names n font objects, F0 to Fn-1; the
 // content shows "A" in F0 and "B" in the last.
 std::string manyFontObjects(int n);
-// A page with `n` unknown operators "foo" after "A" is shown.
+// A page that shows "A", then selects the unknown font "Nope" n times.
 std::string messageFlood(int n);
+// A page whose contents are three streams: one showing "A" at the top, one
+// of `bytes` bytes of `unit` repeated, one showing "B" at the bottom.
+std::string junkBetween(const std::string &unit, int bytes);
+// `n` bytes that are no content: pseudo-random, without string delimiters
+// (so that no operator shows text), in short lines.
+std::string junkBytes(int n);
 // A page showing "A" through a TJ array of n elements (kerning numbers).
 std::string bigArray(int n);
 

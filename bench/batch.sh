@@ -11,7 +11,7 @@ procs=${2:-$(nproc)}
 build="$top/build-release"
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j 4 --target quarlow make_batch_fixtures >/dev/null
+cmake --build "$build" -j 4 --target quarlow quarlow-batch-run make_batch_fixtures >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 DESTDIR="$work/dest" cmake --install "$build" --prefix /usr/local >/dev/null
@@ -31,7 +31,7 @@ now() { date +%s.%N; }
 t0=$(now)
 find "$work/xargs" -name '*.pdf' -print0 | xargs -0 -n 1 -P "$procs" "$bin/quarlow" -q
 t1=$(now)
-"$bin/quarlow-batch" --quiet --workers "$procs" "$work/in" -o "$work/out" > "$work/summary"
+"$bin/quarlow-batch" --workers "$procs" "$work/in" -o "$work/out" > "$work/summary" 2>/dev/null
 t2=$(now)
 cat "$work/summary" | head -1
 converted=$(sed -n 's/.* \([0-9]*\) converted in \([0-9.]*\) s.*/\1 \2/p' "$work/summary")
@@ -41,7 +41,8 @@ awk -v n="$docs" -v p="$procs" -v x0="$t0" -v x1="$t1" -v b1="$t2" -v conv="$con
   printf "%d documents, %d processes (%d converted by the batch tool)\n", n, p, ok
   printf "%-34s %8.2f s %8.0f documents/s\n", "xargs -P", tx, n / tx
   printf "%-34s %8.2f s %8.0f documents/s\n", "quarlow-batch, conversion", tc, n / tc
-  printf "%-34s %8.2f s %8.0f documents/s\n", "quarlow-batch, with cluster start", tb, n / tb
+  printf "%-34s %8.2f s %8.0f documents/s\n", "quarlow-batch, end to end", tb, n / tb
+  printf "end to end against xargs: %.2fx\n", tx / tb
   printf "overhead per document: %.2f ms wall, %.2f ms of worker time (conversion only)\n",
          (tc - tx) * 1000 / n, (tc - tx) * 1000 * p / n
 }'

@@ -145,7 +145,7 @@ class BatchTest(unittest.TestCase):
     def test_resumed_run_converts_nothing_twice(self):
         out = self.outdir("resume")
         inputs = [self.good, os.path.join(self.bad, "locked.pdf"), "--passwords", self.passwords,
-                  "-o", out, "--quiet"]
+                  "-o", out]
         first = run_batch(inputs)
         self.assertEqual(first.returncode, 2, first.stderr)
         before = by_output(manifest(out))
@@ -175,6 +175,25 @@ class BatchTest(unittest.TestCase):
         self.assertIn("0 skipped", forced.stdout)
         self.assertEqual(len(manifest(out)), 9)
 
+        # Other options make other texts: nothing counts as done.
+        utf8 = run_batch(inputs + ["-utf8", "-columns"])
+        self.assertIn("9 converted", utf8.stdout)
+        self.assertTrue(all(rec["options"] == ["-utf8", "-columns"] for rec in manifest(out)))
+        with open(os.path.join(out, "open.txt"), "rb") as f:
+            self.assertEqual(f.read(), self.expected_text(
+                os.path.join(self.good, "open.pdf"), "-upw", "user-secret", "-utf8", "-columns"))
+        self.assertIn("1 converted", run_batch(inputs + ["-utf8", "-columns"]).stdout)
+        # A PDF file replaced by one with an older modification time, or only
+        # a different size, is converted again.
+        old = os.path.join(self.good, "doc0000.pdf")
+        os.utime(old, ns=(10**18, 10**18))
+        with open(os.path.join(self.good, "sub", "doc0000.pdf"), "ab") as f:
+            f.write(b"\n")
+        again = run_batch(inputs + ["-utf8", "-columns"])
+        self.assertIn("3 converted", again.stdout)
+        entry = by_output(manifest(out))["doc0000.txt"]
+        self.assertEqual((entry["mtime_ns"], entry["version"]), (10**18, "quarlow version 0.91"))
+
     def test_lists_options_and_progress(self):
         out = self.outdir("list")
         listing = os.path.join(self.tmp, "list.txt")
@@ -191,7 +210,7 @@ class BatchTest(unittest.TestCase):
         self.assertIn("2/2", r.stderr)  # the progress bar
         self.assertIn("doc/s", r.stderr)
         quiet = run_batch(["@" + listing, "-o", out, "--quiet", "--force"])
-        self.assertEqual(quiet.stderr, "")
+        self.assertEqual((quiet.returncode, quiet.stdout, quiet.stderr), (0, "", ""))
 
     def test_existing_cluster_through_scheduler_address(self):
         import logging
@@ -203,13 +222,27 @@ class BatchTest(unittest.TestCase):
         try:
             out = self.outdir("remote")
             limits = ["--memory-limit", "0"] if SANITIZED else []
+            # Relative paths, which the workers (started in another folder)
+            # could not resolve; the manifest keeps them as given.
+            sub = os.path.relpath(os.path.join(self.good, "sub"), self.tmp)
             r = subprocess.run([BATCH, "--quiet", "--scheduler", cluster.scheduler_address] +
-                               limits + [os.path.join(self.good, "sub"), "-o", out],
+                               limits + [sub, "-o", out], cwd=self.tmp,
                                capture_output=True, text=True, timeout=300)
-            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
+            self.assertNotEqual(os.getcwd(), self.tmp)
             entries = by_output(manifest(out))
             self.assertEqual(sorted(entries), ["Upper.txt", "deeper/doc0000.txt", "doc0000.txt"])
             self.assertTrue(all(rec["status"] == "ok" for rec in entries.values()))
+            self.assertEqual(entries["doc0000.txt"]["input"], os.path.join(sub, "doc0000.pdf"))
+            # Passwords reach quarlow on the workers through its pipe.
+            r = subprocess.run([BATCH, "--quiet", "--scheduler", cluster.scheduler_address,
+                                "--passwords", self.passwords] + limits +
+                               [os.path.join(self.good, "open.pdf"), "-o", out + "-pw"],
+                               capture_output=True, text=True, timeout=300)
+            self.assertEqual((r.returncode, r.stderr), (0, ""))
+            with open(os.path.join(out + "-pw", "open.txt"), "rb") as f:
+                self.assertEqual(f.read(), self.expected_text(
+                    os.path.join(self.good, "open.pdf"), "-upw", "user-secret"))
             # The cluster is the user's: the run leaves it as it found it.
             self.assertEqual(len(cluster.scheduler_info["workers"]), 2)
         finally:
@@ -220,7 +253,8 @@ class BatchTest(unittest.TestCase):
         # may not have yet are passed all the same.
         echo = os.path.join(self.tmp, "echo-quarlow")
         with open(echo, "w") as f:
-            f.write('#!/bin/sh\nfor a; do last=$a; done\nprintf "%s\\n" "$@" > "$last"\n')
+            f.write('#!/bin/sh\nfor a; do last=$a; done\nprintf "%s\\n" "$@" > "$last"\n'
+                    'cat >> "$last"\n')
         os.chmod(echo, 0o755)
         tsv = os.path.join(self.tmp, "owner.tsv")
         with open(tsv, "w") as f:
@@ -232,9 +266,14 @@ class BatchTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(os.path.join(out, "open.txt")) as f:
             args = f.read().splitlines()
+        # The passwords come through standard input, never as arguments.
         self.assertEqual(args, ["-f", "2", "-l", "3", "-utf8", "-latin2", "-raw", "-columns",
-                                "-upw", "user-secret", "-opw", "owner-secret", "--", src,
-                                os.path.join(out, "open.txt.part")])
+                                "-pwfile", "-", "--", src, os.path.join(out, "open.txt.part"),
+                                "user-secret", "owner-secret"])
+        rec = manifest(out)[0]
+        self.assertEqual(rec["options"], ["-f", "2", "-l", "3", "-utf8", "-latin2", "-raw",
+                                          "-columns"])
+        self.assertNotIn("secret", json.dumps(rec))
 
     def test_command_line_problems_stop_before_converting(self):
         out = self.outdir("clash")
@@ -248,16 +287,35 @@ class BatchTest(unittest.TestCase):
         r = run_batch(["@" + os.path.join(self.tmp, "no-such-list"), "-o", out])
         self.assertEqual(r.returncode, 1)
         self.assertIn("no-such-list", r.stderr)
-        r = run_batch([both])
-        self.assertEqual(r.returncode, 2)  # argparse: -o is required
+        for args in ([both], [both, "-o", out, "--bogus"], [both, "-o", out, "--workers", "x"],
+                     [both, "-o", out, "--max-output", "0"]):
+            r = run_batch(args)
+            self.assertEqual(r.returncode, 1, args)  # 2 would say documents failed
+            self.assertIn("usage: quarlow-batch", r.stderr)
         self.assertFalse(os.path.exists(os.path.join(out, "manifest.jsonl")))
+
+    def test_second_run_on_one_output_folder_refuses(self):
+        import fcntl
+
+        out = self.outdir("locked")
+        os.makedirs(out)
+        with open(os.path.join(out, ".quarlow-batch.lock"), "w") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            r = run_batch([os.path.join(self.good, "sub"), "-o", out])
+            self.assertEqual(r.returncode, 1)
+            self.assertEqual(r.stderr, "quarlow-batch: another quarlow-batch is writing to %s; "
+                             "wait for it to end\n" % out)
+            self.assertFalse(os.path.exists(os.path.join(out, "manifest.jsonl")))
+        r = run_batch([os.path.join(self.good, "sub"), "-o", out, "--quiet"])
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
+        self.assertEqual(len(manifest(out)), 3)
 
     def test_task_that_fails_is_an_error_entry(self):
         out = self.outdir("blocked")
         os.makedirs(out)
         with open(os.path.join(out, "sub"), "w") as f:
             f.write("a file where the folder of texts would go\n")
-        r = run_batch(["--quiet", "--passwords", self.passwords, self.good, "-o", out])
+        r = run_batch(["--passwords", self.passwords, self.good, "-o", out])
         self.assertEqual(r.returncode, 2, r.stderr)
         entries = by_output(manifest(out))
         self.assertEqual(len(entries), 8)
@@ -292,6 +350,95 @@ class BatchTest(unittest.TestCase):
             self.assertEqual(rec["status"], "ok", rec)
         self.assertEqual(leftovers(out), [])
 
+    def test_text_beyond_max_output_fails_the_document(self):
+        out = self.outdir("max-output")
+        src = os.path.join(self.good, "sub")
+        size = len(self.expected_text(os.path.join(src, "doc0000.pdf")))
+        r = run_batch(["--quiet", "--max-output", str(size - 1), src, "-o", out])
+        self.assertEqual(r.returncode, 2, r.stderr)
+        for name, rec in by_output(manifest(out)).items():
+            self.assertEqual((rec["status"], rec["signal"]), ("failed", "SIGXFSZ"), rec)
+            self.assertIn("--max-output", rec["message"])
+            self.assertFalse(os.path.exists(os.path.join(out, name)))
+        self.assertEqual(leftovers(out), [])
+        r = run_batch(["--quiet", "--max-output", str(size), src, "-o", out])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(run_batch(["--quiet", "--max-output", "1K", src, "-o", out]).returncode, 0)
+
+    def test_manifest_that_cannot_be_written_stops_the_run_cleanly(self):
+        import resource
+
+        docs = os.path.join(self.tmp, "full")
+        os.makedirs(docs)
+        make("small", docs, "20")
+        out = self.outdir("full")
+        # A file-size limit stands in for a full disk: writes past it fail.
+        limit = 1500
+
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        r = subprocess.run([BATCH, "--workers", "2", "--quiet", "--max-output", str(limit), docs,
+                            "-o", out], capture_output=True, text=True, timeout=300,
+                           preexec_fn=small_files)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertNotIn("Traceback", r.stderr)
+        self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+        self.assertIn("cannot write %s" % os.path.join(out, "manifest.jsonl"), r.stderr)
+        with open(os.path.join(out, "manifest.jsonl"), "rb") as f:
+            data = f.read()
+        self.assertLessEqual(len(data), limit)
+        self.assertTrue(data.endswith(b"\n"))
+        entries = manifest(out)  # every line whole
+        self.assertGreater(len(entries), 0)
+        self.assertLess(len(entries), 20)
+        self.assertIn("holds the %d documents" % len(entries), r.stderr)
+        self.assertEqual(leftovers(out), [])
+        # The next run, with room, does the rest.
+        r = run_batch(["--quiet", docs, "-o", out])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(len(manifest(out)), 20)
+
+    def test_interrupt_keeps_what_finished(self):
+        docs = os.path.join(self.tmp, "interrupted")
+        os.makedirs(docs)
+        make("small", docs, "30")
+        slow = os.path.join(self.tmp, "slower-quarlow")
+        with open(slow, "w") as f:
+            f.write("#!/bin/sh\nsleep 0.3\nexec %s \"$@\"\n" % QUARLOW)
+        os.chmod(slow, 0o755)
+        out = self.outdir("interrupted")
+        args = [BATCH, "--workers", "2", "--quiet", "--quarlow", slow, docs, "-o", out]
+        proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            path = os.path.join(out, "manifest.jsonl")
+            deadline = time.monotonic() + 120
+            while time.monotonic() < deadline:
+                if os.path.exists(path) and len(manifest(out)) >= 3:
+                    break
+                time.sleep(0.05)
+            proc.send_signal(signal.SIGINT)
+            stdout, stderr = proc.communicate(timeout=60)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.communicate()
+        self.assertEqual(proc.returncode, 130, stderr)
+        entries = by_output(manifest(out))
+        self.assertLess(len(entries), 30)
+        self.assertEqual(stderr, "quarlow-batch: interrupted; the manifest holds the %d "
+                         "documents done; run the same command again to convert the rest\n"
+                         % len(entries))
+        self.assertEqual(stdout, "")
+        for name, rec in entries.items():
+            self.assertEqual(rec["status"], "ok", rec)
+        time.sleep(0.5)  # a conversion cut short would write now
+        self.assertEqual(leftovers(out), [])
+        self.assertEqual(sorted(n for n in os.listdir(out) if n.endswith(".txt")), sorted(entries))
+        again = subprocess.run(args[:3] + args[4:], capture_output=True, text=True, timeout=300)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual(len(manifest(out)), 30)
+
     def test_killed_worker_still_finishes_every_document(self):
         import psutil
 
@@ -316,7 +463,7 @@ class BatchTest(unittest.TestCase):
                     break
                 time.sleep(0.05)
             workers = [p for p in psutil.Process(proc.pid).children()
-                       if "spawn_main" in " ".join(p.cmdline())]
+                       if p.cmdline()[0].endswith("quarlow-batch-run")]
             self.assertEqual(len(workers), 2)
             self.assertLess(len(manifest(out)), 30, "the run ended before a worker was killed")
             os.kill(workers[0].pid, signal.SIGKILL)

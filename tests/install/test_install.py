@@ -14,7 +14,8 @@ BUILD = os.environ.get("QUARLOW_BUILD_DIR", "")
 SOURCE = os.environ.get("QUARLOW_SOURCE_DIR", "")
 INSTALLED = os.environ.get("QUARLOW_INSTALLED", "")
 PREFIX = "/usr/local"
-FILES = ["bin/quarlow", "bin/quarlow-batch", "share/man/man1/quarlow.1"]
+FILES = ["bin/quarlow", "bin/quarlow-batch", "libexec/quarlow/quarlow-batch-run",
+         "share/man/man1/quarlow.1", "share/man/man1/quarlow-batch.1"]
 SAMPLE = os.path.join(SOURCE, "samples", "sample.pdf")
 
 
@@ -32,7 +33,7 @@ class InstallTest(unittest.TestCase):
             root = dest + PREFIX
             for f in FILES:
                 self.assertTrue(os.path.isfile(os.path.join(root, f)), f)
-            for f in FILES[:2]:
+            for f in FILES[:3]:
                 self.assertTrue(os.access(os.path.join(root, f), os.X_OK), f)
 
             built = subprocess.run([os.path.join(BUILD, "quarlow"), SAMPLE, "-"],

@@ -1,5 +1,6 @@
-"""The installed manual page: groff reads it without a warning, and every
-option of the installed program's usage text is in it, with the same words.
+"""The installed manual pages: groff reads them without a warning, and every
+option of the installed program's usage text is in its page, with the same
+words (quarlow-batch's: every option of its --help).
 """
 
 import os
@@ -12,7 +13,9 @@ import unittest
 INSTALLED = os.environ.get("QUARLOW_INSTALLED", "")
 PREFIX = "/usr/local"
 PAGE = os.path.join(INSTALLED + PREFIX, "share", "man", "man1", "quarlow.1")
+BATCH_PAGE = os.path.join(INSTALLED + PREFIX, "share", "man", "man1", "quarlow-batch.1")
 QUARLOW = os.path.join(INSTALLED + PREFIX, "bin", "quarlow")
+BATCH = os.path.join(INSTALLED + PREFIX, "bin", "quarlow-batch")
 SKIP = 77
 
 
@@ -27,17 +30,30 @@ def usage_options():
     return options
 
 
-def rendered():
+def rendered(page=PAGE):
     # Wide lines and no hyphenation, so that no phrase breaks inside.
-    r = subprocess.run(["groff", "-man", "-Tascii", "-P-cbou", "-rHY=0", "-rLL=300n", PAGE],
+    r = subprocess.run(["groff", "-man", "-Tascii", "-P-cbou", "-rHY=0", "-rLL=300n", page],
                        capture_output=True, text=True)
     return r.stdout
 
 
 class ManPageTest(unittest.TestCase):
     def test_groff_reports_no_warning(self):
-        r = subprocess.run(["groff", "-man", "-ww", "-z", PAGE], capture_output=True, text=True)
-        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        for page in (PAGE, BATCH_PAGE):
+            r = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True,
+                               text=True)
+            self.assertEqual((r.returncode, r.stderr), (0, ""), page)
+
+    def test_batch_page_names_every_option(self):
+        r = subprocess.run([BATCH, "--help"], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        options = set(re.findall(r"(?m)^\s+(-{1,2}[a-z][-a-z0-9]*)", r.stdout))
+        self.assertGreaterEqual(len(options), 15)  # the parse found the lines
+        text = " ".join(rendered(BATCH_PAGE).split())
+        for opt in sorted(options - {"-h"}):
+            self.assertRegex(text, r"(^|[ ,(])" + re.escape(opt) + r"($|[ ,)])", opt)
+        for heading in ["SYNOPSIS", "OPTIONS", "MANIFEST", "EXIT STATUS", "EXAMPLES"]:
+            self.assertRegex(rendered(BATCH_PAGE), r"(?m)^" + heading + "$")
 
     def test_every_usage_option_is_described(self):
         options = usage_options()

@@ -3,10 +3,13 @@
 // first string of the trailer's ID; a password from the command line.
 #include "document/SecurityHandler.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 #include "support/gmem.h"
 #include "support/Error.h"
+#include "support/SASLprep.h"
 #include "stream/DecryptPad.h"
 
 const int SecurityHandler::maxPasswordLength;
@@ -338,6 +341,71 @@ static SecurityStatus authorizeAES256(Object *encrypt, int revision, int perm, G
   return status;
 }
 
+// Revisions 2 to 4: the password (padded or cut to 32 bytes) against O and U.
+static SecurityStatus authorizeRC4(Object *encrypt, int r, int keyLength, int perm, GBool permOk,
+                                   GString *fileID, GString *password, GBool asOwner,
+                                   CryptFilters *crypt) {
+  Object o, u;
+  o.initNull();
+  u.initNull();
+  SecurityStatus status = secDamaged;
+  // Revision 2 needs exactly 32 bytes, as it always did; later ones are
+  // read from writers that add trailing bytes.
+  GBool keysOk = getString(encrypt, "O", 32, &o) && getString(encrypt, "U", 32, &u) &&
+                 (r > 2 || (o.getString()->getLength() == 32 && u.getString()->getLength() == 32));
+  // A file without an ID is hashed with an empty one, as its writer did.
+  if (keysOk && permOk) {
+    const Guchar *pw;
+    int pwLen = passwordBytes(password, paddedPasswordLength, &pw);
+    Guchar userPw[32];
+    if (asOwner) {
+      ownerToUserPassword(r, keyLength, pw, pwLen, o.getString(), userPw);
+      pw = userPw;
+      pwLen = 32;
+    }
+    if (SecurityHandler::makeFileKey(r, keyLength, o.getString(), u.getString(), perm, fileID,
+                                     crypt->encryptMetadata, pw, pwLen, crypt->fileKey)) {
+      crypt->keyLength = keyLength;
+      status = secOk;
+    } else {
+      status = secBadPassword;
+    }
+    memset(userPw, 0, sizeof(userPw));
+  } else {
+    error(-1, "Weird encryption info");
+  }
+  u.free();
+  o.free();
+  return status;
+}
+
+// The PDFDocEncoding bytes of a UTF-8 password, when it is valid UTF-8 with
+// a character other than ASCII and every character is one that
+// PDFDocEncoding shares with ISO Latin-1 (U+00A1-U+00FF without the soft
+// hyphen); else false.
+static GBool utf8ToPDFDoc(GString *password, std::string *out) {
+  const Guchar *p = (const Guchar *)password->getCString();
+  int n = password->getLength();
+  GBool changed = gFalse;
+  out->clear();
+  for (int i = 0; i < n;) {
+    Guint c = p[i];
+    if (c < 0x80) {
+      out->push_back((char)c);
+      ++i;
+      continue;
+    }
+    // Two-byte sequences reach U+07FF; the shared characters need no more.
+    if ((c & 0xe0) != 0xc0 || i + 1 >= n || (p[i + 1] & 0xc0) != 0x80) return gFalse;
+    c = ((c & 0x1f) << 6) | (p[i + 1] & 0x3f);
+    if (c < 0xa1 || c > 0xff || c == 0xad) return gFalse;
+    out->push_back((char)c);
+    changed = gTrue;
+    i += 2;
+  }
+  return changed;
+}
+
 SecurityStatus SecurityHandler::authorize(Object *encrypt, GString *fileID, GString *password,
                                           GBool asOwner, CryptFilters *crypt) {
   Object obj;
@@ -370,6 +438,12 @@ SecurityStatus SecurityHandler::authorize(Object *encrypt, GString *fileID, GStr
       bits = -1;
     }
     obj.free();
+    // Some writers give the length in bytes (5 or 16): below 40, a bit
+    // count cannot be meant.
+    if (bits > 0 && bits < minKeyBits && bits * 8 >= minKeyBits && bits * 8 <= maxKeyBits) {
+      error(-1, "Encryption key length %d read as bytes (%d bits)", bits, bits * 8);
+      bits *= 8;
+    }
     if (bits < minKeyBits || bits > maxKeyBits || bits % 8 != 0) {
       error(-1, "Bad encryption key length %d (40 to 128 bits in steps of 8)", bits);
       return secDamaged;
@@ -392,39 +466,28 @@ SecurityStatus SecurityHandler::authorize(Object *encrypt, GString *fileID, GStr
       error(-1, "Weird encryption info");
       return secDamaged;
     }
+    // The password is prepared with SASLprep; a writer that hashed it as
+    // typed (not prepared) is met with the bytes as given.
+    std::string prepared;
+    if (password && saslprep(password->getCString(), password->getLength(), &prepared) &&
+        prepared != std::string(password->getCString(), password->getLength())) {
+      GString p(prepared.data(), (int)prepared.size());
+      std::fill(prepared.begin(), prepared.end(), '\0');
+      SecurityStatus status = authorizeAES256(encrypt, r, perm, &p, asOwner, crypt);
+      if (status != secBadPassword) return status;
+    }
     return authorizeAES256(encrypt, r, perm, password, asOwner, crypt);
   }
 
-  Object o, u;
-  o.initNull();
-  u.initNull();
-  SecurityStatus status = secDamaged;
-  // Revision 2 needs exactly 32 bytes, as it always did; later ones are
-  // read from writers that add trailing bytes.
-  GBool keysOk = getString(encrypt, "O", 32, &o) && getString(encrypt, "U", 32, &u) &&
-                 (r > 2 || (o.getString()->getLength() == 32 && u.getString()->getLength() == 32));
-  // A file without an ID is hashed with an empty one, as its writer did.
-  if (keysOk && permOk) {
-    const Guchar *pw;
-    int pwLen = passwordBytes(password, paddedPasswordLength, &pw);
-    Guchar userPw[32];
-    if (asOwner) {
-      ownerToUserPassword(r, keyLength, pw, pwLen, o.getString(), userPw);
-      pw = userPw;
-      pwLen = 32;
-    }
-    if (makeFileKey(r, keyLength, o.getString(), u.getString(), perm, fileID, encryptMetadata, pw,
-                    pwLen, crypt->fileKey)) {
-      crypt->keyLength = keyLength;
-      status = secOk;
-    } else {
-      status = secBadPassword;
-    }
-    memset(userPw, 0, sizeof(userPw));
-  } else {
-    error(-1, "Weird encryption info");
+  SecurityStatus status =
+      authorizeRC4(encrypt, r, keyLength, perm, permOk, fileID, password, asOwner, crypt);
+  // A password typed on a UTF-8 terminal is UTF-8; these revisions take
+  // its PDFDocEncoding bytes.
+  std::string docBytes;
+  if (status == secBadPassword && password && utf8ToPDFDoc(password, &docBytes)) {
+    GString converted(docBytes.data(), (int)docBytes.size());
+    status = authorizeRC4(encrypt, r, keyLength, perm, permOk, fileID, &converted, asOwner, crypt);
+    std::fill(docBytes.begin(), docBytes.end(), '\0');
   }
-  u.free();
-  o.free();
   return status;
 }

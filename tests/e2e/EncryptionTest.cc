@@ -152,4 +152,71 @@ TEST(Encryption, WrongOwnerPasswordFallsBackToAGivenUserPassword) {
   }
 }
 
+// Passwords as a UTF-8 terminal gives them. Revisions 2 to 4 hash
+// PDFDocEncoding bytes (qpdf converts a UTF-8 password so), which the UTF-8
+// password is converted to when its bytes fail; revisions 5 and 6 hash the
+// SASLprep form (qpdf hashes it as given, which is tried as well).
+TEST(Encryption, NonASCIIPasswordsAsTyped) {
+  if (!fileExists(qpdfProgram())) GTEST_SKIP() << "qpdf not installed";
+  TempDir dir;
+  std::string src = sources()[0].pdf;
+  RunResult plain = convert(dir.write("plain.pdf", src), {});
+  const std::string user = "h\xc3\xb4tel", owner = "\xc3\xb4wner \xc3\x9f";
+  for (const QpdfEncryption &e : qpdfEncryptions()) {
+    std::string path = dir.write("enc.pdf", qpdfEncrypt(src, e, user, owner));
+    for (const std::vector<std::string> &opts :
+         {std::vector<std::string>{"-upw", user}, std::vector<std::string>{"-opw", owner}}) {
+      RunResult r = convert(path, opts);
+      EXPECT_EQ(r.status, 0) << e.name << " " << opts[0] << "\n" << r.err;
+      EXPECT_EQ(r.out, plain.out) << e.name << " " << opts[0];
+    }
+    // The Latin-1 bytes of the password open it too in the older
+    // revisions, which are PDFDocEncoding.
+    RunResult latin1 = convert(path, {"-upw", "h\xf4tel"});
+    EXPECT_EQ(latin1.status, std::string(e.bits) == "256" ? 2 : 0) << e.name;
+  }
+  // A file whose password was stored prepared ("fiIX") opens with the
+  // password typed with the ligature, the Roman numeral and a soft hyphen.
+  const std::string typed = "\xef\xac\x81\xc2\xad\xe2\x85\xa8";
+  for (const char *r : {"--force-R5", ""}) {
+    QpdfEncryption aes256 = {"AES-256", {}, "256", {}};
+    if (*r) aes256.after.push_back(r);
+    std::string path = dir.write("prep.pdf", qpdfEncrypt(src, aes256, "fiIX", "o"));
+    RunResult ok = convert(path, {"-upw", typed});
+    EXPECT_EQ(ok.status, 0) << r << ok.err;
+    EXPECT_EQ(ok.out, plain.out) << r;
+    // Stored as typed: the bytes as given still open it.
+    path = dir.write("typed.pdf", qpdfEncrypt(src, aes256, typed, "o"));
+    EXPECT_EQ(convert(path, {"-upw", typed}).status, 0) << r;
+    EXPECT_EQ(convert(path, {"-upw", "fiIX"}).status, 2) << r;
+  }
+}
+
+// Writers that give Length in bytes (16 for 128 bits): below 40 a bit count
+// cannot be meant, so the value is read as bytes, with one message.
+TEST(Encryption, KeyLengthGivenInBytes) {
+  if (!fileExists(qpdfProgram())) GTEST_SKIP() << "qpdf not installed";
+  TempDir dir;
+  std::string src = sources()[0].pdf;
+  RunResult plain = convert(dir.write("plain.pdf", src), {});
+  for (const QpdfEncryption &e : qpdfEncryptions()) {
+    if (std::string(e.bits) != "128") continue;
+    std::string pdf = qpdfEncrypt(src, e, "user", "owner");
+    size_t at = pdf.find("/Length 128");
+    ASSERT_NE(at, std::string::npos) << e.name;
+    // The same number of bytes, so the table's offsets stay right.
+    std::string bytes = pdf, bits = pdf;
+    bytes.replace(at, 11, "/Length 16 ");
+    bits.replace(at, 11, "/Length 4  ");
+    RunResult r = convert(dir.write("bytes.pdf", bytes), {"-upw", "user"});
+    EXPECT_EQ(r.status, 0) << e.name << r.err;
+    EXPECT_EQ(r.out, plain.out) << e.name;
+    EXPECT_EQ(r.err, "Error: Encryption key length 16 read as bytes (128 bits)\n") << e.name;
+    // 4 is neither a bit count nor a byte count of a key.
+    RunResult bad = convert(dir.write("bits.pdf", bits), {"-upw", "user"});
+    EXPECT_EQ(bad.status, 2) << e.name;
+    EXPECT_NE(bad.err.find("Bad encryption key length 4"), std::string::npos) << bad.err;
+  }
+}
+
 } // namespace

@@ -714,10 +714,11 @@ TEST(SecurityHandler, DamagedDictionariesSayWhatIsWrong) {
        "Unknown crypt filter method 'AESV3'"},
       {"filter not a dictionary", fx.dict("/CF << /StdCF 7 >> /StrF /StdCF"),
        "Crypt filter 'StdCF' is not a dictionary"},
-      {"Length 7",
-       "<< /Filter /Standard /V 2 /R 3 /Length 7 /O " + hexString(fx.o) + " /U " + hexString(fx.u) +
+      // 4 is too short in bytes as in bits (5 to 16 are read as bytes).
+      {"Length 4",
+       "<< /Filter /Standard /V 2 /R 3 /Length 4 /O " + hexString(fx.o) + " /U " + hexString(fx.u) +
            " /P -4 >>",
-       "Bad encryption key length 7 (40 to 128 bits in steps of 8)"},
+       "Bad encryption key length 4 (40 to 128 bits in steps of 8)"},
       {"Length 136",
        "<< /V 2 /R 3 /Length 136 /O " + hexString(fx.o) + " /U " + hexString(fx.u) + " /P -4 >>",
        "Bad encryption key length 136"},

@@ -33,6 +33,7 @@ static GBool useLatin5 = gFalse;
 static GBool useUTF8 = gFalse;
 static GBool rawOrder = gFalse;
 static GBool columnOrder = gFalse;
+static GBool noCrop = gFalse;
 // Room for the longest password any revision reads (127 bytes); revisions
 // 2 to 4 use the first 32.
 static char ownerPassword[128] = "";
@@ -53,6 +54,7 @@ static ArgDesc argDesc[] = {
     {"-utf8", argFlag, &useUTF8, 0, "convert to UTF-8"},
     {"-raw", argFlag, &rawOrder, 0, "keep strings in content stream order"},
     {"-columns", argFlag, &columnOrder, 0, "write multi-column text one column after another"},
+    {"-nocrop", argFlag, &noCrop, 0, "keep text outside the page's crop box"},
     {"-upw", argString, userPassword, sizeof(userPassword), "user password (for encrypted files)"},
     {"-opw", argString, ownerPassword, sizeof(ownerPassword),
      "owner password (for encrypted files)"},
@@ -235,6 +237,7 @@ int main(int argc, char *argv[]) {
         // A run that ends for want of memory leaves no half-written text.
         if (!toStdout) gmemRemoveOnOutOfMemory(textFileName->getCString());
         textOut->setColumnOrder(columnOrder);
+        textOut->setKeepOutside(noCrop);
         doc->displayPages(textOut, firstPage, lastPage, 72, 0, gFalse);
       } else {
         status = exitBadOutput;

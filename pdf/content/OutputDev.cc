@@ -31,6 +31,7 @@ void OutputDev::setDefaultCTM(double *ctm1) {
 }
 
 void OutputDev::startPage(int, GfxState *) {}
+void OutputDev::setVisibleBox(double, double, double, double) {}
 void OutputDev::endPage() {}
 void OutputDev::dump() {}
 

@@ -28,6 +28,9 @@ public:
   virtual void setDefaultCTM(double *ctm1);
 
   virtual void startPage(int pageNum, GfxState *state);
+  // The part of the page a viewer shows, in default user space; given after
+  // startPage and the default matrix.
+  virtual void setVisibleBox(double x1, double y1, double x2, double y2);
   virtual void endPage();
   virtual void dump();
 

@@ -14,6 +14,9 @@ void Page::display(OutputDev *out, int dpi, int rotate, Links *links, Catalog *c
 
   Gfx *gfx = new Gfx(out, num, getResourceDict(), dpi, getX1(), getY1(), getX2(), getY2(),
                      isCropped(), getCropX1(), getCropY1(), getCropX2(), getCropY2(), rotate);
+  double bx1, by1, bx2, by2;
+  getVisibleBox(&bx1, &by1, &bx2, &by2);
+  out->setVisibleBox(bx1, by1, bx2, by2);
   Object obj;
   contents.fetch(&obj);
   if (!obj.isNull()) gfx->display(&obj);

@@ -62,6 +62,26 @@ PageAttrs::PageAttrs(PageAttrs *attrs, Dict *dict) {
 
 PageAttrs::~PageAttrs() { resources.free(); }
 
+void PageAttrs::getVisibleBox(double *bx1, double *by1, double *bx2, double *by2) {
+  *bx1 = x1 < x2 ? x1 : x2;
+  *bx2 = x1 < x2 ? x2 : x1;
+  *by1 = y1 < y2 ? y1 : y2;
+  *by2 = y1 < y2 ? y2 : y1;
+  if (!isCropped()) return;
+  double cx1 = cropX1, cx2 = cropX2;
+  double cy1 = cropY1 < cropY2 ? cropY1 : cropY2, cy2 = cropY1 < cropY2 ? cropY2 : cropY1;
+  if (cx1 < *bx1) cx1 = *bx1;
+  if (cx2 > *bx2) cx2 = *bx2;
+  if (cy1 < *by1) cy1 = *by1;
+  if (cy2 > *by2) cy2 = *by2;
+  if (cx1 < cx2 && cy1 < cy2) {
+    *bx1 = cx1;
+    *by1 = cy1;
+    *bx2 = cx2;
+    *by2 = cy2;
+  }
+}
+
 void PageAttrs::readBox(Dict *dict, const char *key, double *box[4]) {
   Object obj;
   dict->lookup(key, &obj);

@@ -32,6 +32,10 @@ public:
   double getCropY2() { return cropY2; }
   int getRotate() { return rotate; }
   Dict *getResourceDict() { return resources.isDict() ? resources.getDict() : (Dict *)NULL; }
+  // What a viewer shows: the crop box clipped to the media box (corners in
+  // either order); the media box when there is no crop box or they do not
+  // overlap.
+  void getVisibleBox(double *bx1, double *by1, double *bx2, double *by2);
 
 private:
   // Replaces the coordinates given as numbers in a four-element box array.
@@ -68,6 +72,9 @@ public:
   double getHeight() { return getY2() - getY1(); }
   int getRotate() { return attrs->getRotate(); }
   Dict *getResourceDict() { return attrs->getResourceDict(); }
+  void getVisibleBox(double *bx1, double *by1, double *bx2, double *by2) {
+    attrs->getVisibleBox(bx1, by1, bx2, by2);
+  }
 
   // The Annots and Contents entries, resolved, into the caller's object.
   Object *getAnnots(Object *obj) { return annots.fetch(obj); }

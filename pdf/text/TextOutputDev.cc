@@ -372,7 +372,8 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy
     return;
   }
   double x1, y1, w1, h1;
-  if (!placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
+  if (outsideCrop(state, x, y, dx, dy, gFalse) ||
+      !placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
     return;
   }
   GfxFont *font = state->getFont();
@@ -406,7 +407,11 @@ void TextPage::addChar16(GfxState *state, double x, double y, double dx, double 
     return;
   }
   Unicode buf[TextString::maxGlyphChars];
-  if (font && font->getWMode16() == 1) {
+  GBool vert = font && font->getWMode16() == 1;
+  if (outsideCrop(state, x, y, dx, dy, vert)) {
+    return;
+  }
+  if (vert) {
     int m = TextString::glyphChars(font, code, gFalse, charSet, buf, &unrepresentable);
     addVertChar(state, x, y, dx, dy, buf, m);
     return;
@@ -573,6 +578,7 @@ TextOutputDev::TextOutputDev(const char *fileName, TextOutputCharSet charSet, GB
   hexCodes = gFalse;
   ok = gTrue;
   hinted = gFalse;
+  keepOutside = gFalse;
   needClose = gFalse;
   f = nullptr;
   if (fileName) {
@@ -599,6 +605,19 @@ TextOutputDev::~TextOutputDev() {
 }
 
 void TextOutputDev::startPage(int /*pageNum*/, GfxState * /*state*/) { text->clear(); }
+
+// Text outside what a viewer shows (printer's marks, the other half of a
+// spread) is not the page's text. The page matrix turns by quarter turns
+// only, so the box stays upright in device space.
+void TextOutputDev::setVisibleBox(double x1, double y1, double x2, double y2) {
+  if (keepOutside) {
+    return;
+  }
+  double *m = getDefaultCTM();
+  double ax = m[0] * x1 + m[2] * y1 + m[4], ay = m[1] * x1 + m[3] * y1 + m[5];
+  double bx = m[0] * x2 + m[2] * y2 + m[4], by = m[1] * x2 + m[3] * y2 + m[5];
+  text->setCropBox(ax < bx ? ax : bx, ay < by ? ay : by, ax < bx ? bx : ax, ay < by ? by : ay);
+}
 
 void TextOutputDev::endPage() {
   if (text->takeUnrepresentable() && !hinted) {

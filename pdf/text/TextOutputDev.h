@@ -160,6 +160,10 @@ public:
   // Writes columns one after another (not in raw order; TextColumns.cc).
   void setColumnOrder(GBool on) { columnOrder = on; }
 
+  // Glyphs whose centre lies outside this box (device space) are dropped,
+  // until the page is cleared.
+  void setCropBox(double xMin, double yMin, double xMax, double yMax);
+
   // The filed strings in reading order (for callers that walk the page).
   TextString *getStrings() { return yxStrings; }
 
@@ -182,6 +186,7 @@ private:
   void spreadActualText();
   GBool placeChar(GfxState *state, double x, double y, double dx, double dy, double *x1, double *y1,
                   double *w1, double *h1);
+  GBool outsideCrop(GfxState *state, double x, double y, double dx, double dy, GBool vert);
   void dumpLines(TextString *strings, FILE *f);
   void dumpColumns(FILE *f);
   void sortByX(TextString *strings, std::vector<TextString *> &strs);
@@ -230,6 +235,8 @@ private:
   TextOutputCharSet charSet;
   GBool rawOrder;
   GBool columnOrder;
+  GBool cropping;
+  double cropXMin, cropYMin, cropXMax, cropYMax;
   TextString *curStr;
   TextString *yxStrings;
   TextString *xyStrings;
@@ -268,6 +275,7 @@ public:
   GBool useDrawChar() override { return gTrue; }
 
   void startPage(int pageNum, GfxState *state) override;
+  void setVisibleBox(double x1, double y1, double x2, double y2) override;
   void endPage() override;
   void updateFont(GfxState *state) override;
   void beginString(GfxState *state, GString *s) override;
@@ -284,6 +292,8 @@ public:
                  double *yMax);
 
   TextPage *getTextPage() { return text; }
+  // Keeps the text outside the page's visible box too.
+  void setKeepOutside(GBool on) { keepOutside = on; }
   // Columns one after another; content order (raw) has none.
   void setColumnOrder(GBool on) {
     if (text) {
@@ -299,6 +309,7 @@ private:
   GBool hexCodes;
   GBool ok;
   GBool hinted; // the unrepresentable-characters hint was given
+  GBool keepOutside;
 };
 
 #endif

@@ -26,6 +26,8 @@ TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   charSet = charSetA;
   rawOrder = rawOrderA;
   columnOrder = gFalse;
+  cropping = gFalse;
+  cropXMin = cropYMin = cropXMax = cropYMax = 0;
   curStr = nullptr;
   yxStrings = xyStrings = nullptr;
   yxCur1 = yxCur2 = nullptr;
@@ -54,6 +56,34 @@ void TextPage::beginString(GfxState *state, GString * /*s*/, GBool hexCodes) {
     return;
   }
   curStr = new TextString(state, hexCodes);
+}
+
+void TextPage::setCropBox(double xMin, double yMin, double xMax, double yMax) {
+  cropping = gTrue;
+  cropXMin = xMin;
+  cropYMin = yMin;
+  cropXMax = xMax;
+  cropYMax = yMax;
+}
+
+// Whether a glyph's centre lies outside the crop box: half its advance along
+// the baseline and, written horizontally, a third of an em above it (where
+// the body of a letter is). A centre that is not a number is not outside.
+GBool TextPage::outsideCrop(GfxState *state, double x, double y, double dx, double dy, GBool vert) {
+  if (!cropping) {
+    return gFalse;
+  }
+  double cx = x + 0.5 * dx, cy = y + 0.5 * dy;
+  if (!vert) {
+    double *textMat = state->getTextMat();
+    double up = state->getFontSize() / 3;
+    cx += up * textMat[2];
+    cy += up * textMat[3];
+  }
+  double *ctm = state->getCTM();
+  double x1 = ctm[0] * cx + ctm[2] * cy + ctm[4];
+  double y1 = ctm[1] * cx + ctm[3] * cy + ctm[5];
+  return x1 < cropXMin || x1 > cropXMax || y1 < cropYMin || y1 > cropYMax;
 }
 
 // Device origin and advance of a glyph (without the character spacing, so
@@ -678,5 +708,6 @@ void TextPage::clear() {
   actualOpen = actualPlaced = gFalse;
   actualStr = nullptr;
   actualChars.clear();
+  cropping = gFalse;
   clearVertical();
 }

@@ -25,6 +25,7 @@ const std::string usageText = "Usage: quarlow [options] <PDF-file> [<text-file>]
                               "  -raw             : keep strings in content stream order\n"
                               "  -columns         : write multi-column text one column after "
                               "another\n"
+                              "  -nocrop          : keep text outside the page's crop box\n"
                               "  -upw <string>    : user password (for encrypted files)\n"
                               "  -opw <string>    : owner password (for encrypted files)\n"
                               "  -pwfile <string> : read the user and owner passwords from a "

@@ -14,16 +14,20 @@ std::string ref(int n) { return std::to_string(n) + " 0 R"; }
 
 std::string fontRes(int font) { return "/Font << /F1 " + ref(font) + " >>"; }
 
+// Pages big enough for text that runs millions of points across or down: the
+// strings are what those documents test, not the crop box.
+const std::string hugeBox = "[0 -2000000 3000000 800]";
+
 // A document whose pages have the given contents values ("[3 0 R 3 0 R]")
 // and resource dictionaries.
 std::string pages(PdfWriter &w, const std::vector<std::string> &contents,
-                  const std::vector<std::string> &resources) {
+                  const std::vector<std::string> &resources,
+                  const std::string &mediaBox = "[0 0 612 792]") {
   int parent = w.reserve();
   std::string kids;
   for (size_t i = 0; i < contents.size(); ++i) {
-    int page =
-        w.add("<< /Type /Page /Parent " + ref(parent) + " /MediaBox [0 0 612 792] /Contents " +
-              contents[i] + " /Resources " + resources[i] + " >>");
+    int page = w.add("<< /Type /Page /Parent " + ref(parent) + " /MediaBox " + mediaBox +
+                     " /Contents " + contents[i] + " /Resources " + resources[i] + " >>");
     kids += ref(page) + " ";
   }
   w.set(parent,
@@ -116,7 +120,7 @@ std::string leftAlignedLines(int n) {
   }
   content += "ET";
   int c = w.addStream("", content);
-  return pages(w, {ref(c)}, {"<< " + fontRes(font) + " >>"});
+  return pages(w, {ref(c)}, {"<< " + fontRes(font) + " >>"}, hugeBox);
 }
 
 std::string stackedAtOneX(int n) {
@@ -127,7 +131,7 @@ std::string stackedAtOneX(int n) {
     content += "(word) Tj T*\n";
   content += "ET";
   int c = w.addStream("", content);
-  return pages(w, {ref(c)}, {"<< " + fontRes(font) + " >>"});
+  return pages(w, {ref(c)}, {"<< " + fontRes(font) + " >>"}, hugeBox);
 }
 
 std::string repeatedShows(int perStream, int times) {
@@ -142,7 +146,7 @@ std::string repeatedShows(int perStream, int times) {
   std::string res = "<< " + fontRes(font) + " >>";
   std::string contents = repeatRefs(c, times);
   contents.insert(1, ref(first) + " ");
-  return pages(w, {contents, ref(c2)}, {res, res});
+  return pages(w, {contents, ref(c2)}, {res, res}, hugeBox);
 }
 
 std::string repeatedStream(const std::string &prefix, const std::string &unit, int bytes,

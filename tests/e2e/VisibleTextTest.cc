@@ -1,0 +1,102 @@
+// What a reader sees on the page, through the real program: text outside the
+// visible box is dropped (and kept with -nocrop), glyphs drawn twice come out
+// once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+#include "PdfWriter.h"
+#include "TestUtil.h"
+
+namespace {
+
+const std::string pageEnd = "\n\f\n\n";
+
+// A font of fixed 1000-unit glyphs: at size 10 every glyph is 10 points wide.
+std::string monoFont() {
+  std::string widths;
+  for (int i = 32; i <= 126; ++i)
+    widths += " 1000";
+  return "<< /Type /Font /Subtype /Type1 /BaseFont /TestMono /FirstChar 32 /LastChar 126 "
+         "/Widths [" +
+         widths + "] >>";
+}
+
+// One page per content stream, the mono font as /F1, pageExtra in each page.
+std::string monoPdf(const std::vector<std::string> &contents, const std::string &pageExtra = "") {
+  PdfWriter w;
+  int font = w.add(monoFont());
+  addDocument(w, contents, "<< /Font << /F1 " + std::to_string(font) + " 0 R >> >>", pageExtra);
+  return w.build();
+}
+
+std::string convert(const std::string &pdf, const std::vector<std::string> &opts = {}) {
+  TempDir dir;
+  std::vector<std::string> args = opts;
+  args.push_back(dir.write("in.pdf", pdf));
+  args.push_back(dir.file("out.txt"));
+  RunResult r = runQuarlow(args);
+  EXPECT_FALSE(r.signaled) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  return readWholeFile(dir.file("out.txt"));
+}
+
+// Text shown at user-space (x, y) in the mono font at size 10.
+std::string at(double x, double y, const std::string &s, const std::string &before = "") {
+  return "BT /F1 10 Tf " + before + " " + std::to_string(x) + " " + std::to_string(y) + " Td (" +
+         s + ") Tj ET\n";
+}
+
+// A glyph is kept when its centre (half its advance, a third of an em up) is
+// inside the crop box clipped to the media box (612 x 792). Each case writes
+// "in" well inside and the probe at (x, y).
+TEST(VisibleText, GlyphsWhoseCentreIsOutsideTheCropBoxAreDropped) {
+  struct Case {
+    const char *box; // page entries
+    double x, y;
+    bool kept;
+  } cases[] = {
+      {"", 300, 400, true},
+      {"", 300, 800, false},                               // above the media box
+      {"", -4, 400, true},                                 // centre at x 1
+      {"", -6, 400, false},                                // centre at x -1
+      {"", 300, -3, true},                                 // centre at y 0.33
+      {"", 300, -4, false},                                // centre at y -0.67
+      {"/CropBox [100 100 500 700]", 300, 400, true},      // inside
+      {"/CropBox [100 100 500 700]", 300, 710, false},     // above the crop box
+      {"/CropBox [100 100 500 700]", 96, 400, true},       // centre at x 101
+      {"/CropBox [100 100 500 700]", 94, 400, false},      // centre at x 99
+      {"/CropBox [100 700 500 100]", 300, 710, false},     // corners in the other order
+      {"/CropBox [100 100 900 900]", 300, 795, false},     // beyond the media box
+      {"/CropBox [1000 1000 1200 1200]", 300, 400, true},  // no overlap: the media box
+      {"/CropBox [1000 1000 1200 1200]", 300, 800, false}, //
+      {"/CropBox [100 100 500 700] /Rotate 90", 300, 710, false},
+      {"/CropBox [100 100 500 700] /Rotate 90", 300, 690, true},
+  };
+  for (const Case &c : cases) {
+    std::string page = at(150, 300, "in") + at(c.x, c.y, "P");
+    std::string pdf = monoPdf({page}, c.box);
+    std::string out = convert(pdf);
+    EXPECT_EQ(out.find('P') != std::string::npos, c.kept) << c.box << " " << c.x << " " << c.y;
+    EXPECT_NE(out.find("in"), std::string::npos) << c.box;
+    // -raw drops the same; -nocrop keeps everything.
+    out = convert(pdf, {"-raw"});
+    EXPECT_EQ(out.find('P') != std::string::npos, c.kept) << c.box << " raw";
+    out = convert(pdf, {"-nocrop"});
+    EXPECT_NE(out.find('P'), std::string::npos) << c.box << " -nocrop";
+  }
+}
+
+TEST(VisibleText, CropKeepsInvisibleTextAndCutsStringsAtTheEdge) {
+  // Printer's marks above the page, and a string running off its right edge.
+  std::string page =
+      at(72, 700, "Heading", "3 Tr") + at(72, 810, "slug line 1/1") + at(560, 600, "ABCDEFGHIJ");
+  // "F" starts at 610: its centre is right of 612.
+  EXPECT_EQ(convert(monoPdf({page})), "Heading\n\n\n\n\n\n\n\n           ABCDE\n" + pageEnd);
+  EXPECT_EQ(convert(monoPdf({page}), {"-nocrop"}),
+            "slug line 1/1\n\n\n\n\n\n\n\nHeading\n\n\n\n\n\n\n\n"
+            "                 ABCDEFGHIJ\n" +
+                pageEnd);
+}
+
+} // namespace

@@ -387,6 +387,9 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy
     g.len = (signed char)TextString::glyphChars(font, c, cacheHexCodes, charSet, g.chars,
                                                 &unrepresentable);
   }
+  if (repeatsLastGlyph(state, x, y, dx, dy, g.chars, g.len)) {
+    return;
+  }
   curStr->appendChars(g.chars, g.len, x1, w1);
 }
 
@@ -411,8 +414,11 @@ void TextPage::addChar16(GfxState *state, double x, double y, double dx, double 
   if (outsideCrop(state, x, y, dx, dy, vert)) {
     return;
   }
+  int m = TextString::glyphChars(font, code, gFalse, charSet, buf, &unrepresentable);
+  if (repeatsLastGlyph(state, x, y, dx, dy, buf, m)) {
+    return;
+  }
   if (vert) {
-    int m = TextString::glyphChars(font, code, gFalse, charSet, buf, &unrepresentable);
     addVertChar(state, x, y, dx, dy, buf, m);
     return;
   }
@@ -420,7 +426,6 @@ void TextPage::addChar16(GfxState *state, double x, double y, double dx, double 
   if (!placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
     return;
   }
-  int m = TextString::glyphChars(font, code, gFalse, charSet, buf, &unrepresentable);
   curStr->appendChars(buf, m, x1, w1);
 }
 

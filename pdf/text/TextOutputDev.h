@@ -187,6 +187,8 @@ private:
   GBool placeChar(GfxState *state, double x, double y, double dx, double dy, double *x1, double *y1,
                   double *w1, double *h1);
   GBool outsideCrop(GfxState *state, double x, double y, double dx, double dy, GBool vert);
+  GBool repeatsLastGlyph(GfxState *state, double x, double y, double dx, double dy,
+                         const Unicode *u, int n);
   void dumpLines(TextString *strings, FILE *f);
   void dumpColumns(FILE *f);
   void sortByX(TextString *strings, std::vector<TextString *> &strs);
@@ -237,6 +239,14 @@ private:
   GBool columnOrder;
   GBool cropping;
   double cropXMin, cropYMin, cropXMax, cropYMax;
+  // The glyph added last (device origin and advance), against which the
+  // next is checked for being the same glyph drawn again.
+  struct LastGlyph {
+    double x, y, dx, dy, fontSize;
+    int len; // 0: none yet on the page
+    Unicode chars[TextString::maxGlyphChars];
+  };
+  LastGlyph lastGlyph;
   TextString *curStr;
   TextString *yxStrings;
   TextString *xyStrings;

@@ -28,6 +28,7 @@ TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   columnOrder = gFalse;
   cropping = gFalse;
   cropXMin = cropYMin = cropXMax = cropYMax = 0;
+  lastGlyph.len = 0;
   curStr = nullptr;
   yxStrings = xyStrings = nullptr;
   yxCur1 = yxCur2 = nullptr;
@@ -84,6 +85,41 @@ GBool TextPage::outsideCrop(GfxState *state, double x, double y, double dx, doub
   double x1 = ctm[0] * cx + ctm[2] * cy + ctm[4];
   double y1 = ctm[1] * cx + ctm[3] * cy + ctm[5];
   return x1 < cropXMin || x1 > cropXMax || y1 < cropYMin || y1 > cropYMax;
+}
+
+// A glyph drawn again over the one before it (fake bold, a shadow, a stamp
+// printed twice): the same characters at the same size and advance, its
+// origin less than a quarter of the advance (without character spacing)
+// away. A glyph of no width never repeats.
+GBool TextPage::repeatsLastGlyph(GfxState *state, double x, double y, double dx, double dy,
+                                 const Unicode *u, int n) {
+  double *textMat = state->getTextMat();
+  double *ctm = state->getCTM();
+  double charSpace = state->getCharSpace();
+  dx -= charSpace * textMat[0];
+  dy -= charSpace * textMat[1];
+  double x1 = ctm[0] * x + ctm[2] * y + ctm[4];
+  double y1 = ctm[1] * x + ctm[3] * y + ctm[5];
+  double w1 = ctm[0] * dx + ctm[2] * dy;
+  double h1 = ctm[1] * dx + ctm[3] * dy;
+  double fontSize = state->getFontSize();
+  LastGlyph &g = lastGlyph;
+  if (n == g.len && fontSize == g.fontSize && !memcmp(u, g.chars, n * sizeof(Unicode))) {
+    double adv2 = w1 * w1 + h1 * h1;
+    double ax = w1 - g.dx, ay = h1 - g.dy;
+    double ex = x1 - g.x, ey = y1 - g.y;
+    if (ax * ax + ay * ay <= 1e-4 * adv2 && ex * ex + ey * ey < adv2 / 16) {
+      return gTrue;
+    }
+  }
+  g.x = x1;
+  g.y = y1;
+  g.dx = w1;
+  g.dy = h1;
+  g.fontSize = fontSize;
+  g.len = n;
+  memcpy(g.chars, u, n * sizeof(Unicode));
+  return gFalse;
 }
 
 // Device origin and advance of a glyph (without the character spacing, so
@@ -709,5 +745,6 @@ void TextPage::clear() {
   actualStr = nullptr;
   actualChars.clear();
   cropping = gFalse;
+  lastGlyph.len = 0;
   clearVertical();
 }

@@ -99,4 +99,45 @@ TEST(VisibleText, CropKeepsInvisibleTextAndCutsStringsAtTheEdge) {
                 pageEnd);
 }
 
+int count(const std::string &s, char c) {
+  int n = 0;
+  for (char d : s)
+    n += d == c;
+  return n;
+}
+
+// The second B (10 points wide) is drawn over the first: it is dropped when
+// it lies within a quarter of its width, at the same size, in every mode.
+TEST(VisibleText, AGlyphDrawnAgainOverTheOneBeforeIsDropped) {
+  struct Case {
+    const char *show;
+    int bs; // B glyphs written
+  } cases[] = {
+      {"[(B) 1000 (B)] TJ", 1},              // the same place
+      {"[(B) 800 (B)] TJ", 1},               // 2 points right
+      {"[(B) 1200 (B)] TJ", 1},              // 2 points left
+      {"[(B) 700 (B)] TJ", 2},               // 3 points right
+      {"(B) Tj 0 2 Td (B) Tj", 1},           // 2 points up
+      {"(B) Tj 0 3 Td (B) Tj", 2},           // 3 points up
+      {"(B) Tj 2 Tr (B) Tj", 2},             // beside it
+      {"(B) Tj 0 0 Td 2 Tr (B) Tj", 1},      // stroked over the fill
+      {"(B) Tj /F1 11 Tf 0 0 Td (B) Tj", 2}, // another size
+      {"[(BA) 2000 (B)] TJ", 2},             // over an earlier glyph only
+      {"(BB) Tj", 2},                        // side by side
+      {"-5 Tc (BB) Tj", 2},                  // half overlapping
+      {"-9 Tc (BB) Tj", 1},                  // almost on top
+      {"0 Tz (BB) Tj", 2},                   // no width
+      {"(B) Tj ET BT /F1 10 Tf 72 700 Td (B) Tj", 1},
+  };
+  for (const Case &c : cases) {
+    std::string pdf = monoPdf({"BT /F1 10 Tf 72 700 Td " + std::string(c.show) + " ET"});
+    EXPECT_EQ(count(convert(pdf), 'B'), c.bs) << c.show;
+    EXPECT_EQ(count(convert(pdf, {"-raw"}), 'B'), c.bs) << c.show << " raw";
+  }
+  // Fake bold: every glyph drawn twice, the second a third of a point right.
+  std::string bold = "BT /F1 10 Tf 72 700 Td [(B) 967 (B) (o) 967 (o) (l) 967 (l) (d) 967 (d)] TJ "
+                     "ET";
+  EXPECT_EQ(convert(monoPdf({bold})), "Bold\n" + pageEnd);
+}
+
 } // namespace

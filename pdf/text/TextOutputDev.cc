@@ -458,7 +458,7 @@ void TextPage::endActualText() {
 void TextPage::addActualChar(GfxState *state, double x, double y, double dx, double dy,
                              GBool vert) {
   int m = actualChars.getLength();
-  if (m == 0) {
+  if (m == 0 || outsideCrop(state, x, y, dx, dy, vert)) {
     return;
   }
   if (vert) {

@@ -93,6 +93,10 @@ TEST(VisibleText, CropKeepsInvisibleTextAndCutsStringsAtTheEdge) {
       at(72, 700, "Heading", "3 Tr") + at(72, 810, "slug line 1/1") + at(560, 600, "ABCDEFGHIJ");
   // "F" starts at 610: its centre is right of 612.
   EXPECT_EQ(convert(monoPdf({page})), "Heading\n\n\n\n\n\n\n\n           ABCDE\n" + pageEnd);
+  // Marked text outside the box goes with its glyphs.
+  std::string marked =
+      at(72, 700, "Heading") + "/Span << /ActualText (mark) >> BDC " + at(72, 810, "xx") + " EMC\n";
+  EXPECT_EQ(convert(monoPdf({marked})), "Heading\n" + pageEnd);
   EXPECT_EQ(convert(monoPdf({page}), {"-nocrop"}),
             "slug line 1/1\n\n\n\n\n\n\n\nHeading\n\n\n\n\n\n\n\n"
             "                 ABCDEFGHIJ\n" +

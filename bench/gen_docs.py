@@ -7,6 +7,7 @@ fonts.pdf                    pages that each use several embedded Type 1 fonts
 images.pdf                   many small pages with inline and XObject images
 kerning.pdf                  text set with heavy TJ kerning
 columns.pdf                  one tall page of 100,000 strings (words) in two columns
+strings-10000.pdf            the same page with 10,000 strings
 cjk.pdf                      Japanese text in Type 0 fonts (UniJIS-UCS2-H, horizontal and
                              vertical), not embedded
 
@@ -258,6 +259,7 @@ def main():
     images_doc(os.path.join(out, "images.pdf"))
     kerning_doc(os.path.join(out, "kerning.pdf"))
     columns_doc(os.path.join(out, "columns.pdf"))
+    columns_doc(os.path.join(out, "strings-10000.pdf"), lines_per_column=625)
     cjk_doc(os.path.join(out, "cjk.pdf"))
 
 

@@ -235,6 +235,7 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
 }
 
 GfxFont::~GfxFont() {
+  delete deviceData;
   delete tag;
   delete name;
   delete embFontName;

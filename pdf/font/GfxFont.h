@@ -103,6 +103,14 @@ extern const Gushort zapfDingbatsWidths[270];
 // 8 serif) + 2 bold + 1 italic.
 extern const Gushort *defCharWidths[12];
 
+// What a device works out once per font (the characters of each code, say)
+// and keeps with it, so that a font switch costs nothing; deleted with the
+// font.
+class GfxFontDeviceData {
+public:
+  virtual ~GfxFontDeviceData() {}
+};
+
 class GfxFont {
 public:
   // Always yields a usable font; problems are reported and defaults used.
@@ -135,6 +143,13 @@ public:
   GBool isBold() { return (flags & fontBold) != 0; }
 
   double *getFontMatrix() { return fontMat; }
+
+  GfxFontDeviceData *getDeviceData() { return deviceData; }
+  // Takes d over; what was kept before is deleted.
+  void setDeviceData(GfxFontDeviceData *d) {
+    delete deviceData;
+    deviceData = d;
+  }
 
   // The characters of code (at most maxLen written) and their count, 0 for
   // none; src, when given, tells where they came from. Tried in order: the
@@ -243,6 +258,7 @@ private:
   int lastCode16, lastCID16;  // the code getCID16 split last (-1: none)
   GBool cidProgramPending;    // gidUnicode is read when first needed
   GString *unknownCollection; // reported when no source of characters is found
+  GfxFontDeviceData *deviceData = nullptr;
 };
 
 // The identity of a font given directly as a dictionary: object number -2,

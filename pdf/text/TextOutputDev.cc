@@ -363,9 +363,34 @@ void TextString::addChar(GfxState *state, double x, double /*y*/, double dx, dou
   appendChars(buf, m, x, dx);
 }
 
-// The characters of each code of the current font are worked out once:
+TextFontData::TextFontData(GfxFont *font)
+    : hexCodes(gFalse), charSet(textOutLatin1), glyphsHex(gFalse), glyphs() {
+  FontEncoding *enc = font->is16Bit() ? nullptr : font->getEncoding();
+  if (!enc) return;
+  int n = enc->getSize() < 256 ? enc->getSize() : 256;
+  for (int code = 0; code < n; ++code) {
+    const char *name = enc->getCharName(code);
+    if (name && name[0] && name[1] && name[2] && !name[3] &&
+        (name[0] == 'B' || name[0] == 'C' || name[0] == 'G') &&
+        ((hexValue(name[1]) >= 10) || (hexValue(name[2]) >= 10))) {
+      hexCodes = gTrue;
+      break;
+    }
+  }
+}
+
+TextFontData *TextFontData::of(GfxFont *font) {
+  TextFontData *d = dynamic_cast<TextFontData *>(font->getDeviceData());
+  if (!d) {
+    d = new TextFontData(font);
+    font->setDeviceData(d);
+  }
+  return d;
+}
+
+// The characters of each code of a font are worked out once per document:
 // fonts do not change, and any other font becomes current through updateFont
-// (which drops the cache) or as a font that was alive all along.
+// (which forgets the last font) or as a font that was alive all along.
 void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) {
   if (actualOpen) {
     addActualChar(state, x, y, dx, dy, gFalse);
@@ -377,16 +402,30 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy
     return;
   }
   GfxFont *font = state->getFont();
-  if (font != cacheFont || curStr->hexCodes != cacheHexCodes) {
-    dropGlyphCache();
+  if (!font) {
+    Unicode buf[TextString::maxGlyphChars];
+    int m = TextString::glyphChars(font, c, curStr->hexCodes, charSet, buf, &unrepresentable);
+    curStr->appendChars(buf, m, x1, w1);
+    return;
+  }
+  if (font != cacheFont || curStr->hexCodes != cacheData->glyphsHex) {
     cacheFont = font;
-    cacheHexCodes = curStr->hexCodes;
+    cacheData = TextFontData::of(font);
+    if (cacheData->charSet != charSet || cacheData->glyphsHex != curStr->hexCodes) {
+      for (TextFontData::GlyphChars &g : cacheData->glyphs)
+        g.len = 0;
+      cacheData->charSet = charSet;
+      cacheData->glyphsHex = curStr->hexCodes;
+    }
   }
-  GlyphChars &g = glyphCache[c];
+  TextFontData::GlyphChars &g = cacheData->glyphs[c];
   if (g.len == 0) {
-    g.len = (signed char)TextString::glyphChars(font, c, cacheHexCodes, charSet, g.chars,
-                                                &unrepresentable);
+    GBool unrep = gFalse;
+    g.len = (signed char)TextString::glyphChars(font, c, cacheData->glyphsHex, charSet, g.chars,
+                                                &unrep);
+    g.unrepresentable = unrep;
   }
+  if (g.unrepresentable) unrepresentable = gTrue;
   if (repeatsLastGlyph(state, x, y, dx, dy, g.chars, g.len)) {
     return;
   }
@@ -394,11 +433,8 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy
 }
 
 void TextPage::dropGlyphCache() {
-  for (GlyphChars &g : glyphCache) {
-    g.len = 0;
-  }
   cacheFont = nullptr;
-  cacheHexCodes = gFalse;
+  cacheData = nullptr;
 }
 
 // 16-bit codes are too many to cache: their characters come from the font
@@ -644,24 +680,8 @@ void TextOutputDev::endPage() {
 
 void TextOutputDev::updateFont(GfxState *state) {
   text->dropGlyphCache();
-  hexCodes = gFalse;
   GfxFont *font = state->getFont();
-  if (!font || font->is16Bit()) {
-    return;
-  }
-  FontEncoding *enc = font->getEncoding();
-  if (!enc) {
-    return;
-  }
-  int n = enc->getSize() < 256 ? enc->getSize() : 256;
-  for (int code = 0; code < n; ++code) {
-    const char *name = enc->getCharName(code);
-    if (name && strlen(name) == 3 && (name[0] == 'B' || name[0] == 'C' || name[0] == 'G') &&
-        ((hexValue(name[1]) >= 10) || (hexValue(name[2]) >= 10))) {
-      hexCodes = gTrue;
-      break;
-    }
-  }
+  hexCodes = font && !font->is16Bit() && TextFontData::of(font)->hexCodes;
 }
 
 void TextOutputDev::beginString(GfxState *state, GString *s) {

@@ -113,6 +113,26 @@ private:
 
 // The strings of one page: filed in reading order (or content order), merged
 // by line and written out.
+// The characters of each code of an 8-bit font, worked out once and kept
+// with the font for the whole document (len 0: not worked out yet).
+struct TextFontData : public GfxFontDeviceData {
+  struct GlyphChars {
+    signed char len;
+    GBool unrepresentable;
+    Unicode chars[TextString::maxGlyphChars];
+  };
+  // The glyph names look like hex codes (B12, C3F, G0A): see hexCodeNames.
+  GBool hexCodes;
+  // What the glyphs below were worked out for.
+  TextOutputCharSet charSet;
+  GBool glyphsHex;
+  GlyphChars glyphs[256];
+
+  explicit TextFontData(GfxFont *font);
+  // The data kept with font, made on first use.
+  static TextFontData *of(GfxFont *font);
+};
+
 class TextPage {
 public:
   // Longest string kept as one (bytes): a glyph beyond it starts a new string
@@ -167,8 +187,8 @@ public:
   // The filed strings in reading order (for callers that walk the page).
   TextString *getStrings() { return yxStrings; }
 
-  // Forgets the characters worked out for the current font's codes; called
-  // when the font changes.
+  // Forgets which font the last glyph was in; called when the font changes
+  // (a font that is gone may leave its address to a new one).
   void dropGlyphCache();
 
   // Whether a glyph's characters had no place in the output set since the
@@ -262,15 +282,9 @@ private:
   TextString *actualStr;
   int actualFrom;
 
-  // Characters per code of the font last used (len 0: not worked out yet).
-  struct GlyphChars {
-    signed char len;
-    Unicode chars[TextString::maxGlyphChars];
-  };
-  GfxFont *cacheFont;
-  GBool cacheHexCodes;
+  GfxFont *cacheFont;      // the font of the last glyph (null after a font switch)
+  TextFontData *cacheData; // its characters per code
   GBool unrepresentable;
-  GlyphChars glyphCache[256] = {};
 };
 
 class TextOutputDev : public OutputDev {

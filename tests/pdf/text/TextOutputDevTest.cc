@@ -818,6 +818,25 @@ TEST_F(TextPageFontTest, SubstitutionTextsShareTheGlyphAdvance) {
   EXPECT_DOUBLE_EQ(s->getXMax(), 136);
 }
 
+// A font keeps the characters of its codes for the whole document: pages of
+// another set (another device over the same document) must not get them.
+TEST_F(TextPageFontTest, KeptCharactersFollowTheCharacterSet) {
+  for (int round = 0; round < 2; ++round) {
+    for (TextOutputCharSet cs : {textOutASCII7, textOutLatin1, textOutUTF8}) {
+      TextPage page(cs, gFalse);
+      text(page, 100, 100, "a\x01\x02", 12);
+      TextString *s = page.getStrings();
+      ASSERT_NE(s, nullptr);
+      GString bytes;
+      s->getText()->appendTo(&bytes, 0, s->getText()->getLength(), cs);
+      const char *expect = cs == textOutASCII7   ? "afi..."
+                           : cs == textOutLatin1 ? "afi..."
+                                                 : "afi\xe2\x80\xa6";
+      EXPECT_EQ(std::string(bytes.getCString()), expect) << "set " << cs << " round " << round;
+    }
+  }
+}
+
 TEST_F(TextPageFontTest, FindText) {
   TextPage page(textOutLatin1, gFalse);
   text(page, 72, 100, "Hello World");

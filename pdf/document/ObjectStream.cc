@@ -6,6 +6,7 @@
 #include "document/XRef.h"
 
 #include <climits>
+#include <cstring>
 #include <algorithm>
 #include <set>
 #include <vector>
@@ -17,10 +18,9 @@
 
 ObjectStream::ObjectStream(XRef *xref, int objStmNumA, int objStmGen) {
   objStmNum = objStmNumA;
-  numObjs = 0;
-  objNums = NULL;
   objs = NULL;
-  dataSize = 0;
+  numSlots = 0;
+  heldSize = 0;
 
   Object objStr, obj;
   xref->fetch(objStmNum, objStmGen, &objStr);
@@ -52,7 +52,8 @@ ObjectStream::ObjectStream(XRef *xref, int objStmNumA, int objStmGen) {
   s->reset();
   char buf[4096];
   int m;
-  while ((m = s->getBlock((Guchar *)buf, (int)sizeof(buf))) > 0) {
+  while (!xref->decodedBudgetSpent() && (m = s->getBlock((Guchar *)buf, (int)sizeof(buf))) > 0) {
+    xref->chargeDecoded(m);
     if ((int)data.size() + m > maxDataSize) {
       error(-1, "Object stream %d is larger than %d bytes; the rest is ignored", objStmNum,
             maxDataSize);
@@ -62,7 +63,7 @@ ObjectStream::ObjectStream(XRef *xref, int objStmNumA, int objStmGen) {
     data.insert(data.end(), buf, buf + m);
   }
   objStr.free();
-  dataSize = (int)data.size();
+  int dataSize = (int)data.size();
   if (first > dataSize) {
     error(-1, "Object stream %d has its First past the end of its data", objStmNum);
     return;
@@ -76,10 +77,34 @@ ObjectStream::ObjectStream(XRef *xref, int objStmNumA, int objStmGen) {
 }
 
 ObjectStream::~ObjectStream() {
-  for (int i = 0; i < numObjs; ++i)
+  for (int i = 0; i < numSlots; ++i)
     objs[i].free();
   delete[] objs;
-  gfree(objNums);
+}
+
+// Rough bytes of memory a parsed object takes: its Object, and what its
+// strings, names and elements hold.
+static long long heldBytes(Object *obj) {
+  long long n = (long long)sizeof(Object);
+  if (obj->isString()) {
+    n += obj->getString()->getLength() + 16;
+  } else if (obj->isName()) {
+    n += (long long)strlen(obj->getName()) + 16;
+  } else if (obj->isArray()) {
+    for (int i = 0; i < obj->arrayGetLength(); ++i) {
+      Object elem;
+      n += heldBytes(obj->getArray()->getNF(i, &elem));
+      elem.free();
+    }
+  } else if (obj->isDict()) {
+    Dict *dict = obj->getDict();
+    for (int i = 0; i < dict->getLength(); ++i) {
+      Object val;
+      n += (long long)strlen(dict->getKey(i)) + 16 + heldBytes(dict->getValNF(i, &val));
+      val.free();
+    }
+  }
+  return n;
 }
 
 GBool ObjectStream::checkExtends(XRef *xref, Dict *dict) {
@@ -135,30 +160,49 @@ void ObjectStream::parse(XRef *xref, const char *data, int length, int n, int fi
   }
   delete parser;
 
-  // Each object is parsed up to where the next one starts.
+  // Each object is parsed up to where the next one starts, once per
+  // distinct offset: entries that name one offset share its object.
   std::vector<int> sorted(offsets);
   std::sort(sorted.begin(), sorted.end());
-  numObjs = (int)nums.size();
-  objNums = (int *)gmalloc(gmulSize(numObjs > 0 ? numObjs : 1, (int)sizeof(int)));
-  objs = new Object[numObjs > 0 ? numObjs : 1];
-  for (int i = 0; i < numObjs; ++i) {
-    objNums[i] = nums[i];
-    auto next = std::upper_bound(sorted.begin(), sorted.end(), offsets[i]);
-    int end = next == sorted.end() ? length : first + *next;
-    int from = first + offsets[i];
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  numSlots = (int)sorted.size();
+  objs = new Object[numSlots > 0 ? numSlots : 1];
+  objNums = nums;
+  slots.resize(nums.size());
+  std::vector<int> slotNum(numSlots, -1); // the first object number naming each
+  for (size_t i = 0; i < nums.size(); ++i) {
+    slots[i] = (int)(std::lower_bound(sorted.begin(), sorted.end(), offsets[i]) - sorted.begin());
+    if (slotNum[slots[i]] < 0) slotNum[slots[i]] = nums[i];
+  }
+  // An object that alone would go past the bound is dropped, and gives its
+  // share back: one huge object must not take the others with it.
+  long long objectsLeft = maxObjects;
+  for (int k = 0; k < numSlots; ++k) {
+    int from = first + sorted[k];
+    int end = k + 1 < numSlots ? first + sorted[k + 1] : length;
+    long long before = objectsLeft;
     nullObj.initNull();
     parser = new Parser(new Lexer(new BufferStream(data, from, end - from, &nullObj)), xref);
+    parser->setObjectBudget(&objectsLeft);
     // The objects are not decrypted themselves: the stream they came from was.
-    parser->getObj(&objs[i], NULL, 0, 0);
+    parser->getObj(&objs[k], NULL, 0, 0);
     delete parser;
-    if (objs[i].isStream()) {
-      error(-1, "Object %d in object stream %d is a stream", objNums[i], objStmNum);
-      objs[i].free();
-      objs[i].initNull();
-    } else if (objs[i].isError() || objs[i].isEOF() || objs[i].isCmd()) {
-      objs[i].free();
-      objs[i].initNull();
+    if (objectsLeft <= 0) {
+      error(-1, "Object %d in object stream %d makes more than %d objects; it reads as null",
+            slotNum[k], objStmNum, maxObjects);
+      objs[k].free();
+      objs[k].initNull();
+      objectsLeft = before;
     }
+    if (objs[k].isStream()) {
+      error(-1, "Object %d in object stream %d is a stream", slotNum[k], objStmNum);
+      objs[k].free();
+      objs[k].initNull();
+    } else if (objs[k].isError() || objs[k].isEOF() || objs[k].isCmd()) {
+      objs[k].free();
+      objs[k].initNull();
+    }
+    heldSize += heldBytes(&objs[k]);
   }
 }
 
@@ -175,20 +219,20 @@ ObjectStream *ObjectStreamCache::get(XRef *xref, int num, int gen) {
   // Reading it may have read it already, for a loop through its own Length.
   for (size_t i = 0; i < streams.size(); ++i) {
     if (streams[i]->getObjStmNum() == num) {
-      bytes -= streams[i]->getDataSize();
+      bytes -= streams[i]->getHeldSize();
       delete streams[i];
       streams.erase(streams.begin() + i);
       break;
     }
   }
   while (!streams.empty() && ((int)streams.size() >= maxStreams ||
-                              bytes + objStm->getDataSize() > (long long)maxBytes)) {
-    bytes -= streams.front()->getDataSize();
+                              bytes + objStm->getHeldSize() > (long long)maxBytes)) {
+    bytes -= streams.front()->getHeldSize();
     delete streams.front();
     streams.erase(streams.begin());
   }
   streams.push_back(objStm);
-  bytes += objStm->getDataSize();
+  bytes += objStm->getHeldSize();
   return objStm;
 }
 

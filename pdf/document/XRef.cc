@@ -41,6 +41,9 @@ XRef::XRef(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
   numObjectStarts = 0;
   reconstructed = gFalse;
   fontCache = NULL;
+  xrefRowsLeft = maxXRefStreamRows;
+  decodedBytesLeft = maxDecodedBytes;
+  decodedBudgetReported = gFalse;
 
   int pos = readTrailer();
   GBool haveRoot;
@@ -105,6 +108,23 @@ XRef::~XRef() {
   gfree(entries);
   gfree(objectStarts);
   trailerDict.free();
+}
+
+GBool XRef::chargeDecoded(long long n) {
+  if (decodedBytesLeft > 0 && n <= decodedBytesLeft) {
+    decodedBytesLeft -= n;
+    // A lexer stops at exactly 0: reading up to the bound is spending it.
+    if (decodedBytesLeft > 0 || n > 0) return gTrue;
+  }
+  decodedBytesLeft = 0;
+  if (!decodedBudgetReported) {
+    decodedBudgetReported = gTrue;
+    error(-1,
+          "Document needs more than %lld decoded bytes of fonts, maps and object or "
+          "cross-reference streams; the rest of them is not read",
+          maxDecodedBytes);
+  }
+  return gFalse;
 }
 
 void XRef::setFontCache(XRefCache *cache) {

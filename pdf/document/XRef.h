@@ -7,6 +7,7 @@
 #ifndef XREF_H
 #define XREF_H
 
+#include <set>
 #include <vector>
 #include "support/gtypes.h"
 #include "support/GString.h"
@@ -48,13 +49,13 @@ public:
   ObjectStream &operator=(const ObjectStream &) = delete;
 
   int getObjStmNum() { return objStmNum; }
-  int getNumObjects() { return numObjs; }
+  int getNumObjects() { return (int)objNums.size(); }
   // Object number stored at index i.
   int getObjNum(int i) { return objNums[i]; }
   // A copy of the object at index i.
-  Object *getObject(int i, Object *obj) { return objs[i].copy(obj); }
-  // Decoded bytes read, for the cache's bound.
-  int getDataSize() { return dataSize; }
+  Object *getObject(int i, Object *obj) { return objs[slots[i]].copy(obj); }
+  // Estimated bytes of memory its parsed objects hold, for the cache's bound.
+  long long getHeldSize() { return heldSize; }
 
   // Decoded data read from one object stream; the rest is cut, with a message.
   static constexpr int maxDataSize = 64 * 1024 * 1024;
@@ -63,16 +64,21 @@ public:
   static constexpr int minEntrySize = 4;
   // Extends links followed from one object stream; a longer chain is damage.
   static constexpr int maxExtends = 32;
+  // Objects (elements of arrays and dictionaries included) made from one
+  // object stream: 64 MB of "0 " would otherwise make 32 million of them,
+  // about 700 MB. Real streams make a few thousand.
+  static constexpr int maxObjects = 1000000;
 
 private:
   GBool checkExtends(XRef *xref, Dict *dict);
   void parse(XRef *xref, const char *data, int length, int n, int first);
 
   int objStmNum;
-  int numObjs;
-  int *objNums;
-  Object *objs;
-  int dataSize;
+  std::vector<int> objNums; // per header entry
+  std::vector<int> slots;   // per header entry: its object in objs
+  Object *objs;             // one per distinct offset
+  int numSlots;
+  long long heldSize;
 };
 
 // Parsed object streams of one document, most recently used last.
@@ -84,10 +90,14 @@ public:
   ObjectStream *get(XRef *xref, int num, int gen);
   void clear();
   int getNumStreams() { return (int)streams.size(); }
+  // Estimated bytes the parsed objects of the streams held take.
+  long long getHeldBytes() { return bytes; }
 
   // Streams held at once; the least recently used one goes first.
   static constexpr int maxStreams = 64;
-  // Decoded bytes of the streams held, beyond the one just read.
+  // Estimated bytes held by the parsed objects of the streams kept, beyond
+  // the one just read. Counted by what parsing made, not by the decoded
+  // data: padding costs nothing to keep.
   static constexpr int maxBytes = 32 * 1024 * 1024;
 
 private:
@@ -116,6 +126,16 @@ public:
   // Bytes of one field of a cross-reference stream entry (W); a wider field
   // is damage.
   static constexpr int maxFieldWidth = 8;
+  // Entries read from all cross-reference streams of a document: twice as
+  // many as a document can have objects. Repeated Index ranges or a chain
+  // of sections each claiming the largest Size would otherwise cost minutes;
+  // past it the file is scanned instead.
+  // Decoded bytes read per document by the readers of font programs, CMaps,
+  // ToUnicode maps, object streams and cross-reference streams, together:
+  // like the per-page content budget, one bound for all these paths. Past
+  // it they read nothing more, with one message.
+  static constexpr long long maxDecodedBytes = 512LL * 1024 * 1024;
+  static constexpr int maxXRefStreamRows = 2 * (maxObjNum + 1);
 
   // Builds the table over the whole-file stream. An encrypted file opens
   // with ownerPassword when one is given (then with userPassword, if that is
@@ -151,6 +171,14 @@ public:
   XRefCache *getFontCache() { return fontCache; }
   void setFontCache(XRefCache *cache);
   ObjectStreamCache *getObjectStreamCache() { return &objStreams; }
+
+  // The document's decoded-byte budget, for a lexer's setByteBudget.
+  long long *getDecodedBudget() { return &decodedBytesLeft; }
+  // Takes n bytes from the budget; false, reported once, when it does not
+  // hold them (what it holds is then used up).
+  GBool chargeDecoded(long long n);
+  // Whether the budget is used up; reported once.
+  GBool decodedBudgetSpent() { return chargeDecoded(0) == gFalse; }
 
   // Text helpers shared by the table's readers. parseInt is like atoi
   // (leading white space, an optional sign, digits) but saturates at
@@ -219,6 +247,10 @@ private:
   // Objects the last scan found to mention an object-stream, cross-reference
   // stream or catalog type, in file order.
   std::vector<Ref> objStmCands, catalogCands;
+  std::set<int> xrefStreamsRead; // offsets of the cross-reference streams read
+  long long xrefRowsLeft;        // of maxXRefStreamRows
+  long long decodedBytesLeft;    // of maxDecodedBytes
+  GBool decodedBudgetReported;
   ObjectStreamCache objStreams;
   XRefCache *fontCache;
 };

@@ -54,6 +54,10 @@ GBool XRef::parseXRefStream(int pos, Object *obj) {
 }
 
 GBool XRef::readXRefStream(int pos, int *prev, GBool hybrid) {
+  // Sections of a hybrid file may all name one stream: its entries are
+  // there after the first reading. (A Prev chain that comes back to it is
+  // a loop, which the caller stops.)
+  if (hybrid && !xrefStreamsRead.insert(pos).second) return gFalse;
   Object xrefStr;
   // Bytes that are no cross-reference stream at all are damage that the
   // scan reports.
@@ -145,6 +149,13 @@ GBool XRef::readXRefStreamEntries(Object *xrefStr) {
     }
     // The decoded data bounds the entries: a row that is not there ends the
     // stream, whatever count claims.
+    if (count > xrefRowsLeft) {
+      error(-1, "Cross-reference streams list more than %d entries", maxXRefStreamRows);
+      xrefRowsLeft = 0;
+      return gFalse;
+    }
+    xrefRowsLeft -= count;
+    if (!chargeDecoded((long long)count * rowBytes)) return gFalse;
     for (int k = 0; k < count; ++k) {
       if (s->getBlock(row, rowBytes) < rowBytes) {
         error(-1, "Cross-reference stream ends before its entries");

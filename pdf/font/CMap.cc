@@ -8,6 +8,7 @@
 #include "support/Error.h"
 #include "syntax/Dict.h"
 #include "syntax/Lexer.h"
+#include "document/XRef.h"
 
 namespace {
 
@@ -230,7 +231,10 @@ CMap *CMap::parseStream(Object *strObj, int depth, std::vector<Ref> &chain) {
 
   // PostScript CMap syntax: only the sections and a few definitions matter;
   // procedure set operators and the rest are skipped as they come.
+  // The document's budget of decoded bytes bounds the map's reading.
+  XRef *xref = dict ? dict->getXRef() : nullptr;
   Lexer lexer(strObj);
+  if (xref) lexer.setByteBudget(xref->getDecodedBudget());
   Object prev[2], tok;
   int nEntries = 0;
   GBool tooMany = gFalse, badEntry = gFalse;
@@ -309,6 +313,7 @@ CMap *CMap::parseStream(Object *strObj, int depth, std::vector<Ref> &chain) {
   tok.free();
   prev[0].free();
   prev[1].free();
+  if (xref) xref->decodedBudgetSpent();
 
   for (int n = 0; n < 4; ++n) {
     auto byLo = [](const CMapRange &x, const CMapRange &y) { return x.lo < y.lo; };

@@ -320,6 +320,10 @@ char *GfxFont::readEmbFontFile(int *len) {
   }
   char *buf = nullptr;
   int size = 0, n = 0, c;
+  if (xref && xref->decodedBudgetSpent()) {
+    obj.free();
+    return nullptr;
+  }
   obj.streamReset();
   while ((c = obj.streamGetChar()) != EOF) {
     if (n == size) {
@@ -334,6 +338,7 @@ char *GfxFont::readEmbFontFile(int *len) {
     buf[n++] = (char)c;
   }
   obj.free();
+  if (xref) xref->chargeDecoded(n);
   *len = n;
   return buf;
 }

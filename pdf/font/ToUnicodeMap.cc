@@ -10,6 +10,7 @@
 #include "font/GlyphList.h"
 #include "syntax/Dict.h"
 #include "syntax/Lexer.h"
+#include "document/XRef.h"
 #include "syntax/Object.h"
 
 class ToUnicodeMap::Builder {
@@ -233,7 +234,10 @@ void ToUnicodeMap::Builder::read(Object *str, int depth) {
   Object ops[maxOperands];
   int numOps = 0;
   Object lastName;
+  // The document's budget of decoded bytes bounds the map's reading.
+  XRef *xref = dict ? dict->getXRef() : nullptr;
   Lexer lexer(str);
+  if (xref) lexer.setByteBudget(xref->getDecodedBudget());
   auto dropOperands = [&]() {
     for (int i = 0; i < numOps; ++i)
       ops[i].free();
@@ -323,6 +327,8 @@ ToUnicodeMap *ToUnicodeMap::parse(Object *obj) {
   errQuiet = gTrue;
   b.read(obj, 0);
   errQuiet = quiet;
+  Dict *dict = obj->streamGetDict();
+  if (XRef *xref = dict ? dict->getXRef() : nullptr) xref->decodedBudgetSpent();
   if (errCount != errors) b.damaged = gTrue;
   b.finish();
   if (b.damaged) error(-1, "Damaged ToUnicode CMap: only the entries that could be read are used");

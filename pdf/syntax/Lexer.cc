@@ -123,11 +123,23 @@ void Lexer::rewindStream(long long pos) {
   }
 }
 
+// Moves n bytes of the token buffer into big, up to Lexer::maxStringSize;
+// the bytes past it are dropped, reported once per token.
+static void spillToken(std::string &big, const char *buf, int n, GBool *cut, int pos) {
+  size_t room = (size_t)Lexer::maxStringSize - big.size();
+  if ((size_t)n > room) {
+    if (!*cut) error(pos, "String longer than %d bytes; the rest is dropped", Lexer::maxStringSize);
+    *cut = gTrue;
+    n = (int)room;
+  }
+  big.append(buf, n);
+}
+
 // The string token of the bytes collected so far in big and the n bytes
 // still in buf.
-static GString *makeString(std::string &big, const char *buf, int n) {
+static GString *makeString(std::string &big, const char *buf, int n, GBool *cut, int pos) {
   if (big.empty()) return new GString(buf, n);
-  big.append(buf, n);
+  spillToken(big, buf, n, cut, pos);
   return new GString(big.data(), (int)big.size());
 }
 
@@ -248,6 +260,7 @@ inline Object *Lexer::getLiteralString(Object *obj) {
   // Long strings collect in an amortised buffer: growing the GString by
   // 128-byte chunks would copy the whole string every other chunk.
   std::string big;
+  GBool cut = gFalse;
   int n = 0;
   int numParen = 1;
   GBool done = gFalse;
@@ -319,12 +332,12 @@ inline Object *Lexer::getLiteralString(Object *obj) {
       break;
     }
     if (n == tokBufSize) {
-      big.append(tokBuf, n);
+      spillToken(big, tokBuf, n, &cut, getPos());
       n = 0;
     }
     tokBuf[n++] = (char)c;
   }
-  return obj->initString(makeString(big, tokBuf, n));
+  return obj->initString(makeString(big, tokBuf, n, &cut, getPos()));
 }
 
 // A name after its '/', with #xx escapes decoded.
@@ -359,6 +372,7 @@ inline Object *Lexer::getName(Object *obj) {
 // A hex string after its '<'; an odd last digit is followed by a 0.
 inline Object *Lexer::getHexString(Object *obj) {
   std::string big;
+  GBool cut = gFalse;
   int n = 0;
   int hi = -1; // pending high nibble
   while (1) {
@@ -379,14 +393,20 @@ inline Object *Lexer::getHexString(Object *obj) {
       continue;
     }
     if (n == tokBufSize) {
-      big.append(tokBuf, n);
+      spillToken(big, tokBuf, n, &cut, getPos());
       n = 0;
     }
     tokBuf[n++] = (char)((hi << 4) + x);
     hi = -1;
   }
-  GString *s = makeString(big, tokBuf, n);
-  if (hi >= 0) s->append((char)(hi << 4));
+  if (hi >= 0) {
+    if (n == tokBufSize) {
+      spillToken(big, tokBuf, n, &cut, getPos());
+      n = 0;
+    }
+    tokBuf[n++] = (char)(hi << 4);
+  }
+  GString *s = makeString(big, tokBuf, n, &cut, getPos());
   return obj->initString(s);
 }
 

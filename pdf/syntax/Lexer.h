@@ -25,6 +25,11 @@ public:
   // Next token.
   Object *getObj(Object *obj);
 
+  // Bytes kept of one string token (literal or hex); the rest of a longer
+  // one is read and dropped, with one message. Real strings are far
+  // shorter; 2^31 bytes would not even fit the string's length.
+  static constexpr int maxStringSize = 16 * 1024 * 1024;
+
   // Consume up to and including the next end of line (LF, CR or CR LF).
   void skipToNextLine();
 

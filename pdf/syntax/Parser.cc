@@ -7,7 +7,8 @@
 #include "stream/Decrypt.h"
 #include "support/Error.h"
 
-Parser::Parser(Lexer *lexerA, XRef *xrefA) : lexer(lexerA), xref(xrefA), inlineImg(0) {
+Parser::Parser(Lexer *lexerA, XRef *xrefA)
+    : lexer(lexerA), xref(xrefA), inlineImg(0), objBudget(nullptr) {
   lexer->getObj(&buf1);
   lexer->getObj(&buf2);
 }
@@ -26,6 +27,11 @@ Object *Parser::getObj(Object *obj, const CryptFilters *crypt, int objNum, int o
   // the caller has read the inline image's data: resume after it
   if (inlineImg == 2) refill();
 
+  if (objBudget) {
+    if (*objBudget <= 0) return obj->initError();
+    --*objBudget;
+  }
+
   if ((buf1.isCmd("[") || buf1.isCmd("<<")) && depth >= maxNesting) {
     error(getPos(), "Too deeply nested array or dictionary");
     skipComposite();
@@ -36,7 +42,7 @@ Object *Parser::getObj(Object *obj, const CryptFilters *crypt, int objNum, int o
   if (buf1.isCmd("[")) {
     shift();
     obj->initArray(xref);
-    while (!buf1.isCmd("]") && !buf1.isEOF()) {
+    while (!buf1.isCmd("]") && !buf1.isEOF() && !(objBudget && *objBudget <= 0)) {
       Object obj2;
       getObj(&obj2, crypt, objNum, objGen, depth + 1);
       obj->arrayAdd(&obj2);
@@ -48,7 +54,7 @@ Object *Parser::getObj(Object *obj, const CryptFilters *crypt, int objNum, int o
   } else if (buf1.isCmd("<<")) {
     shift();
     obj->initDict(xref);
-    while (!buf1.isCmd(">>") && !buf1.isEOF()) {
+    while (!buf1.isCmd(">>") && !buf1.isEOF() && !(objBudget && *objBudget <= 0)) {
       if (!buf1.isName()) {
         error(getPos(), "Dictionary key must be a name object");
         shift();
@@ -82,7 +88,14 @@ Object *Parser::getObj(Object *obj, const CryptFilters *crypt, int objNum, int o
     int num = buf1.getInt();
     shift();
     if (buf1.isInt() && buf2.isCmd("R")) {
-      obj->initRef(num, buf1.getInt(), xref);
+      // Object numbers and generations are never negative: such a
+      // reference names nothing, and no table or cache has to key on it.
+      if (num < 0 || buf1.getInt() < 0) {
+        error(getPos(), "Bad object reference (%d %d R)", num, buf1.getInt());
+        obj->initNull();
+      } else {
+        obj->initRef(num, buf1.getInt(), xref);
+      }
       shift();
       shift();
     } else {

@@ -27,6 +27,11 @@ public:
   // streams are decrypted.
   Object *getObj(Object *obj, const CryptFilters *crypt = nullptr, int objNum = 0, int objGen = 0);
 
+  // Objects this parser may still make, arrays' and dictionaries' elements
+  // included (null: no bound). Once it reaches 0 the composites being built
+  // end where they are and every further object is an error object.
+  void setObjectBudget(long long *objectsLeft) { objBudget = objectsLeft; }
+
   // The lexer's current stream (null at end of input) and its position.
   Stream *getStream() { return lexer->getStream(); }
   Lexer *getLexer() { return lexer; }
@@ -50,6 +55,7 @@ private:
   Object buf1;   // next token
   Object buf2;   // the token after it
   int inlineImg; // 0 normal; 1 after ID entered buf1; 2 after ID was consumed
+  long long *objBudget;
 };
 
 #endif

@@ -11,6 +11,8 @@
 #include "PdfWriter.h"
 #include "TestUtil.h"
 #include "content/Gfx.h"
+#include "document/XRef.h"
+#include "syntax/Lexer.h"
 #include "font/GfxFont.h"
 #include "stream/Stream.h"
 #include "support/Error.h"
@@ -236,6 +238,58 @@ TEST(HostileInput, ManyOverlappingLines) {
   Converted stacked = convert(hostile::stackedAtOneX(100000));
   EXPECT_EQ(stacked.run.status, 0);
   EXPECT_EQ(count(stacked.text, "word"), 100000);
+}
+
+const std::string budgetMessage =
+    "Document needs more than " + std::to_string(XRef::maxDecodedBytes) + " decoded bytes";
+
+TEST(HostileInput, DecodedByteBudgetBoundsMapsAndStrings) {
+  // A map ending in a string of 2 GB (once a crash), three layers of Flate.
+  Converted big = convert(hostile::hugeToUnicodeString(1ULL << 31, 3));
+  EXPECT_EQ(big.run.status, 0) << big.run.err;
+  EXPECT_EQ(count(big.run.err, budgetMessage), 1) << big.run.err;
+  EXPECT_EQ(big.text, "Z\n\n\f\n\n" + nextPage);
+  // Maps padded with white space: the first two are read (the second up to
+  // the bound), the third not at all.
+  Converted padded =
+      convert(hostile::paddedToUnicodeMaps(3, XRef::maxDecodedBytes / 2 + (1 << 20)));
+  EXPECT_EQ(padded.run.status, 0) << padded.run.err;
+  EXPECT_EQ(count(padded.run.err, budgetMessage), 1) << padded.run.err;
+  EXPECT_EQ(padded.text, "ZZA\n\n\f\n\n" + nextPage);
+}
+
+TEST(HostileInput, ObjectStreamEntriesNamingOneOffset) {
+  Converted c = convert(hostile::objStmOneOffset(2000, 30 << 20));
+  EXPECT_EQ(c.run.status, 0) << c.run.err;
+  EXPECT_EQ(count(c.run.err, "makes more than"), 1) << c.run.err;
+  EXPECT_EQ(c.text, "A\n\n\f\n\n" + nextPage);
+}
+
+TEST(HostileInput, CrossReferenceStreamRowsAreBounded) {
+  const std::string twoPages = "A\n\n\f\n\n" + nextPage;
+  // Past the rows of a document the file is scanned instead.
+  for (const std::string &pdf : {hostile::xrefRepeatedIndex(8), hostile::xrefSizeChain(20)}) {
+    Converted c = convert(pdf);
+    EXPECT_EQ(c.run.status, 0) << c.run.err;
+    EXPECT_EQ(count(c.run.err, "Cross-reference streams list more than " +
+                                   std::to_string(XRef::maxXRefStreamRows) + " entries"),
+              1)
+        << c.run.err;
+    EXPECT_EQ(count(c.run.err, "attempting to reconstruct"), 1) << c.run.err;
+    EXPECT_EQ(c.text, twoPages);
+  }
+  // One stream named by 20 hybrid trailers is read once: within the rows.
+  Converted hybrid = convert(hostile::hybridSharedXRefStm(20));
+  EXPECT_EQ(hybrid.run.status, 0);
+  EXPECT_EQ(hybrid.run.err, "");
+  EXPECT_EQ(hybrid.text, twoPages);
+}
+
+TEST(HostileInput, NegativeObjectNumbersNameNothing) {
+  Converted c = convert(hostile::negativeFontRef());
+  EXPECT_EQ(c.run.status, 0) << c.run.err;
+  EXPECT_EQ(count(c.run.err, "Bad object reference (-7 0 R)"), 1) << c.run.err;
+  EXPECT_EQ(c.text, "AB\n\n\f\n\n");
 }
 
 TEST(HostileInput, OutOfMemoryExitsAndRemovesTheTextFile) {

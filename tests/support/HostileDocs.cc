@@ -3,7 +3,171 @@
 
 #include "PdfWriter.h"
 
+#include <functional>
+
 namespace hostile {
+
+namespace {
+
+// Deflate (RFC 1951) with the fixed Huffman codes of 3.2.6, bits written
+// from the least significant end (3.1.1).
+class FixedDeflater {
+public:
+  FixedDeflater() { out = "\x78\x01"; } // RFC 1950 header: deflate, 32K window
+  void literal(unsigned char c) {
+    if (c < 144)
+      code(0x30 + c, 8);
+    else
+      code(0x190 + (c - 144), 9);
+  }
+  // A match of length 3..258 at distance 1..32768.
+  void match(int length, int dist) {
+    static const int lenBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int lenExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static const int distBase[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                   33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                   1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    int i = 28;
+    while (lenBase[i] > length)
+      --i;
+    int sym = 257 + i;
+    if (sym < 280)
+      code(sym - 256, 7);
+    else
+      code(0xc0 + (sym - 280), 8);
+    bits(length - lenBase[i], lenExtra[i]);
+    int d = 29;
+    while (distBase[d] > dist)
+      --d;
+    code(d, 5);
+    bits(dist - distBase[d], d < 4 ? 0 : d / 2 - 1);
+  }
+  // Ends the one block and adds the Adler-32 checksum of the data.
+  std::string finish(unsigned long adler) {
+    code(0, 7); // end of block
+    if (nBits) out += (char)acc;
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out += (char)((adler >> shift) & 0xff);
+    return out;
+  }
+  void start() { bits(3, 3); } // final block, fixed codes
+
+private:
+  void bits(unsigned v, int n) {
+    for (int i = 0; i < n; ++i)
+      put((v >> i) & 1);
+  }
+  // Huffman codes go most significant bit first.
+  void code(unsigned v, int n) {
+    for (int i = n - 1; i >= 0; --i)
+      put((v >> i) & 1);
+  }
+  void put(unsigned bit) {
+    acc |= bit << nBits;
+    if (++nBits == 8) {
+      out += (char)acc;
+      acc = 0;
+      nBits = 0;
+    }
+  }
+  std::string out;
+  unsigned acc = 0;
+  int nBits = 0;
+};
+
+const unsigned long adlerMod = 65521;
+
+// Adler-32 state (a, b) after `count` more copies of unit.
+void adlerRepeat(unsigned long long *a, unsigned long long *b, const std::string &unit,
+                 unsigned long long count) {
+  unsigned long long s = 0, p = 0; // the unit's byte sum, and the sum of its running sums
+  for (unsigned char c : unit) {
+    s += c;
+    p += s;
+  }
+  unsigned long long k = count % adlerMod, len = unit.size() % adlerMod;
+  // b grows by len * a + p per copy while a grows by s.
+  unsigned long long tri = (count % (2 * adlerMod)) * ((count - 1) % (2 * adlerMod)) / 2 % adlerMod;
+  *b = (*b + k * len % adlerMod * *a + len * (s % adlerMod) % adlerMod * tri + k * (p % adlerMod)) %
+       adlerMod;
+  *a = (*a + k * (s % adlerMod)) % adlerMod;
+}
+
+// Matches of up to 258 bytes at distance dist, `n` bytes in all; the last
+// one or two bytes (too short for a match) as literals of `tail`.
+void copyRun(FixedDeflater &d, unsigned long long n, int dist, const std::string &tail) {
+  while (n >= 3) {
+    int len = n > 258 ? 258 : (int)n;
+    if (n - len > 0 && n - len < 3) len -= 3; // keep a match for the rest
+    d.match(len, dist);
+    n -= len;
+  }
+  for (unsigned long long i = 0; i < n; ++i)
+    d.literal((unsigned char)tail[tail.size() - n + i]);
+}
+
+} // namespace
+
+std::string deflateRun(const std::string &prefix, const std::string &unit, unsigned long long count,
+                       const std::string &suffix) {
+  FixedDeflater d;
+  d.start();
+  unsigned long long a = 1, b = 0;
+  for (unsigned char c : prefix)
+    d.literal(c);
+  adlerRepeat(&a, &b, prefix, 1);
+  if (count > 0) {
+    for (unsigned char c : unit)
+      d.literal(c);
+    // The rest repeats the unit: copies of the bytes one unit back.
+    unsigned long long rest = (count - 1) * unit.size();
+    std::string tail;
+    for (unsigned long long i = 0; i < 2 && i < rest; ++i)
+      tail = unit[(rest - 1 - i) % unit.size()] + tail;
+    copyRun(d, rest, (int)unit.size(), tail);
+    adlerRepeat(&a, &b, unit, count);
+  }
+  for (unsigned char c : suffix)
+    d.literal(c);
+  adlerRepeat(&a, &b, suffix, 1);
+  return d.finish(b << 16 | a);
+}
+
+std::string deflateFixed(const std::string &data) {
+  FixedDeflater d;
+  d.start();
+  // Greedy matching against the last position of each 3-byte prefix.
+  std::vector<int> last(1 << 16, -1);
+  size_t i = 0;
+  auto hash = [&](size_t at) {
+    return ((unsigned char)data[at] << 8 ^ (unsigned char)data[at + 1] << 4 ^
+            (unsigned char)data[at + 2]) &
+           0xffff;
+  };
+  while (i < data.size()) {
+    if (i + 3 <= data.size()) {
+      int h = hash(i);
+      int cand = last[h];
+      last[h] = (int)i;
+      if (cand >= 0 && i - cand <= 32768) {
+        size_t len = 0;
+        while (len < 258 && i + len < data.size() && data[cand + len] == data[i + len])
+          ++len;
+        if (len >= 3) {
+          d.match((int)len, (int)(i - cand));
+          for (size_t k = 1; k < len && i + k + 3 <= data.size(); k += 64)
+            last[hash(i + k)] = (int)(i + k);
+          i += len;
+          continue;
+        }
+      }
+    }
+    d.literal((unsigned char)data[i++]);
+  }
+  return d.finish(adler32(data));
+}
 
 namespace {
 
@@ -18,11 +182,11 @@ std::string fontRes(int font) { return "/Font << /F1 " + ref(font) + " >>"; }
 // strings are what those documents test, not the crop box.
 const std::string hugeBox = "[0 -2000000 3000000 800]";
 
-// A document whose pages have the given contents values ("[3 0 R 3 0 R]")
-// and resource dictionaries.
-std::string pages(PdfWriter &w, const std::vector<std::string> &contents,
-                  const std::vector<std::string> &resources,
-                  const std::string &mediaBox = "[0 0 612 792]") {
+// Adds a page tree whose pages have the given contents values ("[3 0 R
+// 3 0 R]") and resource dictionaries, and the catalog; the catalog's number.
+int addPages(PdfWriter &w, const std::vector<std::string> &contents,
+             const std::vector<std::string> &resources,
+             const std::string &mediaBox = "[0 0 612 792]") {
   int parent = w.reserve();
   std::string kids;
   for (size_t i = 0; i < contents.size(); ++i) {
@@ -32,9 +196,40 @@ std::string pages(PdfWriter &w, const std::vector<std::string> &contents,
   }
   w.set(parent,
         "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>");
-  w.setRoot(w.add("<< /Type /Catalog /Pages " + ref(parent) + " >>"));
+  int catalog = w.add("<< /Type /Catalog /Pages " + ref(parent) + " >>");
+  w.setRoot(catalog);
+  return catalog;
+}
+
+// The file of such a document.
+std::string pages(PdfWriter &w, const std::vector<std::string> &contents,
+                  const std::vector<std::string> &resources,
+                  const std::string &mediaBox = "[0 0 612 792]") {
+  addPages(w, contents, resources, mediaBox);
   return w.build();
 }
+
+// Pages "A" and "Next" in Helvetica; the catalog's number.
+int addTwoPages(PdfWriter &w) {
+  int font = w.add(helvetica);
+  int c1 = w.addStream("", "BT /F1 12 Tf 72 700 Td (A) Tj ET");
+  int c2 = w.addStream("", showNext);
+  std::string res = "<< " + fontRes(font) + " >>";
+  return addPages(w, {ref(c1), ref(c2)}, {res, res});
+}
+
+// A cross-reference stream encoder: the rows given, then zero rows (no
+// prediction, free entries) up to `rows` in all, under three Flate layers.
+std::function<std::string(const std::string &, std::string *)> zeroRowsUpTo(long long rows) {
+  return [rows](const std::string &data, std::string *filter) {
+    long long extra = rows - (long long)data.size() / 8;
+    *filter = "/Filter [/Fl /Fl /Fl] /DecodeParms [null null << /Predictor 12 /Columns 7 >>]";
+    return deflateFixed(
+        deflateFixed(deflateRun(data, std::string(8, '\0'), extra > 0 ? extra : 0, "")));
+  };
+}
+
+const std::string maxIndexPair = " 0 8388607";
 
 std::string repeatRefs(int stream, int times) {
   std::string s = "[";
@@ -43,7 +238,135 @@ std::string repeatRefs(int stream, int times) {
   return s + "]";
 }
 
+// `data` deflated `layers` times over (data itself already deflated once),
+// and the stream dictionary entry naming the filters.
+std::string layered(std::string data, int layers, std::string *filter) {
+  *filter = "/Filter [";
+  for (int i = 0; i < layers; ++i) {
+    if (i > 0) data = deflateFixed(data);
+    *filter += "/Fl ";
+  }
+  *filter += "]";
+  return data;
+}
+
+const std::string toUnicodeHead = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                  "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                  "1 beginbfchar <41> <005A> endbfchar\n";
+
+// A page that shows "A" in Helvetica with the given ToUnicode stream
+// object, then a page showing "Next".
+std::string pageWithToUnicode(PdfWriter &w, int toUnicode) {
+  int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
+                   ref(toUnicode) + " >>");
+  int c1 = w.addStream("", "BT /F1 12 Tf 72 700 Td (A) Tj ET");
+  int c2 = w.addStream("", showNext);
+  std::string res = "<< " + fontRes(font) + " >>";
+  return pages(w, {ref(c1), ref(c2)}, {res, res});
+}
+
 } // namespace
+
+std::string hugeToUnicodeString(unsigned long long bytes, int layers) {
+  PdfWriter w;
+  std::string filter;
+  std::string data =
+      layered(deflateRun(toUnicodeHead + "(", "x", bytes, ") endcmap end end\n"), layers, &filter);
+  return pageWithToUnicode(w, w.addStream(filter, data));
+}
+
+std::string paddedToUnicodeMaps(int fonts, unsigned long long bytes) {
+  PdfWriter w;
+  std::string filter;
+  std::string data =
+      layered(deflateRun(toUnicodeHead, " ", bytes, "endcmap end end\n"), 2, &filter);
+  std::string names, show = "BT 72 700 Td";
+  for (int i = 0; i < fonts; ++i) {
+    int map = w.addStream(filter, data);
+    int font =
+        w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " + ref(map) + " >>");
+    names += "/F" + std::to_string(i) + " " + ref(font) + " ";
+    show += " /F" + std::to_string(i) + " 12 Tf (A) Tj";
+  }
+  int c1 = w.addStream("", show + " ET");
+  int c2 = w.addStream("", showNext);
+  std::string res = "<< /Font << " + names + ">> >>";
+  return pages(w, {ref(c1), ref(c2)}, {res, res});
+}
+
+std::string objStmOneOffset(int entries, int zeros) {
+  PdfWriter w("1.5");
+  w.setXRefForm(PdfWriter::XRefForm::stream);
+  int font = w.reserve(), junk = w.reserve(), stm = w.reserve();
+  // Entry 0 is the font, after the array; every other entry names the
+  // array at offset 0.
+  std::string head = std::to_string(font) + " " + std::to_string(2 * (long long)zeros + 3) + " ";
+  for (int i = 1; i < entries; ++i)
+    head += std::to_string(junk) + " 0 ";
+  std::string filter;
+  std::string data =
+      layered(deflateRun(head + "[", "0 ", zeros, "] " + helvetica + " "), 2, &filter);
+  w.setStream(stm,
+              "/Type /ObjStm /N " + std::to_string(entries) + " /First " +
+                  std::to_string(head.size()) + " " + filter,
+              data);
+  w.damage().entryInStream[font] = {stm, 0};
+  int c1 = w.addStream("", "BT /F1 12 Tf 72 700 Td (A) Tj ET");
+  int c2 = w.addStream("", showNext);
+  std::string res = "<< " + fontRes(font) + " >>";
+  return pages(w, {ref(c1), ref(c2)}, {res, res});
+}
+
+std::string negativeFontRef() {
+  PdfWriter w;
+  int font = w.add(helvetica);
+  int c = w.addStream("", "BT /F2 12 Tf 72 700 Td (A) Tj /F1 12 Tf (B) Tj ET");
+  return pages(w, {ref(c)}, {"<< /Font << /F1 -7 0 R /F2 " + ref(font) + " >> >>"});
+}
+
+std::string xrefRepeatedIndex(int repeats) {
+  PdfWriter w("1.5");
+  w.setXRefForm(PdfWriter::XRefForm::stream);
+  int rows = addTwoPages(w) + 2; // objects 0 to the stream's own number
+  std::string index = "[0 " + std::to_string(rows);
+  for (int i = 0; i < repeats; ++i)
+    index += maxIndexPair;
+  w.damage().xrefIndex = index + "]";
+  w.damage().xrefEncoder = zeroRowsUpTo(rows + repeats * 8388607LL);
+  return w.build();
+}
+
+std::string xrefSizeChain(int sections) {
+  PdfWriter w("1.5");
+  w.setXRefForm(PdfWriter::XRefForm::stream);
+  addTwoPages(w);
+  for (int i = 1; i < sections; ++i) {
+    w.beginUpdate();
+    w.setXRefForm(PdfWriter::XRefForm::stream);
+  }
+  w.damage().xrefIndex = "[" + maxIndexPair + "]";
+  w.damage().xrefEncoder = zeroRowsUpTo(8388607);
+  return w.build();
+}
+
+std::string hybridSharedXRefStm(int sections) {
+  PdfWriter w("1.5");
+  w.setXRefForm(PdfWriter::XRefForm::hybrid);
+  addTwoPages(w);
+  int stm = w.addObjectStream();
+  int stmNum = w.addInStream("<< /Unused true >>", stm) + 1; // the first section's stream
+  // Numbers past every object's, so that the document's entries stand.
+  w.damage().xrefIndex =
+      "[" + std::to_string(stmNum + 1) + " " + std::to_string(8388607 - stmNum - 1) + "]";
+  w.damage().xrefEncoder = zeroRowsUpTo(8388607);
+  w.build();
+  std::string named = "/XRefStm " + std::to_string(w.objectOffset(stmNum));
+  for (int i = 1; i < sections; ++i) {
+    w.beginUpdate();
+    w.setTrailerExtra(named);
+  }
+  return w.build();
+}
 
 std::string formFanOut(int fanOut, int depth) {
   PdfWriter w;
@@ -270,6 +593,13 @@ std::vector<HostileCase> allCases() {
       {"messages-1m", [] { return messageFlood(1000000); }},
       {"array-1m", [] { return bigArray(1000000); }},
       {"junk-stream-4mb", [] { return junkBetween(junkBytes(1 << 16), 4 << 20); }},
+      {"tounicode-2g-string", [] { return hugeToUnicodeString(1ULL << 31, 3); }},
+      {"tounicode-pad-16x512m", [] { return paddedToUnicodeMaps(16, 512ULL << 20); }},
+      {"font-ref-negative", [] { return negativeFontRef(); }},
+      {"xref-index-x8", [] { return xrefRepeatedIndex(8); }},
+      {"xref-size-chain-20", [] { return xrefSizeChain(20); }},
+      {"xref-hybrid-stm-x20", [] { return hybridSharedXRefStm(20); }},
+      {"objstm-one-offset", [] { return objStmOneOffset(2000, 30 << 20); }},
   };
 }
 

@@ -57,6 +57,34 @@ std::string junkBytes(int n);
 // A page showing "A" through a TJ array of n elements (kerning numbers).
 std::string bigArray(int n);
 
+// zlib streams with fixed Huffman codes: `prefix`, `count` copies of
+// `unit` and `suffix`, made without holding the copies (so gigabytes take
+// a few megabytes); and any data, matched greedily.
+std::string deflateRun(const std::string &prefix, const std::string &unit, unsigned long long count,
+                       const std::string &suffix);
+std::string deflateFixed(const std::string &data);
+
+// A page showing "A" in a font whose ToUnicode map (A to Z) ends in one
+// literal string of `bytes` bytes, deflated `layers` times; then "Next".
+std::string hugeToUnicodeString(unsigned long long bytes, int layers);
+// A page showing "A" in each of `fonts` fonts, whose ToUnicode maps (A to
+// Z) are each padded with `bytes` of white space; then "Next".
+std::string paddedToUnicodeMaps(int fonts, unsigned long long bytes);
+// A page whose font is object 0 of an object stream whose `entries` - 1
+// other header entries all name one offset: an array of `zeros` zeros.
+std::string objStmOneOffset(int entries, int zeros);
+// A page whose font F1 is "-7 0 R": "A" in F2, then "B" after selecting F1.
+std::string negativeFontRef();
+// Pages "A" and "Next" whose cross-reference stream lists its objects,
+// then `repeats` times all 8,388,607 object numbers again.
+std::string xrefRepeatedIndex(int repeats);
+// Pages "A" and "Next" and `sections` - 1 empty updates, each section a
+// cross-reference stream listing all 8,388,607 object numbers.
+std::string xrefSizeChain(int sections);
+// Pages "A" and "Next" in a hybrid file whose `sections` trailers all name
+// the first section's cross-reference stream, which lists 8,388,607 numbers.
+std::string hybridSharedXRefStm(int sections);
+
 // Every case above at the size the limits were measured with.
 std::vector<HostileCase> allCases();
 

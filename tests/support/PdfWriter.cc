@@ -164,12 +164,13 @@ std::string PdfWriter::xrefStreamObject(int num, const std::map<int, StreamEntry
     prev = row;
   }
   if (runStart >= 0) index += std::to_string(runStart) + " " + std::to_string(last - runStart + 1);
-  std::string enc = zlibStore(data);
+  std::string filter = "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 7 >>";
+  std::string enc = dmg.xrefEncoder ? dmg.xrefEncoder(data, &filter) : zlibStore(data);
   std::string wText = dmg.xrefW.empty() ? "[1 4 2]" : dmg.xrefW;
   std::string indexText = dmg.xrefIndex.empty() ? "[" + index + "]" : dmg.xrefIndex;
   return std::to_string(num) + " 0 obj\n<< /Type /XRef " + trailer + " /W " + wText + " /Index " +
-         indexText + " /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 7 >> /Length " +
-         std::to_string(enc.size()) + " >>\nstream\n" + enc + "\nendstream\nendobj\n";
+         indexText + " " + filter + " /Length " + std::to_string(enc.size()) + " >>\nstream\n" +
+         enc + "\nendstream\nendobj\n";
 }
 
 std::string PdfWriter::build() {

@@ -22,6 +22,7 @@
 #ifndef PDFWRITER_H
 #define PDFWRITER_H
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,8 +49,12 @@ public:
     bool omitTrailer = false;       // no "trailer" dictionary (nor startxref)
     std::map<int, long> entryDelta; // object number -> added to its table offset
     // Cross-reference streams and object streams.
-    std::string xrefW;          // W array written in place of the real one
-    std::string xrefIndex;      // Index array written in place of the real one
+    std::string xrefW;     // W array written in place of the real one
+    std::string xrefIndex; // Index array written in place of the real one
+    // Encodes a cross-reference stream's rows (each tagged for PNG
+    // predictor 12, 7 columns) in place of zlibStore, and gives the
+    // /Filter and /DecodeParms entries that undo it.
+    std::function<std::string(const std::string &rows, std::string *filterEntries)> xrefEncoder;
     long long objStmNDelta = 0; // added to every object stream's N
     long objStmFirstDelta = 0;  // added to every object stream's First
     std::string objStmExtra;    // extra text in every object stream's dictionary

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DocTestUtil.h"
+#include "HostileDocs.h"
 #include "PdfWriter.h"
 #include "syntax/Object.h"
 #include "document/XRef.h"
@@ -183,6 +184,48 @@ TEST(ObjectStream, OneStreamIsParsedOnceForAllItsObjects) {
   EXPECT_EQ(first->getNumObjects(), 500);
 }
 
+TEST(ObjectStream, EntriesNamingOneOffsetShareOneObject) {
+  // Font 1 after an array of zeros that 49 entries (object 2) all name.
+  const int zeros = 10000;
+  ErrorCapture errs;
+  TestDoc doc(hostile::objStmOneOffset(50, zeros));
+  ASSERT_TRUE(doc->isOk());
+  Object font;
+  EXPECT_TRUE(doc->getXRef()->fetch(1, 0, &font)->isDict("Font"));
+  font.free();
+  ObjectStream *stm = doc->getXRef()->getObjectStreamCache()->get(doc->getXRef(), 3, 0);
+  EXPECT_EQ(stm->getNumObjects(), 50);
+  Object a, b;
+  stm->getObject(1, &a);
+  stm->getObject(49, &b);
+  ASSERT_TRUE(a.isArray());
+  EXPECT_EQ(a.getArray(), b.getArray()); // one parse, shared
+  a.free();
+  b.free();
+  EXPECT_LT(stm->getHeldSize(), 2 * zeros * (long long)sizeof(Object));
+  EXPECT_EQ(errs.text(), "");
+}
+
+TEST(ObjectStream, ObjectsMadeAreBounded) {
+  // An object that alone makes more objects than the bound reads as null;
+  // the font after it is still read.
+  for (int zeros : {ObjectStream::maxObjects - 100, ObjectStream::maxObjects}) {
+    ErrorCapture errs;
+    TestDoc doc(hostile::objStmOneOffset(2, zeros));
+    ASSERT_TRUE(doc->isOk());
+    Object font, array;
+    EXPECT_TRUE(doc->getXRef()->fetch(1, 0, &font)->isDict("Font"));
+    doc->getXRef()->getObjectStreamCache()->get(doc->getXRef(), 3, 0)->getObject(1, &array);
+    EXPECT_EQ(array.isArray(), zeros < ObjectStream::maxObjects) << zeros;
+    EXPECT_EQ(errs.count("makes more than " + std::to_string(ObjectStream::maxObjects) +
+                         " objects; it reads as null"),
+              zeros < ObjectStream::maxObjects ? 0 : 1)
+        << errs.text();
+    font.free();
+    array.free();
+  }
+}
+
 #ifdef QUARLOW_HAVE_ZLIB
 std::string deflateZ(const std::string &s) {
   uLongf n = compressBound(s.size());
@@ -214,26 +257,35 @@ TEST(ObjectStream, DecodedDataIsBounded) {
 }
 
 TEST(ObjectStream, CacheHoldsABoundedNumberOfBytes) {
-  // Three streams of a bit under half the bound each: two fit at once.
-  PdfWriter w("1.5");
-  addSimpleDocument(w, {"BT ET"});
-  w.setXRefForm(Form::stream);
-  std::vector<int> vals;
-  for (int i = 0; i < 3; ++i) {
-    int stm = w.addObjectStream();
-    w.setObjectStreamEncoder(stm, deflateZ);
-    vals.push_back(w.addInStream(padded(i, ObjectStreamCache::maxBytes / 2 - 4096), stm));
+  // Three streams whose objects hold a bit under half the bound each: two
+  // fit at once. Three padded streams, each of far more decoded data than
+  // the bound, hold little and stay parsed.
+  for (bool heavy : {true, false}) {
+    PdfWriter w("1.5");
+    addSimpleDocument(w, {"BT ET"});
+    w.setXRefForm(Form::stream);
+    std::vector<int> vals;
+    for (int i = 0; i < 3; ++i) {
+      int stm = w.addObjectStream();
+      w.setObjectStreamEncoder(stm, deflateZ);
+      std::string body = heavy ? "<< /V " + std::to_string(i) + " /S (" +
+                                     std::string(ObjectStreamCache::maxBytes / 2 - 65536, 'x') +
+                                     ") >>"
+                               : padded(i, ObjectStreamCache::maxBytes);
+      vals.push_back(w.addInStream(body, stm));
+    }
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    ASSERT_TRUE(doc->isOk());
+    ObjectStreamCache *cache = doc->getXRef()->getObjectStreamCache();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(fetchedValue(doc.get(), vals[i]), i);
+      EXPECT_EQ(cache->getNumStreams(), heavy && i == 2 ? 2 : i + 1) << heavy << i;
+    }
+    EXPECT_LE(cache->getHeldBytes(), heavy ? ObjectStreamCache::maxBytes : 4096);
+    EXPECT_EQ(fetchedValue(doc.get(), vals[0]), 0); // read again when heavy
+    EXPECT_EQ(errs.text(), "");
   }
-  ErrorCapture errs;
-  TestDoc doc(w.build());
-  ASSERT_TRUE(doc->isOk());
-  ObjectStreamCache *cache = doc->getXRef()->getObjectStreamCache();
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(fetchedValue(doc.get(), vals[i]), i);
-    EXPECT_EQ(cache->getNumStreams(), i < 2 ? i + 1 : 2) << i;
-  }
-  EXPECT_EQ(fetchedValue(doc.get(), vals[0]), 0); // read again
-  EXPECT_EQ(errs.text(), "");
 }
 #endif
 

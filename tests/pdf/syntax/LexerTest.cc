@@ -112,6 +112,31 @@ TEST(Lexer, LongStringsCrossTheTokenBuffer) {
   }
 }
 
+TEST(Lexer, StringsAreCutAtTheirBound) {
+  // Literal and hex strings just within and just past the bound: the rest
+  // is read and dropped with one message, and the next token follows.
+  for (int extra : {0, 1, 1000}) {
+    int len = Lexer::maxStringSize + extra;
+    MemStream file("(" + std::string(len, 'a') + ") <" + std::string(2 * len, '4') + "> /Next");
+    ErrorCapture log;
+    Lexer lexer(file.stream());
+    for (int i = 0; i < 2; ++i) {
+      Object obj;
+      ASSERT_TRUE(lexer.getObj(&obj)->isString());
+      EXPECT_EQ(obj.getString()->getLength(), Lexer::maxStringSize) << extra;
+      EXPECT_EQ(obj.getString()->getChar(Lexer::maxStringSize - 1), i ? 0x44 : 'a');
+      obj.free();
+    }
+    Object obj;
+    EXPECT_TRUE(lexer.getObj(&obj)->isName("Next"));
+    obj.free();
+    EXPECT_EQ(log.count("String longer than " + std::to_string(Lexer::maxStringSize) +
+                        " bytes; the rest is dropped"),
+              extra ? 2 : 0)
+        << log.text();
+  }
+}
+
 TEST(Lexer, HexStrings) {
   checkCases({
       {"<48 65 6c6C 6f>", {"str (Hello)"}, {}},

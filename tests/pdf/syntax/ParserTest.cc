@@ -69,6 +69,10 @@ TEST(Parser, ReferencesAndIntegers) {
       {"1 2.0 R", {"int 1", "real 2", "cmd R"}, {}},
       {"1 R", {"int 1", "cmd R"}, {}},
       {"5", {"int 5"}, {}},
+      // Negative numbers name no object.
+      {"-7 0 R", {"null"}, {"Bad object reference (-7 0 R)"}},
+      {"[7 -1 R 8]", {"[null int 8]"}, {"Bad object reference (7 -1 R)"}},
+      {"0 0 R", {"ref 0 0"}, {}},
   });
 }
 

@@ -1,48 +1,149 @@
-// Diagnostics are one line each: prefix, message, line feed.
+// Diagnostics are one line each: prefix, message, line feed. The sink a
+// report goes to is the calling thread's current one (set by ErrorScope), so
+// nothing of a document's diagnostics is shared with another document.
 #include "support/Error.h"
 
-#include <cstdarg>
-#include <string>
-#include <unordered_map>
+#include <mutex>
+#include <vector>
 
 GBool errQuiet = gFalse;
 FILE *errFile = stderr;
-int errCount = 0;
 
-// Reports so far of each message text.
-static std::unordered_map<std::string, int> reportCounts;
+// Code outside every document (the command line before and after its
+// document, unit tests of single readers) reports here; the lock keeps
+// threads that do so at once apart.
+static ErrorSink defaultSink;
+static std::mutex defaultSinkLock;
 
-void errorInit() { errFile = errQuiet ? nullptr : stderr; }
+// The current sink of this thread; null for the default one.
+static thread_local ErrorSink *currentSink = nullptr;
 
-void errorResetCounts() { reportCounts.clear(); }
+ErrorSink::ErrorSink() : followDefault(gTrue), file(nullptr), count(0), silenced(0) {}
 
-void error(int pos, const char *msg, ...) {
-  ++errCount;
-  if (errQuiet || !errFile) return;
+ErrorSink::ErrorSink(FILE *f) : followDefault(gFalse), file(f), count(0), silenced(0) {}
+
+FILE *ErrorSink::outFile() {
+  if (!followDefault) return file;
+  return errQuiet ? nullptr : errFile;
+}
+
+void ErrorSink::report(int pos, const char *msg, va_list args) {
+  ++count;
+  if (silenced || !outFile()) return;
+  va_list args2;
+  va_copy(args2, args);
+  // The text as counted: the first bytes of the message.
   char text[512];
-  va_list args;
-  va_start(args, msg);
-  vsnprintf(text, sizeof(text), msg, args);
-  va_end(args);
+  int n = vsnprintf(text, sizeof(text), msg, args);
   auto it = reportCounts.find(text);
   if (it == reportCounts.end() && (int)reportCounts.size() < maxCountedMessages)
     it = reportCounts.emplace(text, 0).first;
   if (it != reportCounts.end()) {
-    int n = ++it->second;
-    if (n > maxReportsPerMessage + 1) return;
-    if (n == maxReportsPerMessage + 1) {
-      fprintf(errFile, "Error: further reports of this message are suppressed: %s\n", text);
-      fflush(errFile);
+    int k = ++it->second;
+    if (k > maxReportsPerMessage + 1) {
+      va_end(args2);
+      return;
+    }
+    if (k == maxReportsPerMessage + 1) {
+      va_end(args2);
+      std::string line = std::string("further reports of this message are suppressed: ") + text;
+      emit(-1, line.c_str());
       return;
     }
   }
+  if (n < (int)sizeof(text)) {
+    va_end(args2);
+    emit(pos, text);
+    return;
+  }
+  // A long message is printed whole.
+  std::vector<char> whole((size_t)n + 1);
+  vsnprintf(whole.data(), whole.size(), msg, args2);
+  va_end(args2);
+  emit(pos, whole.data());
+}
+
+void ErrorSink::note(const char *line) {
+  if (outFile()) emitNote(line);
+}
+
+void ErrorSink::emit(int pos, const char *msg) {
+  FILE *f = outFile();
+  if (!f) return;
   if (pos >= 0)
-    fprintf(errFile, "Error (%d): ", pos);
+    fprintf(f, "Error (%d): %s\n", pos, msg);
   else
-    fprintf(errFile, "Error: ");
+    fprintf(f, "Error: %s\n", msg);
+  fflush(f);
+}
+
+void ErrorSink::emitNote(const char *line) {
+  FILE *f = outFile();
+  if (!f) return;
+  fprintf(f, "%s\n", line);
+  fflush(f);
+}
+
+ErrorScope::ErrorScope(ErrorSink *sink) : saved(currentSink) {
+  currentSink = sink == &defaultSink ? nullptr : sink;
+}
+
+ErrorScope::~ErrorScope() { currentSink = saved; }
+
+ErrorSilence::ErrorSilence() : sink(errorSink()) {
+  if (sink == &defaultSink) {
+    std::lock_guard<std::mutex> lock(defaultSinkLock);
+    ++sink->silenced;
+  } else {
+    ++sink->silenced;
+  }
+}
+
+ErrorSilence::~ErrorSilence() {
+  if (sink == &defaultSink) {
+    std::lock_guard<std::mutex> lock(defaultSinkLock);
+    --sink->silenced;
+  } else {
+    --sink->silenced;
+  }
+}
+
+ErrorSink *errorSink() { return currentSink ? currentSink : &defaultSink; }
+
+int errorCount() {
+  if (currentSink) return currentSink->getCount();
+  std::lock_guard<std::mutex> lock(defaultSinkLock);
+  return defaultSink.getCount();
+}
+
+void errorInit() { errFile = errQuiet ? nullptr : stderr; }
+
+void errorResetCounts() {
+  if (currentSink) {
+    currentSink->resetCounts();
+  } else {
+    std::lock_guard<std::mutex> lock(defaultSinkLock);
+    defaultSink.resetCounts();
+  }
+}
+
+void error(int pos, const char *msg, ...) {
+  va_list args;
   va_start(args, msg);
-  vfprintf(errFile, msg, args);
+  if (currentSink) {
+    currentSink->report(pos, msg, args);
+  } else {
+    std::lock_guard<std::mutex> lock(defaultSinkLock);
+    defaultSink.report(pos, msg, args);
+  }
   va_end(args);
-  fprintf(errFile, "\n");
-  fflush(errFile);
+}
+
+void errorNote(const char *line) {
+  if (currentSink) {
+    currentSink->note(line);
+  } else {
+    std::lock_guard<std::mutex> lock(defaultSinkLock);
+    defaultSink.note(line);
+  }
 }

@@ -1,32 +1,115 @@
-// The one diagnostic channel: a line on standard error per problem, with the
-// file position when there is one, silenced by -q.
+// The one diagnostic channel: a line per problem, with the file position when
+// there is one. Each document reports to its own sink, which counts and cuts
+// floods; code outside any document reports to the process's default sink,
+// which prints on errFile unless errQuiet (the command line's -q).
 #ifndef ERROR_H
 #define ERROR_H
 
+#include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 #include "support/gtypes.h"
 
+// Where the default sink, and every sink made without a file, prints: set by
+// the command line (or a test) before any document is opened.
 extern GBool errQuiet;
 extern FILE *errFile;
-// Diagnostics issued so far, counted under -q as well: lets a cache tell a
-// clean result from one that came with messages.
-extern int errCount;
 
-// Reports of one message text (position apart) printed per document; the
-// next one says that further reports of it are suppressed, which keeps a
-// small file from writing gigabytes of one message.
+// Reports of one message text (position apart) printed per sink; the next
+// one says that further reports of it are suppressed, which keeps a small
+// file from writing gigabytes of one message.
 const int maxReportsPerMessage = 100;
-// Distinct message texts counted per document; texts beyond them are printed
+// Distinct message texts counted per sink; texts beyond them are printed
 // uncounted, which bounds the memory the counts take.
 const int maxCountedMessages = 10000;
 
+// The diagnostics of one document. Not shared between threads: a document is
+// used by one thread at a time, and so is its sink.
+class ErrorSink {
+public:
+  // Prints where errFile and errQuiet say at the time of each report.
+  ErrorSink();
+  // Prints on f (null: counts only).
+  explicit ErrorSink(FILE *f);
+  virtual ~ErrorSink() {}
+  ErrorSink(const ErrorSink &) = delete;
+  ErrorSink &operator=(const ErrorSink &) = delete;
+
+  // Reports made so far, printed or not: lets a cache tell a clean result
+  // from one that came with messages.
+  int getCount() { return count; }
+  // Starts counting reports of each text afresh.
+  void resetCounts() { reportCounts.clear(); }
+
+  // What error() does with a report: counts it, then prints it unless the
+  // sink is quiet or silenced, or the text has been reported too often.
+  void report(int pos, const char *msg, va_list args);
+  // A line of advice, printed as it is unless quiet; not counted.
+  void note(const char *line);
+
+protected:
+  // One formatted report (pos -1: none); the default prints "Error: msg" or
+  // "Error (pos): msg" and a line end on the sink's file.
+  virtual void emit(int pos, const char *msg);
+  // One note line without its line end.
+  virtual void emitNote(const char *line);
+
+private:
+  FILE *outFile(); // null when nothing is printed
+  GBool followDefault;
+  FILE *file;
+  int count;
+  int silenced; // depth of ErrorSilence scopes
+  // Reports so far of each message text.
+  std::unordered_map<std::string, int> reportCounts;
+
+  friend class ErrorSilence;
+};
+
+// Makes sink the one error() reports to in this thread, until the scope ends
+// (then the one before it is current again). Documents open one at each of
+// their entry points, so documents used by turns in one thread, or by
+// different threads at once, each report to their own sink.
+class ErrorScope {
+public:
+  explicit ErrorScope(ErrorSink *sink);
+  ~ErrorScope();
+  ErrorScope(const ErrorScope &) = delete;
+  ErrorScope &operator=(const ErrorScope &) = delete;
+
+private:
+  ErrorSink *saved;
+};
+
+// Reports in this scope are counted by the current sink but not printed
+// (a reader that sums up its many small faults in one message).
+class ErrorSilence {
+public:
+  ErrorSilence();
+  ~ErrorSilence();
+  ErrorSilence(const ErrorSilence &) = delete;
+  ErrorSilence &operator=(const ErrorSilence &) = delete;
+
+private:
+  ErrorSink *sink;
+};
+
+// The sink error() reports to in this thread now.
+ErrorSink *errorSink();
+// Reports made to the current sink so far.
+int errorCount();
+
+// Points errFile at standard error, or at nothing under errQuiet.
 void errorInit();
-// Starts counting reports afresh (for a new document).
+// Starts counting the current sink's reports afresh.
 void errorResetCounts();
 void error(int pos, const char *msg, ...)
 #ifdef __GNUC__
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+// A line of advice through the current sink (printed unless quiet).
+void errorNote(const char *line);
 
 #endif

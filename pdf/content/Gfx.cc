@@ -232,9 +232,9 @@ void Gfx::display(Object *obj) {
                                  : nullptr;
   Lexer *lexer = new Lexer(obj);
   lexer->setByteBudget(&contentBytesLeft);
-  int errCountBefore = errCount;
+  int errCountBefore = errorCount();
   parser = new Parser(lexer, docXRef); // reads two tokens ahead
-  go(errCount - errCountBefore);
+  go(errorCount() - errCountBefore);
   closeMarkedContent(markedBase);
   if (contentBytesLeft <= 0) spendWork("decoded content bytes", maxPageContentBytes);
   delete parser;
@@ -259,9 +259,9 @@ void Gfx::go(int syntaxErrors) {
 
   // Messages of the lexer and parser are syntax errors, as are those of
   // operators that cannot be run.
-  int errCountBefore = errCount;
+  int errCountBefore = errorCount();
   parser->getObj(&obj);
-  syntaxErrors += errCount - errCountBefore;
+  syntaxErrors += errorCount() - errCountBefore;
   while (!obj.isEOF() && !workSpent) {
     if (obj.isCmd()) {
       if (++opsRun > maxPageOps) {
@@ -297,13 +297,13 @@ void Gfx::go(int syntaxErrors) {
       stream = lexer->getStreamIndex();
       syntaxErrors = 0;
     }
-    errCountBefore = errCount;
+    errCountBefore = errorCount();
     parser->getObj(&obj);
     if (lexer->getStreamIndex() != stream) {
       stream = lexer->getStreamIndex();
       syntaxErrors = 0;
     }
-    syntaxErrors += errCount - errCountBefore;
+    syntaxErrors += errorCount() - errCountBefore;
   }
   obj.free();
 
@@ -445,9 +445,9 @@ Object *Gfx::fetchCached(Object *nf, Object *obj) {
   long long key = ((long long)r.num << 32) | (unsigned int)r.gen;
   auto it = pageObjects.find(key);
   if (it != pageObjects.end()) return it->second.copy(obj);
-  int errCountBefore = errCount;
+  int errCountBefore = errorCount();
   nf->fetch(obj);
-  if (errCount == errCountBefore && (int)pageObjects.size() < maxPageCachedObjects)
+  if (errorCount() == errCountBefore && (int)pageObjects.size() < maxPageCachedObjects)
     obj->copy(&pageObjects[key]);
   return obj;
 }

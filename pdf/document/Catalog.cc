@@ -178,7 +178,7 @@ int Catalog::readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int dept
 
   for (int i = 0; i < kids.arrayGetLength(); ++i) {
     Object kid, kidRef;
-    int errsBefore = errCount;
+    int errsBefore = errorCount();
     kids.arrayGet(i, &kid);
     if (kid.isDict("Page")) {
       // Built here for its messages, in the order the walk meets them.
@@ -199,7 +199,7 @@ int Catalog::readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int dept
         pageRefs[start].gen = kidRef.getRefGen();
       }
       pageParents[start] = attrs1;
-      if (kidRef.isRef() && errCount == errsBefore) {
+      if (kidRef.isRef() && errorCount() == errsBefore) {
         delete page;
       } else {
         pages[start] = page;

@@ -20,7 +20,10 @@ static const char *headerSignature = "%PDF-";
 static const char *supportedVersionStr = "2.0";
 static const double supportedVersionNum = 2.0001;
 
-PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword, GString *ownerPassword) {
+PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword, GString *ownerPassword,
+               ErrorSink *errSinkA)
+    : errSink(errSinkA ? errSinkA : &ownErrSink) {
+  ErrorScope scope(errSink);
   errorResetCounts();
   fileName = fileNameA;
   file = NULL;
@@ -76,7 +79,9 @@ PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword, GString *ownerPassword
   ok = setup(userPassword, ownerPassword);
 }
 
-PDFDoc::PDFDoc(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
+PDFDoc::PDFDoc(BaseStream *strA, GString *userPassword, GString *ownerPassword, ErrorSink *errSinkA)
+    : errSink(errSinkA ? errSinkA : &ownErrSink) {
+  ErrorScope scope(errSink);
   errorResetCounts();
   fileName = NULL;
   file = NULL;
@@ -108,6 +113,7 @@ GBool PDFDoc::setup(GString *userPassword, GString *ownerPassword) {
 }
 
 PDFDoc::~PDFDoc() {
+  ErrorScope scope(errSink);
   delete catalog;
   delete xref;
   delete str;
@@ -118,12 +124,14 @@ PDFDoc::~PDFDoc() {
 
 void PDFDoc::displayPages(OutputDev *out, int firstPage, int lastPage, int zoom, int rotate,
                           GBool doLinks) {
+  ErrorScope scope(errSink);
   if (lastPage > getNumPages()) lastPage = getNumPages();
   for (int page = firstPage; page <= lastPage; ++page)
     displayPage(out, page, zoom, rotate, doLinks);
 }
 
 void PDFDoc::displayPage(OutputDev *out, int page, int zoom, int rotate, GBool doLinks) {
+  ErrorScope scope(errSink);
   // Callers pass numbers in range; a number outside it displays nothing
   // rather than reading past the page array.
   if (page < 1 || page > catalog->getNumPages()) return;
@@ -133,6 +141,7 @@ void PDFDoc::displayPage(OutputDev *out, int page, int zoom, int rotate, GBool d
 }
 
 void PDFDoc::getLinks(Page *page) {
+  ErrorScope scope(errSink);
   Object obj;
   delete links;
   links = new Links(page->getAnnots(&obj), catalog->getBaseURI());
@@ -181,6 +190,7 @@ void PDFDoc::checkHeader() {
 }
 
 GBool PDFDoc::isLinearized() {
+  ErrorScope scope(errSink);
   Object nullObj;
   nullObj.initNull();
   Parser *parser = new Parser(new Lexer(str->makeSubStream(str->getStart(), -1, &nullObj)), xref);
@@ -204,6 +214,7 @@ GBool PDFDoc::isLinearized() {
 }
 
 GBool PDFDoc::saveAs(GString *name) {
+  ErrorScope scope(errSink);
   FILE *f = fopen(name->getCString(), "wb");
   if (!f) {
     error(-1, "Couldn't open file '%s'", name->getCString());

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include "support/gtypes.h"
 #include "support/GString.h"
+#include "support/Error.h"
 #include "syntax/Object.h"
 #include "document/XRef.h"
 #include "document/Catalog.h"
@@ -24,13 +25,23 @@ public:
   static constexpr int headerSearchSize = 1024;
 
   // Opens fileName (as given, then in lower, then in upper case) and takes
-  // ownership of it; the passwords (may be null) are only read.
-  PDFDoc(GString *fileName, GString *userPassword, GString *ownerPassword = nullptr);
+  // ownership of it; the passwords (may be null) are only read. Diagnostics
+  // go to errSink (borrowed; it must outlive the document and serve no other
+  // document open at the same time), or, when it is null, to a sink of the
+  // document's own that prints where errFile and errQuiet say.
+  PDFDoc(GString *fileName, GString *userPassword, GString *ownerPassword = nullptr,
+         ErrorSink *errSink = nullptr);
   // Reads the document from str, which it then owns.
-  PDFDoc(BaseStream *str, GString *userPassword, GString *ownerPassword = nullptr);
+  PDFDoc(BaseStream *str, GString *userPassword, GString *ownerPassword = nullptr,
+         ErrorSink *errSink = nullptr);
   ~PDFDoc();
   PDFDoc(const PDFDoc &) = delete;
   PDFDoc &operator=(const PDFDoc &) = delete;
+
+  // The document's diagnostics. The methods below report to it; a caller
+  // that works on the document's objects directly (its table, catalog or
+  // pages) opens an ErrorScope on it for as long.
+  ErrorSink *getErrorSink() { return errSink; }
 
   // The file opened and its table and catalog were read.
   GBool isOk() { return ok; }
@@ -42,12 +53,20 @@ public:
 
   // 0 for a document that did not open.
   int getNumPages() { return catalog ? catalog->getNumPages() : 0; }
-  double getPageWidth(int page) { return catalog->getPage(page)->getWidth(); }
-  double getPageHeight(int page) { return catalog->getPage(page)->getHeight(); }
-  int getPageRotate(int page) { return catalog->getPage(page)->getRotate(); }
+  double getPageWidth(int page) { return getPage(page)->getWidth(); }
+  double getPageHeight(int page) { return getPage(page)->getHeight(); }
+  int getPageRotate(int page) { return getPage(page)->getRotate(); }
+  // Page number `page` (1 to getNumPages()), built in the document's scope.
+  Page *getPage(int page) {
+    ErrorScope scope(errSink);
+    return catalog->getPage(page);
+  }
   int findPage(int num, int gen) { return catalog->findPage(num, gen); }
   // A new destination for a named destination (the caller owns it), or null.
-  LinkDest *findDest(GString *name) { return catalog->findDest(name); }
+  LinkDest *findDest(GString *name) {
+    ErrorScope scope(errSink);
+    return catalog->findDest(name);
+  }
 
   // Displays pages firstPage to lastPage (none when first > last) at zoom
   // dpi, with rotate added to each page's rotation; doLinks also reads and
@@ -66,7 +85,10 @@ public:
   GBool onLink(double x, double y);
 
   GBool isEncrypted() { return xref->isEncrypted(); }
-  Object *getDocInfo(Object *obj) { return xref->getDocInfo(obj); }
+  Object *getDocInfo(Object *obj) {
+    ErrorScope scope(errSink);
+    return xref->getDocInfo(obj);
+  }
   double getPDFVersion() { return pdfVersion; }
 
   // The first object of the file is a linearization dictionary.
@@ -78,6 +100,8 @@ private:
   GBool setup(GString *userPassword, GString *ownerPassword);
   void checkHeader();
 
+  ErrorSink ownErrSink; // used when the caller gives none
+  ErrorSink *errSink;
   GString *fileName;
   FILE *file;
   BaseStream *str;

@@ -516,7 +516,7 @@ FontFile *GfxFont::readFontProgram(GBool *shared) {
       return fontFile;
     }
   }
-  int errCountBefore = errCount;
+  int errCountBefore = errorCount();
   char *buf = nullptr;
   int len = 0;
   if (extFontFile) {
@@ -531,7 +531,8 @@ FontFile *GfxFont::readFontProgram(GBool *shared) {
   else
     fontFile = new Type1CFontFile(buf, len);
   gfree(buf);
-  if (cache && errCount == errCountBefore && cache->add(embFontID, type, fontFile)) *shared = gTrue;
+  if (cache && errorCount() == errCountBefore && cache->add(embFontID, type, fontFile))
+    *shared = gTrue;
   return fontFile;
 }
 
@@ -708,13 +709,13 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
         fonts[i] = cached;
         holds[i] = holdCached;
       } else {
-        int errCountBefore = errCount;
+        int errCountBefore = errorCount();
         if (obj1.fetch(&obj2)->isDict()) {
           fonts[i] = new GfxFont(fontDict->getKey(i), r, obj2.getDict());
           holds[i] = holdOwned;
           // Only a font built without a message is kept, so that every
           // later holder prints what this one did: nothing.
-          if (!cached && errCount == errCountBefore && cache && cache->addFont(r, fonts[i]))
+          if (!cached && errorCount() == errCountBefore && cache && cache->addFont(r, fonts[i]))
             holds[i] = holdCached;
         }
         obj2.free();
@@ -790,16 +791,16 @@ TrueTypeFontFile *GfxFont::getTrueTypeProgram() {
         trueTypeProgram = static_cast<TrueTypeFontFile *>(cached);
         ownTrueTypeProgram = gFalse;
       } else {
-        int errCountBefore = errCount;
+        int errCountBefore = errorCount();
         int len;
         if (char *buf = readEmbFontFile(&len)) {
           trueTypeProgram = new TrueTypeFontFile(buf, len);
           gfree(buf);
-          if (errCount == errCountBefore && cache &&
+          if (errorCount() == errCountBefore && cache &&
               cache->add(embFontID, fontTrueType, trueTypeProgram))
             ownTrueTypeProgram = gFalse;
         }
-        if (errCount != errCountBefore) lateMessage = gTrue;
+        if (errorCount() != errCountBefore) lateMessage = gTrue;
       }
     }
   }

@@ -337,11 +337,11 @@ int GfxFont::getUnicode16(int code, Unicode *u, int maxLen, GfxCharSource *src) 
     }
   }
   if (cidProgramPending) {
-    int errCountBefore = errCount;
+    int errCountBefore = errorCount();
     readCIDProgramMap();
     if (!gidUnicode && unknownCollection) reportUnknownCollection();
     // Each holder of the font printed this when fonts were built per page.
-    if (errCount != errCountBefore) lateMessage = gTrue;
+    if (errorCount() != errCountBefore) lateMessage = gTrue;
   }
   if (gidUnicode && maxLen > 0) {
     int gid = cid;

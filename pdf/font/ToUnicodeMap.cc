@@ -322,14 +322,14 @@ ToUnicodeMap *ToUnicodeMap::parse(Object *obj) {
   ToUnicodeMap *map = new ToUnicodeMap();
   Builder b(map);
   // The lexer reports every bad byte; a damaged map gets one message instead.
-  GBool quiet = errQuiet;
-  int errors = errCount;
-  errQuiet = gTrue;
-  b.read(obj, 0);
-  errQuiet = quiet;
+  int errors = errorCount();
+  {
+    ErrorSilence silence;
+    b.read(obj, 0);
+  }
   Dict *dict = obj->streamGetDict();
   if (XRef *xref = dict ? dict->getXRef() : nullptr) xref->decodedBudgetSpent();
-  if (errCount != errors) b.damaged = gTrue;
+  if (errorCount() != errors) b.damaged = gTrue;
   b.finish();
   if (b.damaged) error(-1, "Damaged ToUnicode CMap: only the entries that could be read are used");
   if (b.limitHit) error(-1, "ToUnicode CMap too large: the entries beyond its limits are ignored");

@@ -663,11 +663,8 @@ void TextOutputDev::setVisibleBox(double x1, double y1, double x2, double y2) {
 void TextOutputDev::endPage() {
   if (text->takeUnrepresentable() && !hinted) {
     hinted = gTrue;
-    if (!errQuiet && errFile) {
-      fprintf(errFile, "Some characters could not be represented in the chosen character set; "
-                       "-utf8 writes them\n");
-      fflush(errFile);
-    }
+    errorNote("Some characters could not be represented in the chosen character set; "
+              "-utf8 writes them");
   }
   text->coalesce();
   if (f) {

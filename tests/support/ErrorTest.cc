@@ -98,3 +98,39 @@ TEST(Error, TextsBeyondTheCountedOnesAreNeverCut) {
   EXPECT_EQ(countLines(t, "Error: late\n"), maxReportsPerMessage + 5);
   EXPECT_EQ(countLines(t, "suppressed"), 0);
 }
+
+// Scopes nest and give the sink before them back; a silenced report is
+// counted by the sink it goes to but printed nowhere.
+TEST(Error, ScopesNestAndSilenceOnlyHides) {
+  ErrCapture outer;
+  FILE *f = tmpfile();
+  ASSERT_NE(f, nullptr);
+  ErrorSink sink(f), quiet(nullptr);
+  {
+    ErrorScope scope(&sink);
+    EXPECT_EQ(errorSink(), &sink);
+    error(-1, "to the sink");
+    {
+      ErrorScope inner(&quiet);
+      error(3, "counted only");
+      EXPECT_EQ(errorCount(), 1);
+    }
+    {
+      ErrorSilence silence;
+      error(-1, "silenced");
+    }
+    error(-1, "to the sink again");
+    errorNote("a note");
+    EXPECT_EQ(errorCount(), 3);
+  }
+  error(-1, "outside");
+  fflush(f);
+  rewind(f);
+  std::string s;
+  int c;
+  while ((c = fgetc(f)) != EOF)
+    s += (char)c;
+  fclose(f);
+  EXPECT_EQ(s, "Error: to the sink\nError: to the sink again\na note\n");
+  EXPECT_EQ(outer.text(), "Error: outside\n");
+}

@@ -386,4 +386,64 @@ TEST(PDFDoc, DocumentsOpenAtOnceKeepTheirOwnText) {
   EXPECT_EQ(firstPageText(a.get()), "Alpha page");
 }
 
+// Lines of a scratch file written so far.
+std::string fileText(FILE *f) {
+  fflush(f);
+  long end = ftell(f);
+  rewind(f);
+  std::string s;
+  int c;
+  while ((c = fgetc(f)) != EOF)
+    s += (char)c;
+  fseek(f, end, SEEK_SET);
+  return s;
+}
+
+int countOf(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+// Each document reports to its own sink and counts its own floods, whatever
+// the order its pages are displayed in; the default sink hears nothing.
+TEST(PDFDoc, EachDocumentReportsToItsOwnSink) {
+  std::string ops;
+  for (int i = 0; i < 60; ++i)
+    ops += "zz ";
+  const std::string msg = "Unknown operator 'zz'";
+  const std::string cut = "further reports of this message are suppressed: " + msg;
+  FILE *fa = tmpfile(), *fb = tmpfile();
+  ASSERT_TRUE(fa && fb);
+  {
+    ErrorCapture outside;
+    ErrorSink sinkA(fa), sinkB(fb), silent(nullptr);
+    PdfWriter wa, wb, wc;
+    addSimpleDocument(wa, {ops, ops});
+    addSimpleDocument(wb, {ops});
+    addSimpleDocument(wc, {ops});
+    MemStream memA(wa.build()), memB(wb.build()), memC(wc.build());
+    PDFDoc a(memA.stream(), nullptr, nullptr, &sinkA);
+    PDFDoc b(memB.stream(), nullptr, nullptr, &sinkB);
+    PDFDoc c(memC.stream(), nullptr, nullptr, &silent);
+    ASSERT_TRUE(a.isOk() && b.isOk() && c.isOk());
+    TextOutputDev dev(nullptr, textOutLatin1, gFalse);
+    a.displayPage(&dev, 1, 72, 0, gFalse);
+    c.displayPage(&dev, 1, 72, 0, gFalse);
+    b.displayPage(&dev, 1, 72, 0, gFalse);
+    a.displayPage(&dev, 2, 72, 0, gFalse);
+    std::string ta = fileText(fa), tb = fileText(fb);
+    EXPECT_EQ(countOf(ta, msg + "\n"), maxReportsPerMessage + 1);
+    EXPECT_EQ(countOf(ta, cut), 1);
+    EXPECT_EQ(countOf(tb, msg + "\n"), 60);
+    EXPECT_EQ(countOf(tb, cut), 0);
+    EXPECT_EQ(sinkA.getCount(), 120);
+    EXPECT_EQ(silent.getCount(), 60);
+    EXPECT_EQ(outside.text(), "");
+  }
+  fclose(fa);
+  fclose(fb);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "syntax/Parser.h"
 
 #include <climits>
+#include <cstring>
 #include "stream/Decrypt.h"
 #include "support/Error.h"
 
@@ -130,6 +131,65 @@ void Parser::skipComposite() {
   } while (depth > 0 && !buf1.isEOF());
 }
 
+namespace {
+
+inline bool isStreamSpace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0';
+}
+
+const char endstreamKeyword[] = "endstream";
+const int endstreamLen = 9;
+
+// Whether white space and then "endstream" follow at pos in s.
+bool endstreamAt(Stream *s, int pos) {
+  s->setPos(pos);
+  int c;
+  do {
+    c = s->getChar();
+  } while (isStreamSpace(c));
+  for (int i = 0; i < endstreamLen; ++i) {
+    if (c != endstreamKeyword[i]) return false;
+    c = s->getChar();
+  }
+  return true;
+}
+
+// Where the stream data ends before the first "endstream" at or after from
+// in s (the end of line before the keyword not counted), or -1.
+int findEndstream(Stream *s, int from) {
+  s->setPos(from);
+  Guchar buf[4096 + endstreamLen];
+  int kept = 0;        // bytes of the previous block kept in front, which a keyword may start in
+  long long at = from; // offset of buf[0]
+  for (;;) {
+    int n = s->getBlock(buf + kept, 4096);
+    if (n <= 0) return -1;
+    int len = kept + n;
+    for (int i = 0; i + endstreamLen <= len; ++i) {
+      if (buf[i] != 'e' || memcmp(buf + i, endstreamKeyword, endstreamLen)) continue;
+      long long end = at + i;
+      // The end of line before it: CR LF, LF or CR (read again, as the
+      // block may not hold it).
+      if (end > from) {
+        s->setPos((int)(end - 1));
+        int c1 = s->getChar();
+        if (c1 == '\n' && end - 1 > from) {
+          s->setPos((int)(end - 2));
+          end -= s->getChar() == '\r' ? 2 : 1;
+        } else if (c1 == '\n' || c1 == '\r') {
+          end -= 1;
+        }
+      }
+      return (int)end;
+    }
+    kept = len < endstreamLen - 1 ? len : endstreamLen - 1;
+    memmove(buf, buf + len - kept, kept);
+    at += len - kept;
+  }
+}
+
+} // namespace
+
 Stream *Parser::makeStream(Object *dict, const CryptFilters *crypt, int objNum, int objGen) {
   lexer->skipToNextLine();
   int pos = lexer->getPos();
@@ -148,6 +208,17 @@ Stream *Parser::makeStream(Object *dict, const CryptFilters *crypt, int objNum, 
 
   Stream *cur = lexer->getStream();
   if (!cur) return nullptr;
+  // A Length that stops short of the data is measured again up to the next
+  // endstream (within the object, whose stream ends where the next object
+  // starts, or the file).
+  if (!endstreamAt(cur, pos + length)) {
+    int end = findEndstream(cur, pos + length);
+    if (end >= 0) {
+      error(getPos(), "Stream's Length %d stops short of 'endstream'; %d bytes read", length,
+            end - pos);
+      length = end - pos;
+    }
+  }
   Stream *str = cur->getBaseStream()->makeSubStream(pos, length, dict);
   if (!str) return nullptr;
   if (crypt) {

@@ -15,16 +15,10 @@ namespace {
 const std::string corpus = std::string(QUARLOW_SHARED_DIR) + "/corpus/";
 
 // Paths under real/ and real-normalized/, and why their texts differ.
-const std::map<std::string, std::string> knownDifferences = {
-    {"pdfminer/simple1.pdf",
-     "no table and a content stream longer than its Length: we read Length bytes, the "
-     "rewrite measured the stream to its endstream"},
-    {"pdfminer/simple3.pdf", "the same fault as simple1.pdf"},
-    {"pdfjs/issue6069.pdf",
-     "a damaged table and a content stream whose Length stops inside a string (\"Missing "
-     "'endstream'\"): we read Length bytes, the rewrite measured the stream to its endstream"},
-    {"pdfjs/issue6108.pdf", "the same fault as issue6069.pdf"},
-};
+// None now: the four originals whose content streams are longer than their
+// Length (pdfminer/simple1.pdf, simple3.pdf, pdfjs/issue6069.pdf,
+// issue6108.pdf) are measured to their endstream, as the rewrites were.
+const std::map<std::string, std::string> knownDifferences = {};
 
 void listPdfs(const std::string &dir, const std::string &rel, std::vector<std::string> *out) {
   DIR *d = opendir((dir + rel).c_str());

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "PdfWriter.h"
 #include "TestUtil.h"
 
 namespace {
@@ -127,6 +128,38 @@ TEST(Document, DamagedRealFilesConvertLikeTheIntactOnes) {
       EXPECT_EQ(r.out, intact.out) << name;
     }
   }
+}
+
+// A content stream whose Length stops short of its data is read to its
+// endstream, with one message; one without endstream keeps its Length and
+// never reaches into the next object's stream.
+TEST(Document, ContentStreamLongerThanItsLength) {
+  const std::string text =
+      "BT /F1 12 Tf 72 700 Td (First line) Tj 0 -14 Td (and the last one) Tj ET";
+  PdfWriter w;
+  SimpleDoc d = addSimpleDocument(w, {"", "", ""});
+  w.set(d.contentObjs[0], "<< /Length 20 >>\nstream\n" + text + "\nendstream");
+  w.set(d.contentObjs[1], "<< /Length 20 >>\nstream\n" + text + "\n");
+  w.setStream(d.contentObjs[2], "", "BT /F1 12 Tf 72 700 Td (Third page) Tj ET");
+  TempDir dir;
+  std::string pdf = dir.write("short.pdf", w.build());
+  RunResult r = run({pdf, "-"});
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> pages;
+  std::stringstream ss(r.out);
+  for (std::string page; std::getline(ss, page, '\f');)
+    pages.push_back(page);
+  ASSERT_EQ(pages.size(), 4u) << r.out;
+  EXPECT_NE(pages[0].find("First line"), std::string::npos) << pages[0];
+  EXPECT_NE(pages[0].find("and the last one"), std::string::npos) << pages[0];
+  EXPECT_EQ(pages[1].find("line"), std::string::npos) << pages[1];
+  EXPECT_NE(pages[2].find("Third page"), std::string::npos) << pages[2];
+  std::string shortLength = "Stream's Length 20 stops short of 'endstream'; " +
+                            std::to_string(text.size()) + " bytes read";
+  size_t at = r.err.find(shortLength);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(shortLength, at + 1), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Missing 'endstream'"), std::string::npos) << r.err;
 }
 
 } // namespace

@@ -151,8 +151,13 @@ TEST(Parser, StreamErrors) {
       {"<< /Length -2 >>\nstream\nab\nendstream",
        {"error", "cmd >>", "cmd stream", "cmd ab", "cmd endstream"},
        {"Bad 'Length' attribute in stream"}},
+      // too short: measured again to its endstream
       {"<< /Length 2 >>\nstream\nabcd\nendstream",
-       {"stream", "cmd cd", "cmd endstream"},
+       {"stream"},
+       {"Stream's Length 2 stops short of 'endstream'; 4 bytes read"}},
+      // no endstream at all: Length holds
+      {"<< /Length 2 >>\nstream\nabcd\nendobj",
+       {"stream", "cmd cd", "cmd endobj"},
        {"Missing 'endstream'"}},
       {"<< /Length 2 /Filter /Foo >>\nstream\nab\nendstream 1",
        {"stream", "int 1"},
@@ -171,6 +176,49 @@ TEST(Parser, StreamPastEndOfFileYieldsItsBytes) {
   EXPECT_EQ(data, "abc");
   obj.free();
   EXPECT_EQ(log.messages(), Strs({"Missing 'endstream'"}));
+}
+
+// A Length that stops short of the data: the stream is read to the first
+// endstream after it, without the end of line before the keyword; the data
+// is what the stream then gives.
+TEST(Parser, ShortLengthIsMeasuredToEndstream) {
+  const std::string big(5000, 'x');
+  const struct {
+    std::string file, data;
+    int length;
+  } cases[] = {
+      {"<< /Length 2 >>\nstream\nabcd\r\nendstream", "abcd", 4},
+      {"<< /Length 2 >>\nstream\nabcd\rendstream", "abcd", 4},
+      {"<< /Length 0 >>\nstream\nabendstreax\n\nendstream", "abendstreax\n", 12},
+      // the keyword across the reader's blocks
+      {"<< /Length 1 >>\nstream\n" + big + "\nendstream", big, 5000},
+      {"<< /Length 1 >>\nstream\n" + big.substr(0, 4094) + "\nendstream", big.substr(0, 4094),
+       4094},
+  };
+  for (const auto &c : cases) {
+    MemStream file(c.file);
+    ErrorCapture log;
+    Parser parser(new Lexer(file.stream()));
+    Object obj;
+    ASSERT_TRUE(parser.getObj(&obj)->isStream()) << c.file.substr(0, 40);
+    obj.streamReset();
+    EXPECT_EQ(streamBytes(obj.getStream()), c.data) << c.file.substr(0, 40);
+    obj.free();
+    EXPECT_EQ(log.messages().size(), 1u);
+    EXPECT_NE(log.messages()[0].find("; " + std::to_string(c.length) + " bytes read"),
+              std::string::npos)
+        << log.messages()[0];
+  }
+  // A right Length with white space before endstream reads as before.
+  MemStream file("<< /Length 2 >>\nstream\nab \r\n\t endstream");
+  ErrorCapture log;
+  Parser parser(new Lexer(file.stream()));
+  Object obj;
+  ASSERT_TRUE(parser.getObj(&obj)->isStream());
+  obj.streamReset();
+  EXPECT_EQ(streamBytes(obj.getStream()), "ab");
+  obj.free();
+  EXPECT_TRUE(log.messages().empty());
 }
 
 TEST(Parser, InlineImageData) {

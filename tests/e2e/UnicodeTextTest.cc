@@ -369,6 +369,36 @@ TEST(UnicodeTextNames, WinAnsiEuroAndZcarons) {
             std::vector<std::string>{"EUR \xAE\xBE *"});
 }
 
+// Type 3 fonts name their glyphs in Differences; the names go through the
+// glyph list as in any simple font, uniXXXX forms included, in every set.
+TEST(UnicodeTextNames, Type3GlyphNames) {
+  TempDir dir;
+  PdfWriter w;
+  int proc = w.addStream("", "500 0 d0 0 0 m 1 1 l");
+  std::string procs = " /a " + ref(proc) + " /uni00E9 " + ref(proc) + " /Euro " + ref(proc) +
+                      " /uni0141 " + ref(proc) + " /g1 " + ref(proc);
+  int font = w.add("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix "
+                   "[0.001 0 0 0.001 0 0] /CharProcs <<" +
+                   procs +
+                   " >> /Encoding << /Differences [1 /a /uni00E9 /Euro /uni0141 /g1] >> "
+                   "/FirstChar 1 /LastChar 5 /Widths [500 500 500 500 500] >>");
+  std::string pdf = dir.write("type3.pdf", pages(w, font, {showLines({"0102030405"})}));
+  const struct {
+    const char *option, *line;
+  } cases[] = {
+      {"-utf8", "a\xc3\xa9\xe2\x82\xac\xc5\x81 "},
+      {"", "a\xe9"
+           "EURL "},
+      {"-latin2", "a\xe9"
+                  "EUR\xa3 "},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> args{pdf, "-"};
+    if (*c.option) args.insert(args.begin(), c.option);
+    EXPECT_EQ(textLines(run(dir, args).out), std::vector<std::string>{c.line}) << c.option;
+  }
+}
+
 TEST(UnicodeTextMaps, CharactersOfOneGlyphAreBounded) {
   TempDir dir;
   std::string tm;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include "support/Error.h"
 #include "syntax/Dict.h"
 #include "syntax/Lexer.h"
@@ -30,6 +31,33 @@ int findRange(const CMapRange *r, int n, Guint code) {
 int findCode(const Guint *codes, int n, Guint code) {
   const Guint *p = std::lower_bound(codes, codes + n, code);
   return p != codes + n && *p == code ? (int)(p - codes) : -1;
+}
+
+// Makes ranges given in file order disjoint and sorted, later entries
+// winning where they overlap earlier ones (as in the ToUnicode reader): a
+// cidchar inside an earlier cidrange takes only its own code from it.
+void flattenRanges(std::vector<CMapRange> &v) {
+  std::map<Guint, CMapRange> m; // by lo; disjoint
+  for (const CMapRange &r : v) {
+    Guint a = r.lo, b = r.lo + r.span;
+    auto it = m.upper_bound(a);
+    if (it != m.begin()) --it;
+    while (it != m.end() && it->second.lo <= b) {
+      CMapRange old = it->second;
+      Guint oa = old.lo, ob = old.lo + old.span;
+      if (ob < a) {
+        ++it;
+        continue;
+      }
+      it = m.erase(it);
+      if (oa < a) m[oa] = {oa, (Gushort)(a - 1 - oa), old.cid};
+      if (ob > b) m[b + 1] = {b + 1, (Gushort)(ob - b - 1), (Gushort)(old.cid + (b + 1 - oa))};
+    }
+    m[a] = r;
+  }
+  v.clear();
+  for (auto &kv : m)
+    v.push_back(kv.second);
 }
 
 // Hands an object over without copying its contents.
@@ -316,9 +344,8 @@ CMap *CMap::parseStream(Object *strObj, int depth, std::vector<Ref> &chain) {
   if (xref) xref->decodedBudgetSpent();
 
   for (int n = 0; n < 4; ++n) {
-    auto byLo = [](const CMapRange &x, const CMapRange &y) { return x.lo < y.lo; };
-    std::stable_sort(cmap->ownRanges[n].begin(), cmap->ownRanges[n].end(), byLo);
-    std::stable_sort(cmap->ownNotdefs[n].begin(), cmap->ownNotdefs[n].end(), byLo);
+    flattenRanges(cmap->ownRanges[n]);
+    flattenRanges(cmap->ownNotdefs[n]);
     Table &t = cmap->tables[n];
     t.ranges = cmap->ownRanges[n].data();
     t.nRanges = (int)cmap->ownRanges[n].size();

@@ -285,6 +285,14 @@ TEST(HostileInput, CrossReferenceStreamRowsAreBounded) {
   EXPECT_EQ(hybrid.text, twoPages);
 }
 
+TEST(HostileInput, OverlappingCMapEntriesKeepTheText) {
+  // Later entries win over the ranges they overlap.
+  Converted c = convert(hostile::overlappingCMap());
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_EQ(c.run.err, "");
+  EXPECT_EQ(c.text, "AB C\n\n\f\n\n");
+}
+
 TEST(HostileInput, NegativeObjectNumbersNameNothing) {
   Converted c = convert(hostile::negativeFontRef());
   EXPECT_EQ(c.run.status, 0) << c.run.err;

@@ -317,6 +317,21 @@ std::string objStmOneOffset(int entries, int zeros) {
   return pages(w, {ref(c1), ref(c2)}, {res, res});
 }
 
+std::string overlappingCMap() {
+  PdfWriter w;
+  // Adobe-Japan1 CIDs 1 to 95 are the printable ASCII characters.
+  int cmap = w.addStream("/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>",
+                         "1 begincodespacerange <00> <ff> endcodespacerange\n"
+                         "2 begincidrange <00> <ff> 0 <20> <7e> 1 endcidrange\n"
+                         "1 begincidchar <20> 1 endcidchar\n");
+  int font = w.add("<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding " + ref(cmap) +
+                   " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Test"
+                   " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>"
+                   " /DW 500 >>] >>");
+  int c = w.addStream("", "BT /F1 12 Tf 72 700 Td (AB C) Tj ET");
+  return pages(w, {ref(c)}, {"<< " + fontRes(font) + " >>"});
+}
+
 std::string negativeFontRef() {
   PdfWriter w;
   int font = w.add(helvetica);
@@ -595,6 +610,7 @@ std::vector<HostileCase> allCases() {
       {"junk-stream-4mb", [] { return junkBetween(junkBytes(1 << 16), 4 << 20); }},
       {"tounicode-2g-string", [] { return hugeToUnicodeString(1ULL << 31, 3); }},
       {"tounicode-pad-16x512m", [] { return paddedToUnicodeMaps(16, 512ULL << 20); }},
+      {"cmap-overlap", [] { return overlappingCMap(); }},
       {"font-ref-negative", [] { return negativeFontRef(); }},
       {"xref-index-x8", [] { return xrefRepeatedIndex(8); }},
       {"xref-size-chain-20", [] { return xrefSizeChain(20); }},

@@ -73,6 +73,9 @@ std::string paddedToUnicodeMaps(int fonts, unsigned long long bytes);
 // A page whose font is object 0 of an object stream whose `entries` - 1
 // other header entries all name one offset: an array of `zeros` zeros.
 std::string objStmOneOffset(int entries, int zeros);
+// A page showing "AB C" in a Type 0 font whose embedded CMap maps all
+// codes to CID 0, then the ASCII range to Adobe-Japan1, then the space again.
+std::string overlappingCMap();
 // A page whose font F1 is "-7 0 R": "A" in F2, then "B" after selecting F1.
 std::string negativeFontRef();
 // Pages "A" and "Next" whose cross-reference stream lists its objects,

@@ -149,6 +149,25 @@ TEST(CMap, StreamSections) {
             (std::vector<Split>{{1, 1}, {1, 1}, {634, 2}, {9000, 2}, {0, 2}, {0, 1}}));
 }
 
+TEST(CMap, LaterEntriesWinWhereTheyOverlap) {
+  ErrorCapture errs;
+  StreamCMap m("", "1 begincodespacerange <0000> <ffff> endcodespacerange\n"
+                   "1 begincidrange <0000> <ffff> 0 endcidrange\n"
+                   "2 begincidrange <0020> <007e> 100 <0041> <0043> 900 endcidrange\n"
+                   "1 begincidchar <0042> 5 endcidchar\n"
+                   "1 beginnotdefrange <0000> <00ff> 7 endnotdefrange\n");
+  ASSERT_NE(m.get(), nullptr);
+  EXPECT_EQ(errs.messages(), std::vector<std::string>{});
+  const struct {
+    Guint code;
+    int cid;
+  } cases[] = {{0x0000, 0},   {0x001f, 0x1f}, {0x0020, 100},   {0x0040, 132},
+               {0x0041, 900}, {0x0042, 5},    {0x0043, 902},   {0x0044, 136},
+               {0x007e, 194}, {0x007f, 0x7f}, {0xffff, 0xffff}};
+  for (auto &c : cases)
+    EXPECT_EQ(m->getCIDOfCode(c.code), c.cid) << std::hex << c.code;
+}
+
 TEST(CMap, StreamUsesPredefinedMap) {
   // In the body and as a dictionary entry; entries of the stream come first.
   const char *dicts[] = {"", "/UseCMap /90ms-RKSJ-H"};

@@ -1,34 +1,52 @@
 # Thin wrapper over CMake: `make run [PDF=file.pdf]` converts, `make test` runs every test,
-# `make install [PREFIX=/usr/local] [DESTDIR=...]` installs, `make uninstall` undoes it.
+# `make install [PREFIX=/usr/local] [DESTDIR=...]` installs, `make uninstall` undoes it,
+# `make package` builds a Debian package in build-package/.
 BUILD ?= build
 JOBS ?= 4
 PDF ?= samples/sample.pdf
 PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test asan install uninstall clean
+.PHONY: all build programs run test asan install uninstall package clean
 all: build
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# What install puts down, and nothing that needs GoogleTest.
+programs:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target quarlow quarlow-batch-run
+
+run: programs
 	$(BUILD)/quarlow "$(PDF)" -
 
-test: build
-	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+# The suite's build needs GoogleTest; the tests that skip say why at the end.
+test:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARLOW_TESTS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --output-junit junit.xml; status=$$?; \
+	  cd $(CURDIR) && \
+	  tests/report_skips.sh $(BUILD); exit $$status
 
-install: build
+install: programs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package:
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DQUARLOW_TESTS=OFF >/dev/null
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack -G DEB
 
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
 
 asan:
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARLOW_SANITIZE=ON >/dev/null
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARLOW_SANITIZE=ON -DQUARLOW_TESTS=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest -j $(JOBS) --output-on-failure
+	cd build-asan && ctest -j $(JOBS) --output-on-failure --output-junit junit.xml; status=$$?; \
+	  cd $(CURDIR) && \
+	  tests/report_skips.sh build-asan; exit $$status
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-package

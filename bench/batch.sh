@@ -10,7 +10,7 @@ docs=${1:-2000}
 procs=${2:-$(nproc)}
 build="$top/build-release"
 
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUARLOW_TESTS=ON >/dev/null
 cmake --build "$build" -j 4 --target quarlow quarlow-batch-run make_batch_fixtures >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

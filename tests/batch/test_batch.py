@@ -209,8 +209,30 @@ class BatchTest(unittest.TestCase):
                 os.path.join(self.good, "sub", "doc0000.pdf"), "-raw", "-ascii7"))
         self.assertIn("2/2", r.stderr)  # the progress bar
         self.assertIn("doc/s", r.stderr)
-        quiet = run_batch(["@" + listing, "-o", out, "--quiet", "--force"])
+        # Quiet means quiet even when something else holds the port a Dask
+        # dashboard would take: a local run starts no dashboard.
+        import socket
+
+        holder = socket.socket()
+        try:
+            holder.bind(("", 8787))
+            holder.listen()
+        except OSError:
+            pass  # held already, which serves as well
+        try:
+            quiet = run_batch(["@" + listing, "-o", out, "--quiet", "--force"])
+        finally:
+            holder.close()
         self.assertEqual((quiet.returncode, quiet.stdout, quiet.stderr), (0, "", ""))
+
+    def test_dashboard_only_when_asked(self):
+        out = self.outdir("dashboard")
+        r = run_batch(["--dashboard", os.path.join(self.good, "sub"), "-o", out])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertRegex(r.stderr, r"^quarlow-batch: dashboard at http://\S+:\d+/status\n")
+        self.assertNotIn("Traceback", r.stderr)
+        self.assertIn("3 converted", r.stdout)
+        self.assertTrue(all(rec["status"] == "ok" for rec in manifest(out)))
 
     def test_existing_cluster_through_scheduler_address(self):
         import logging

@@ -380,6 +380,8 @@ TextString::TextString(const TextString *src, int first, int end) {
   yxNext = nullptr;
   xyNext = nullptr;
   hexCodes = src->hexCodes;
+  int trail;
+  findInk(&trail);
 }
 
 void TextPage::dumpColumns(FILE *f) {

@@ -114,6 +114,7 @@ TextString::TextString(GfxState *state, GBool hexCodesA) {
   double y = ctm[1] * state->getCurX() + ctm[3] * state->getCurY() + ctm[5];
   double h = state->getTransformedFontSize();
   xMin = xMax = 0;
+  inkXMin = inkXMax = 0;
   yMin = y - 0.95 * h;
   yMax = yMin + 1.3 * h;
   col = 0;
@@ -341,6 +342,28 @@ void TextString::reserveRight(int n, int m) {
   }
 }
 
+int TextString::findInk(int *trail) {
+  int n = text.getLength();
+  int lead = 0;
+  while (lead < n && text.getChar(lead) == ' ') {
+    ++lead;
+  }
+  if (lead == n) {
+    inkXMin = xMin;
+    inkXMax = xMax;
+    *trail = 0;
+    return 0;
+  }
+  int last = n - 1;
+  while (text.getChar(last) == ' ') {
+    --last;
+  }
+  inkXMin = lead == 0 ? xMin : xRight[lead - 1];
+  inkXMax = last == n - 1 ? xMax : xRight[last];
+  *trail = n - 1 - last;
+  return lead;
+}
+
 // Appends m characters that share the advance dx starting at x.
 void TextString::appendChars(const Unicode *p, int m, double x, double dx) {
   int n = text.getLength();
@@ -543,6 +566,12 @@ void TextPage::dump(FILE *f) {
   }
 }
 
+// Whether a ends left of where b starts, on a line: spaces at the ends do
+// not count, except in content order, which writes strings as they come.
+GBool TextPage::endsLeftOf(const TextString *a, const TextString *b) const {
+  return rawOrder ? a->xMax <= b->xMin : a->inkXMax <= b->inkXMin;
+}
+
 void TextPage::dumpLines(TextString *strings, FILE *f) {
   std::vector<TextString *> strs;
   sortByX(strings, strs);
@@ -575,7 +604,7 @@ void TextPage::dumpLines(TextString *strings, FILE *f) {
 
     TextString *str2 = str1->yxNext;
     if (str2 && (!rawOrder || str1->yMin <= str2->yMax) &&
-        0.2 * str1->yMin + 0.8 * str1->yMax > str2->yMin && str1->xMax <= str2->xMin) {
+        0.2 * str1->yMin + 0.8 * str1->yMax > str2->yMin && endsLeftOf(str1, str2)) {
       continue;
     }
     fputc('\n', f);
@@ -583,7 +612,7 @@ void TextPage::dumpLines(TextString *strings, FILE *f) {
       break;
     }
     double yMinNext = str2->yMin;
-    for (TextString *t = str2; t->yxNext && t->yMax > t->yxNext->yMin && t->xMax <= t->yxNext->xMin;
+    for (TextString *t = str2; t->yxNext && t->yMax > t->yxNext->yMin && endsLeftOf(t, t->yxNext);
          t = t->yxNext) {
       if (t->yxNext->yMin < yMinNext) {
         yMinNext = t->yxNext->yMin;

@@ -83,6 +83,10 @@ public:
 
   double getXMin() const { return xMin; }
   double getXMax() const { return xMax; }
+  // The extent without the spaces at either end (all of it for a string of
+  // spaces): where the string stands when its place among others is decided.
+  double getInkXMin() const { return inkXMin; }
+  double getInkXMax() const { return inkXMax; }
   double getYMin() const { return yMin; }
   double getYMax() const { return yMax; }
   TextChars *getText() { return &text; }
@@ -97,8 +101,12 @@ private:
   TextString(const TextString *src, int first, int end);
   void appendChars(const Unicode *p, int m, double x, double dx);
   void reserveRight(int n, int m);
+  // Sets inkXMin and inkXMax from the characters and edges; returns the
+  // number of spaces at the start, and in *trail those at the end.
+  int findInk(int *trail);
 
   double xMin, xMax;
+  double inkXMin, inkXMax;
   double yMin, yMax;
   int col;
   TextChars text;
@@ -210,6 +218,7 @@ private:
   GBool repeatsLastGlyph(GfxState *state, double x, double y, double dx, double dy,
                          const Unicode *u, int n);
   void dumpLines(TextString *strings, FILE *f);
+  GBool endsLeftOf(const TextString *a, const TextString *b) const;
   void dumpColumns(FILE *f);
   void sortByX(TextString *strings, std::vector<TextString *> &strs);
   // Vertical writing: glyphs are kept apart from the strings and written

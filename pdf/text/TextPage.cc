@@ -150,8 +150,10 @@ GBool TextPage::placeChar(GfxState *state, double x, double y, double dx, double
 }
 
 // Whether a new string s goes before the filed string p in reading order.
+// Spaces at the ends do not count: a trailing space may reach into the
+// string that follows it on the line.
 static inline GBool goesBefore(TextString *s, double y1, double y2, TextString *p) {
-  return y1 < p->getYMin() || (y2 < p->getYMax() && p->getXMin() > s->getXMax());
+  return y1 < p->getYMin() || (y2 < p->getYMax() && p->getInkXMin() > s->getInkXMax());
 }
 
 // Strings per block of the filing index: a full block is split in two, so
@@ -185,7 +187,7 @@ GBool TextPage::blockHolds(const YXBlock &blk, double y1, double y2, double xMax
 
 // NaN edges satisfy no comparison, so they are left out of the bounds.
 void TextPage::addToBounds(YXBlock &blk, TextString *str) {
-  double yMaxS = str->yMax, xMinS = str->xMin;
+  double yMaxS = str->yMax, xMinS = str->inkXMin;
   if (str->yMin > blk.maxYMin) {
     blk.maxYMin = str->yMin;
   }
@@ -315,6 +317,8 @@ void TextPage::endString() {
     return;
   }
   ++numStrings;
+  int trail;
+  str->findInk(&trail);
 
   if (rawOrder) {
     if (yxCur1) {
@@ -350,7 +354,7 @@ void TextPage::endString() {
     int nBlocks = (int)yxBlocks.size();
     for (b = 0; b < nBlocks; ++b) {
       YXBlock &blk = yxBlocks[b];
-      if (!blockHolds(blk, y1, y2, str->xMax)) {
+      if (!blockHolds(blk, y1, y2, str->inkXMax)) {
         prev = blk.last;
         continue;
       }
@@ -401,6 +405,13 @@ void TextPage::coalesce() {
   yxCorners.clear();
   yxBlocksOk = gFalse;
   TextString *str1 = yxStrings;
+  if (!rawOrder) {
+    // Strings widened since they were filed.
+    for (TextString *s = str1; s; s = s->yxNext) {
+      int trail;
+      s->findInk(&trail);
+    }
+  }
   while (str1 && str1->yxNext) {
     TextString *str2 = str1->yxNext;
     double h = str1->yMax - str1->yMin;
@@ -414,9 +425,20 @@ void TextPage::coalesce() {
     }
     int n1 = str1->text.getLength();
     int n2 = str2->text.getLength();
+    // Strings that overlap only by the spaces at their ends (a trailing
+    // space reaching into the next word) join as strings do that meet; a
+    // space between them is written only when they have none of their own.
+    double dInk = str2->inkXMin - str1->inkXMax;
+    GBool byInk = !rawOrder && sameLine && !(d > -0.5 * h) && dInk > -0.5 * h && dInk < h &&
+                  (str1->inkXMax < str1->xMax || str2->inkXMin > str2->xMin);
+    GBool spaced = gFalse;
+    if (byInk) {
+      d = dInk;
+      spaced = str1->text.getChar(n1 - 1) == ' ' || str2->text.getChar(0) == ' ';
+    }
     if (sameLine && d > -0.5 * h && d < h && n1 + n2 < maxStringLen) {
       double xMax1 = str1->xMax > str2->xMax ? str1->xMax : str2->xMax;
-      if (d > 0.1 * h) {
+      if (d > 0.1 * h && !spaced) {
         static const Unicode space = ' ';
         str1->appendChars(&space, 1, str1->xMax, str2->xMin - str1->xMax);
         n1 = str1->text.getLength();
@@ -425,6 +447,9 @@ void TextPage::coalesce() {
       str1->text.append(&str2->text);
       memcpy(str1->xRight + n1, str2->xRight, n2 * sizeof(double));
       str1->xMax = xMax1;
+      if (str2->inkXMax > str1->inkXMax) {
+        str1->inkXMax = str2->inkXMax;
+      }
       if (str2->yMax > str1->yMax) {
         str1->yMax = str2->yMax;
       }

@@ -1,6 +1,6 @@
 // What a reader sees on the page, through the real program: text outside the
 // visible box is dropped (and kept with -nocrop), glyphs drawn twice come out
-// once.
+// once, and strings whose end spaces overlap stay on their line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -142,6 +142,34 @@ TEST(VisibleText, AGlyphDrawnAgainOverTheOneBeforeIsDropped) {
   std::string bold = "BT /F1 10 Tf 72 700 Td [(B) 967 (B) (o) 967 (o) (l) 967 (l) (d) 967 (d)] TJ "
                      "ET";
   EXPECT_EQ(convert(monoPdf({bold})), "Bold\n" + pageEnd);
+}
+
+// "Hello " with 30 Tw: the letters end at 122, the space at 162. A string
+// that starts inside that space joins the line, drawn before or after it.
+TEST(VisibleText, SpacesAtAStringsEndsDoNotPlaceIt) {
+  std::string hello = "BT /F1 10 Tf 30 Tw 72 700 Td (Hello ) Tj ET\n";
+  struct Case {
+    std::string page, text;
+  } cases[] = {
+      {hello + at(130, 700, "world"), "Hello world"},
+      {at(130, 700, "world") + hello, "Hello world"},
+      {hello + at(122, 700, "world"), "Hello world"},
+      // Leading spaces reaching back into "Hello" (ending at 122).
+      {at(72, 700, "Hello") + at(110, 700, "  world"), "Hello  world"},
+      {at(110, 700, "  world") + at(72, 700, "Hello"), "Hello  world"},
+      // Letters that overlap still start a line of their own.
+      {hello + at(115, 700, "world"), "Hello \n  world"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(convert(monoPdf({c.page})), c.text + "\n" + pageEnd) << c.page;
+  }
+  // Content order writes the strings as they come, as before.
+  EXPECT_EQ(convert(monoPdf({cases[0].page}), {"-raw"}), "Hello \nworld\n" + pageEnd);
+  // A staircase of words each with a wide trailing space: one line.
+  std::string stairs = "BT /F1 10 Tf 50 Tw 72 700 Td (one ) Tj ET\n"
+                       "BT /F1 10 Tf 50 Tw 104 700 Td (two ) Tj ET\n"
+                       "BT /F1 10 Tf 50 Tw 136 700 Td (six ) Tj ET\n";
+  EXPECT_EQ(convert(monoPdf({stairs})), "one two six \n" + pageEnd);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "support/gmem.h"
 #include "support/gtypes.h"
 #include "support/parseargs.h"
+#include "api/PageWords.h"
 
 // Exit statuses. Failures to read the input or write the output are real
 // failures and say so, unlike a bare 0.
@@ -34,6 +35,7 @@ static GBool useUTF8 = gFalse;
 static GBool rawOrder = gFalse;
 static GBool columnOrder = gFalse;
 static GBool noCrop = gFalse;
+static GBool jsonWords = gFalse;
 // Room for the longest password any revision reads (127 bytes); revisions
 // 2 to 4 use the first 32.
 static char ownerPassword[128] = "";
@@ -55,6 +57,7 @@ static ArgDesc argDesc[] = {
     {"-raw", argFlag, &rawOrder, 0, "keep strings in content stream order"},
     {"-columns", argFlag, &columnOrder, 0, "write multi-column text one column after another"},
     {"-nocrop", argFlag, &noCrop, 0, "keep text outside the page's crop box"},
+    {"-json", argFlag, &jsonWords, 0, "write words and their boxes as JSON"},
     {"-upw", argString, userPassword, sizeof(userPassword), "user password (for encrypted files)"},
     {"-opw", argString, ownerPassword, sizeof(ownerPassword),
      "owner password (for encrypted files)"},
@@ -127,14 +130,44 @@ static void printBanner(FILE *f) {
 }
 
 // The output name when none is given: the input name without an exact
-// ".pdf" or ".PDF" suffix, plus ".txt".
+// ".pdf" or ".PDF" suffix, plus ".txt" (".jsonl" for words as JSON).
 static GString *makeOutputName(GString *pdfName) {
   GString *name = new GString(pdfName);
   int n = name->getLength();
   if (n >= 4 &&
       (!strcmp(name->getCString() + n - 4, ".pdf") || !strcmp(name->getCString() + n - 4, ".PDF")))
     name->del(n - 4, 4);
-  return name->append(".txt");
+  return name->append(jsonWords ? ".jsonl" : ".txt");
+}
+
+// One JSON object per page and line: the page's size, rotation and words in
+// the order of the chosen mode.
+static int writeJson(PDFDoc *doc, const char *textFileName) {
+  GBool toStdout = !strcmp(textFileName, "-");
+  FILE *f = toStdout ? stdout : fopen(textFileName, "w");
+  if (!f) {
+    error(-1, "Couldn't open text file '%s'", textFileName);
+    return exitBadOutput;
+  }
+  if (!toStdout) gmemRemoveOnOutOfMemory(textFileName);
+  quarlow::Mode mode = rawOrder      ? quarlow::Mode::Raw
+                       : columnOrder ? quarlow::Mode::Columns
+                                     : quarlow::Mode::Layout;
+  std::vector<quarlow::Word> words;
+  std::string line;
+  for (int page = firstPage; page <= lastPage; ++page) {
+    quarlow::pageWords(doc, page, mode, words);
+    line.clear();
+    quarlow::appendJsonLine(doc, page, words, line);
+    fwrite(line.data(), 1, line.size(), f);
+  }
+  if (toStdout) {
+    fflush(f);
+  } else {
+    fclose(f);
+  }
+  gmemRemoveOnOutOfMemory(nullptr);
+  return exitOk;
 }
 
 // Clamps the page range to a document of numPages pages; a first page
@@ -231,6 +264,8 @@ int main(int argc, char *argv[]) {
       error(-1, "Text file '%s' is the PDF file itself; nothing written",
             textFileName->getCString());
       status = exitBadOutput;
+    } else if (jsonWords) {
+      status = writeJson(doc, textFileName->getCString());
     } else {
       TextOutputDev *textOut = new TextOutputDev(textFileName->getCString(), charSet, rawOrder);
       if (textOut->isOk()) {

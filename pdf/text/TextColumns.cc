@@ -389,32 +389,10 @@ void TextPage::dumpColumns(FILE *f) {
   for (TextString *s = yxStrings; s; s = s->yxNext) {
     strs.push_back(s);
   }
-  // Words: runs of characters other than spaces, with their ranges (every
-  // set writes a space as 0x20).
-  auto isSpace = [](Unicode c) { return c == ' '; };
   std::vector<TextColumns::Word> words;
   std::vector<std::pair<int, int>> bytes;
   std::vector<int> firstWord;
-  for (size_t i = 0; i < strs.size(); ++i) {
-    TextString *s = strs[i];
-    firstWord.push_back((int)words.size());
-    const TextChars *p = &s->text;
-    int n = p->getLength();
-    for (int a = 0; a < n;) {
-      if (isSpace(p->getChar(a))) {
-        ++a;
-        continue;
-      }
-      int b = a + 1;
-      for (; b < n && !isSpace(p->getChar(b)); ++b) {
-      }
-      double x0 = a == 0 ? s->xMin : s->xRight[a - 1];
-      words.push_back({x0, s->xRight[b - 1], s->yMin, s->yMax, (int)i});
-      bytes.push_back({a, b});
-      a = b;
-    }
-  }
-  firstWord.push_back((int)words.size());
+  cutWords(strs, words, bytes, firstWord);
   TextColumns columns(std::move(words), (int)strs.size());
 
   // Each block's strings in reading order; a string whose words fall into

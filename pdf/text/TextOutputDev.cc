@@ -328,6 +328,17 @@ void TextChars::appendTo(GString *s, int from, int to, TextOutputCharSet charSet
   }
 }
 
+void TextChars::appendTo(std::string &s, int from, int to, TextOutputCharSet charSet) const {
+  char buf[4];
+  for (int i = from; i < to; ++i) {
+    if (charSet != textOutUTF8) {
+      s.push_back((char)chars[i]);
+    } else {
+      s.append(buf, encodeUTF8(chars[i], buf));
+    }
+  }
+}
+
 // Room for m more right edges after the n there are: short strings keep
 // them in rightEdges, longer ones on the heap in steps of 16.
 void TextString::reserveRight(int n, int m) {
@@ -642,13 +653,21 @@ void TextPage::dumpLines(TextString *strings, FILE *f) {
 // TextOutputDev
 //------------------------------------------------------------------------
 
-TextOutputDev::TextOutputDev(const char *fileName, TextOutputCharSet charSet, GBool rawOrderA) {
+TextOutputDev::TextOutputDev(TextOutputCharSet charSet, GBool rawOrderA, FILE *fA)
+    : f(fA), needClose(gFalse), rawOrder(rawOrderA), hexCodes(gFalse), ok(gTrue), hinted(gFalse),
+      keepOutside(gFalse), keepWords(gFalse), pageCTM{1, 0, 0, 1, 0, 0} {
+  text = new TextPage(charSet, rawOrder);
+}
+
+TextOutputDev::TextOutputDev(const char *fileName, TextOutputCharSet charSet, GBool rawOrderA)
+    : pageCTM{1, 0, 0, 1, 0, 0} {
   text = nullptr;
   rawOrder = rawOrderA;
   hexCodes = gFalse;
   ok = gTrue;
   hinted = gFalse;
   keepOutside = gFalse;
+  keepWords = gFalse;
   needClose = gFalse;
   f = nullptr;
   if (fileName) {
@@ -674,7 +693,11 @@ TextOutputDev::~TextOutputDev() {
   delete text;
 }
 
-void TextOutputDev::startPage(int /*pageNum*/, GfxState * /*state*/) { text->clear(); }
+void TextOutputDev::startPage(int /*pageNum*/, GfxState *state) {
+  text->clear();
+  words.clear();
+  memcpy(pageCTM, state->getCTM(), sizeof(pageCTM));
+}
 
 // Text outside what a viewer shows (printer's marks, the other half of a
 // spread) is not the page's text. The page matrix turns by quarter turns
@@ -701,6 +724,9 @@ void TextOutputDev::endPage() {
     fputs("\n", f);
     fputs("\f\n", f);
     fputs("\n", f);
+  }
+  if (keepWords) {
+    text->getWords(words);
   }
 }
 

@@ -6,10 +6,12 @@
 #define TEXTOUTPUTDEV_H
 
 #include <cstdio>
+#include <string>
 #include <vector>
 #include "support/gtypes.h"
 #include "font/GfxFont.h"
 #include "content/OutputDev.h"
+#include "text/TextColumns.h"
 
 class FontEncoding;
 class GfxState;
@@ -48,6 +50,7 @@ public:
   // appended to s.
   void write(FILE *f, TextOutputCharSet charSet) const;
   void appendTo(GString *s, int from, int to, TextOutputCharSet charSet) const;
+  void appendTo(std::string &s, int from, int to, TextOutputCharSet charSet) const;
 
 private:
   Unicode *chars; // local, or a heap array once it outgrows it
@@ -96,6 +99,16 @@ public:
   // The output column the last dump gave it.
   int getCol() const { return col; }
 
+  // The font of the characters from start on (kept only when the page
+  // keeps words): an index into the page's font names, the size on the page
+  // and the direction the glyphs advance in.
+  struct FontRun {
+    int start;
+    int font;
+    double size;
+    int dir;
+  };
+
 private:
   // Bytes [first, end) of src, for writing a string in pieces (TextColumns.cc).
   TextString(const TextString *src, int first, int end);
@@ -104,6 +117,9 @@ private:
   // Sets inkXMin and inkXMax from the characters and edges; returns the
   // number of spaces at the start, and in *trail those at the end.
   int findInk(int *trail);
+  // str's runs, its characters now from `at` on in this string.
+  void appendRuns(const TextString *str, int at);
+  const FontRun *runAt(int i) const;
 
   double xMin, xMax;
   double inkXMin, inkXMax;
@@ -115,8 +131,23 @@ private:
   TextString *yxNext;
   TextString *xyNext;
   GBool hexCodes;
+  std::vector<FontRun> runs;
 
   friend class TextPage;
+};
+
+// Directions glyphs advance in on the page as shown.
+enum TextDirection { textDirLTR = 0, textDirRTL = 1, textDirTTB = 2, textDirBTT = 3 };
+
+// A word of a page: a run of characters without a space in one of its
+// strings, with the string's box (device space, y downward), its characters
+// as bytes of the page's set and the font of its first character.
+struct TextWord {
+  double xMin, yMin, xMax, yMax;
+  std::string text;
+  int font; // index into the page's font names
+  double fontSize;
+  TextDirection dir;
 };
 
 // The strings of one page: filed in reading order (or content order), merged
@@ -195,6 +226,15 @@ public:
   // The filed strings in reading order (for callers that walk the page).
   TextString *getStrings() { return yxStrings; }
 
+  // Keeps each string's fonts, for getWords.
+  void setKeepWords(GBool on) { keepWords = on; }
+  // The words of the coalesced page in the order its text is written in
+  // (reading, content or column order), then those of vertical writing.
+  void getWords(std::vector<TextWord> &words);
+  // Names of the fonts words refer to (the font's base name, or its resource
+  // name when it has none); valid until the page is cleared.
+  const std::vector<std::string> &getFontNames() const { return fontNames; }
+
   // Forgets which font the last glyph was in; called when the font changes
   // (a font that is gone may leave its address to a new one).
   void dropGlyphCache();
@@ -220,6 +260,16 @@ private:
   void dumpLines(TextString *strings, FILE *f);
   GBool endsLeftOf(const TextString *a, const TextString *b) const;
   void dumpColumns(FILE *f);
+  // The words of strs (runs without a space), each with the line (string)
+  // it is on; bytes[w] are word w's characters in its string and the words
+  // of string i are firstWord[i] .. firstWord[i + 1] - 1.
+  void cutWords(const std::vector<TextString *> &strs, std::vector<TextColumns::Word> &words,
+                std::vector<std::pair<int, int>> &bytes, std::vector<int> &firstWord);
+  // Vertical columns: order holds glyph numbers in writing order, column c
+  // from colStart[c] to colStart[c + 1] - 1.
+  void verticalColumns(std::vector<int> &order, std::vector<int> &colStart);
+  // Opens str's font run with the state's font, size and direction.
+  void addRun(TextString *str, GfxState *state);
   void sortByX(TextString *strings, std::vector<TextString *> &strs);
   // Vertical writing: glyphs are kept apart from the strings and written
   // after them, one output line per column, the columns right to left.
@@ -230,7 +280,13 @@ private:
   struct VertGlyph {
     double x, yMin, yMax, size; // device space: column centre, extent, font size
     int first, len;             // characters in vertChars
+    int font;                   // in fontNames, when the page keeps words
   };
+  // A gap of more than half a glyph within a column separates words.
+  static bool vertGap(const VertGlyph &g, double prevMax) {
+    return g.yMin - prevMax > 0.5 * g.size;
+  }
+  int fontIndex(GfxState *state);
   std::vector<VertGlyph> vertGlyphs;
   TextChars vertChars;
   GBool vertDropped;
@@ -294,12 +350,19 @@ private:
   GfxFont *cacheFont;      // the font of the last glyph (null after a font switch)
   TextFontData *cacheData; // its characters per code
   GBool unrepresentable;
+
+  GBool keepWords;
+  std::vector<std::string> fontNames;
+  GfxFont *namedFont; // the font fontNames[namedIndex] was last found for
+  int namedIndex;
 };
 
 class TextOutputDev : public OutputDev {
 public:
   // A null name collects text without writing it; "-" writes to standard output.
   TextOutputDev(const char *fileName, TextOutputCharSet charSet, GBool rawOrder);
+  // Writes to f, which stays the caller's.
+  TextOutputDev(TextOutputCharSet charSet, GBool rawOrder, FILE *f);
   ~TextOutputDev() override;
   TextOutputDev(const TextOutputDev &) = delete;
   TextOutputDev &operator=(const TextOutputDev &) = delete;
@@ -327,6 +390,17 @@ public:
   TextPage *getTextPage() { return text; }
   // Keeps the text outside the page's visible box too.
   void setKeepOutside(GBool on) { keepOutside = on; }
+  // Keeps the words of each page until the next one starts (getWords).
+  void setKeepWords(GBool on) {
+    if (text) {
+      text->setKeepWords(on);
+    }
+    keepWords = on;
+  }
+  const std::vector<TextWord> &getWords() const { return words; }
+  const std::vector<std::string> &getFontNames() const { return text->getFontNames(); }
+  // The page's transformation from user to device space, as at its start.
+  const double *getPageCTM() const { return pageCTM; }
   // Columns one after another; content order (raw) has none.
   void setColumnOrder(GBool on) {
     if (text) {
@@ -343,6 +417,9 @@ private:
   GBool ok;
   GBool hinted; // the unrepresentable-characters hint was given
   GBool keepOutside;
+  GBool keepWords;
+  std::vector<TextWord> words;
+  double pageCTM[6];
 };
 
 #endif

@@ -40,6 +40,9 @@ TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   actualOpen = actualPlaced = gFalse;
   actualStr = nullptr;
   actualFrom = 0;
+  keepWords = gFalse;
+  namedFont = nullptr;
+  namedIndex = -1;
 }
 
 TextPage::~TextPage() { clear(); }
@@ -57,6 +60,9 @@ void TextPage::beginString(GfxState *state, GString * /*s*/, GBool hexCodes) {
     return;
   }
   curStr = new TextString(state, hexCodes);
+  if (keepWords) {
+    addRun(curStr, state);
+  }
 }
 
 void TextPage::setCropBox(double xMin, double yMin, double xMax, double yMax) {
@@ -444,6 +450,7 @@ void TextPage::coalesce() {
         n1 = str1->text.getLength();
       }
       str1->reserveRight(n1, n2);
+      str1->appendRuns(str2, n1);
       str1->text.append(&str2->text);
       memcpy(str1->xRight + n1, str2->xRight, n2 * sizeof(double));
       str1->xMax = xMax1;
@@ -772,4 +779,7 @@ void TextPage::clear() {
   cropping = gFalse;
   lastGlyph.len = 0;
   clearVertical();
+  fontNames.clear();
+  namedFont = nullptr;
+  namedIndex = -1;
 }

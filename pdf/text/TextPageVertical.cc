@@ -37,27 +37,22 @@ void TextPage::addVertChar(GfxState *state, double x, double y, double dx, doubl
   g.size = size;
   g.first = vertChars.getLength();
   g.len = n;
+  g.font = keepWords ? fontIndex(state) : -1;
   vertChars.append(u, n);
   vertGlyphs.push_back(g);
 }
 
-void TextPage::dumpVertical(FILE *f) {
+// In content order (-raw) a column ends where the glyphs leave it;
+// otherwise the glyphs are sorted into columns from right to left.
+void TextPage::verticalColumns(std::vector<int> &order, std::vector<int> &colStart) {
   int n = (int)vertGlyphs.size();
-  if (n == 0) {
-    return;
-  }
-  if (yxStrings) {
-    fputc('\n', f);
-  }
-  // In content order (-raw) a column ends where the glyphs leave it;
-  // otherwise the glyphs are sorted into columns from right to left.
-  std::vector<int> order(n);
+  order.resize(n);
   std::iota(order.begin(), order.end(), 0);
+  colStart.clear();
   if (!rawOrder) {
     std::stable_sort(order.begin(), order.end(),
                      [this](int a, int b) { return vertGlyphs[a].x > vertGlyphs[b].x; });
   }
-  GString *line = new GString();
   for (int i = 0; i < n;) {
     const VertGlyph &head = vertGlyphs[order[i]];
     int j = i + 1;
@@ -68,12 +63,28 @@ void TextPage::dumpVertical(FILE *f) {
       std::stable_sort(order.begin() + i, order.begin() + j,
                        [this](int a, int b) { return vertGlyphs[a].yMin < vertGlyphs[b].yMin; });
     }
+    colStart.push_back(i);
+    i = j;
+  }
+  colStart.push_back(n);
+}
+
+void TextPage::dumpVertical(FILE *f) {
+  if (vertGlyphs.empty()) {
+    return;
+  }
+  if (yxStrings) {
+    fputc('\n', f);
+  }
+  std::vector<int> order, colStart;
+  verticalColumns(order, colStart);
+  GString *line = new GString();
+  for (size_t c = 0; c + 1 < colStart.size(); ++c) {
     line->clear();
     double prevMax = 0;
-    for (int k = i; k < j; ++k) {
+    for (int k = colStart[c]; k < colStart[c + 1]; ++k) {
       const VertGlyph &g = vertGlyphs[order[k]];
-      // A gap of more than half a glyph within a column separates words.
-      if (k > i && g.yMin - prevMax > 0.5 * g.size) {
+      if (k > colStart[c] && vertGap(g, prevMax)) {
         line->append(' ');
       }
       vertChars.appendTo(line, g.first, g.first + g.len, charSet);
@@ -81,7 +92,6 @@ void TextPage::dumpVertical(FILE *f) {
     }
     fwrite(line->getCString(), 1, line->getLength(), f);
     fputc('\n', f);
-    i = j;
   }
   delete line;
 }

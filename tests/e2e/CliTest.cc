@@ -26,6 +26,7 @@ const std::string usageText = "Usage: quarlow [options] <PDF-file> [<text-file>]
                               "  -columns         : write multi-column text one column after "
                               "another\n"
                               "  -nocrop          : keep text outside the page's crop box\n"
+                              "  -json            : write words and their boxes as JSON\n"
                               "  -upw <string>    : user password (for encrypted files)\n"
                               "  -opw <string>    : owner password (for encrypted files)\n"
                               "  -pwfile <string> : read the user and owner passwords from a "

@@ -15,8 +15,8 @@
 
 namespace quarlow {
 
-// Objects are fetched through one table at a time: the calls of every
-// document take turns and make theirs the current one.
+// The reader's diagnostics and settings are still shared by all
+// documents: calls into it take turns.
 static std::mutex coreMutex;
 
 struct DocumentImpl {
@@ -24,16 +24,14 @@ struct DocumentImpl {
   PDFDoc *doc = nullptr;
   ~DocumentImpl() {
     std::lock_guard<std::mutex> lock(coreMutex);
-    ::xref = doc ? doc->getXRef() : nullptr;
     delete doc;
-    ::xref = nullptr;
   }
 };
 
 namespace {
 struct Use {
   std::lock_guard<std::mutex> lock;
-  explicit Use(DocumentImpl *d) : lock(coreMutex) { ::xref = d->doc->getXRef(); }
+  explicit Use(DocumentImpl *) : lock(coreMutex) {}
 };
 } // namespace
 

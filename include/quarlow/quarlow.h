@@ -135,7 +135,7 @@ public:
   std::string xmp() const;
 
   // Longest XMP packet returned; a longer one is cut there.
-  static const std::size_t maxXmpBytes = 64u << 20;
+  static constexpr std::size_t maxXmpBytes = 64u << 20;
 
 private:
   explicit Document(std::unique_ptr<DocumentImpl> impl);

@@ -15,7 +15,9 @@ SOURCE = os.environ.get("QUARLOW_SOURCE_DIR", "")
 INSTALLED = os.environ.get("QUARLOW_INSTALLED", "")
 PREFIX = "/usr/local"
 FILES = ["bin/quarlow", "bin/quarlow-batch", "libexec/quarlow/quarlow-batch-run",
-         "share/man/man1/quarlow.1", "share/man/man1/quarlow-batch.1"]
+         "share/man/man1/quarlow.1", "share/man/man1/quarlow-batch.1",
+         "include/quarlow/quarlow.h", "lib/libquarlow.a", "lib/libquarlow.so",
+         "lib/pkgconfig/quarlow.pc", "lib/cmake/quarlow/quarlowConfig.cmake"]
 SAMPLE = os.path.join(SOURCE, "samples", "sample.pdf")
 
 
@@ -58,6 +60,70 @@ class InstallTest(unittest.TestCase):
             self.assertEqual(r.returncode, 0, r.stderr)
             for f in FILES:
                 self.assertFalse(os.path.exists(os.path.join(root, f)), f)
+
+    def test_library_builds_against_installed_files(self):
+        # A program built with pkg-config, and one with find_package against
+        # each library, give the page's text as the program writes it.
+        program = (
+            "#include <quarlow/quarlow.h>\n#include <cstdio>\n"
+            "int main(int argc, char **argv) {\n"
+            "  try {\n"
+            "    quarlow::Document doc = quarlow::Document::open(argv[1]);\n"
+            "    for (int i = 1; i <= doc.pageCount(); ++i)\n"
+            "      fputs(doc.page(i).text(quarlow::Mode::Layout, quarlow::CharSet::Latin1)"
+            ".c_str(), stdout);\n"
+            "    quarlow::Document::open(argv[2]);\n"
+            "  } catch (const quarlow::PDFError &e) {\n"
+            "    fprintf(stderr, \"PDFError: %s\\n\", e.what());\n"
+            "    return 2;\n"
+            "  }\n"
+            "  return 0;\n"
+            "}\n")
+        cmakelists = (
+            "cmake_minimum_required(VERSION 3.16)\nproject(use CXX)\n"
+            "set(CMAKE_CXX_STANDARD 17)\nfind_package(quarlow 0.91 REQUIRED)\n"
+            "add_executable(use_shared use.cc)\n"
+            "target_link_libraries(use_shared PRIVATE quarlow::quarlow)\n"
+            "add_executable(use_static use.cc)\n"
+            "target_link_libraries(use_static PRIVATE quarlow::quarlow_static)\n")
+        built = subprocess.run([os.path.join(BUILD, "quarlow"), SAMPLE, "-"],
+                               capture_output=True)
+        with tempfile.TemporaryDirectory() as dest:
+            self.assertEqual(install(dest).returncode, 0)
+            root = dest + PREFIX
+            lib = os.path.join(root, "lib")
+            src = os.path.join(dest, "use")
+            os.makedirs(src)
+            with open(os.path.join(src, "use.cc"), "w") as f:
+                f.write(program)
+            with open(os.path.join(src, "CMakeLists.txt"), "w") as f:
+                f.write(cmakelists)
+            env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(lib, "pkgconfig"))
+            flags = subprocess.run(["pkg-config", "--cflags", "--libs", "quarlow"], env=env,
+                                   capture_output=True, text=True)
+            self.assertEqual(flags.returncode, 0, flags.stderr)
+            exe = os.path.join(dest, "use_pc")
+            r = subprocess.run(["g++", "-std=c++17", os.path.join(src, "use.cc"), "-o", exe]
+                               + flags.stdout.split(), capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            r = subprocess.run(["cmake", "-S", src, "-B", os.path.join(dest, "b"),
+                                "-DCMAKE_PREFIX_PATH=" + root], capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            r = subprocess.run(["cmake", "--build", os.path.join(dest, "b")],
+                               capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            run_env = dict(os.environ, LD_LIBRARY_PATH=lib)
+            for exe in [exe, os.path.join(dest, "b", "use_shared"),
+                        os.path.join(dest, "b", "use_static")]:
+                ran = subprocess.run([exe, SAMPLE, os.path.join(dest, "missing.pdf")],
+                                     env=run_env, capture_output=True)
+                self.assertEqual(ran.stdout, built.stdout, exe)
+                self.assertEqual(ran.returncode, 2, exe)
+                self.assertIn(b"PDFError: ", ran.stderr, exe)
+            # The static one needs no library at run time.
+            ldd = subprocess.run(["ldd", os.path.join(dest, "b", "use_static")],
+                                 capture_output=True, text=True)
+            self.assertNotIn("libquarlow", ldd.stdout)
 
     @classmethod
     def tearDownClass(cls):

@@ -80,11 +80,12 @@ static Box userBox(const double *ctm, const Box &dev) {
   return b;
 }
 
-void pageWords(PDFDoc *doc, int page, Mode mode, std::vector<Word> &words) {
+void pageWords(PDFDoc *doc, int page, Mode mode, std::vector<Word> &words, bool keepOutside) {
   words.clear();
   TextOutputDev *out = new TextOutputDev((const char *)nullptr, textOutUTF8, mode == Mode::Raw);
   out->setColumnOrder(mode == Mode::Columns);
   out->setKeepWords(gTrue);
+  out->setKeepOutside(keepOutside);
   doc->displayPage(out, page, 72, 0, gFalse);
   const std::vector<std::string> &fonts = out->getFontNames();
   const double *ctm = out->getPageCTM();

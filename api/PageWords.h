@@ -12,8 +12,10 @@ class PDFDoc;
 
 namespace quarlow {
 
-// The words of page (1 to doc->getNumPages()) in the order of mode.
-void pageWords(PDFDoc *doc, int page, Mode mode, std::vector<Word> &words);
+// The words of page (1 to doc->getNumPages()) in the order of mode; with
+// keepOutside also those outside the page's crop box.
+void pageWords(PDFDoc *doc, int page, Mode mode, std::vector<Word> &words,
+               bool keepOutside = false);
 // The text of the page as the command line writes it.
 std::string pageText(PDFDoc *doc, int page, Mode mode, CharSet charSet);
 // The page and its words as one JSON object and a line feed.

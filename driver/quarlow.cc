@@ -156,7 +156,7 @@ static int writeJson(PDFDoc *doc, const char *textFileName) {
   std::vector<quarlow::Word> words;
   std::string line;
   for (int page = firstPage; page <= lastPage; ++page) {
-    quarlow::pageWords(doc, page, mode, words);
+    quarlow::pageWords(doc, page, mode, words, noCrop);
     line.clear();
     quarlow::appendJsonLine(doc, page, words, line);
     fwrite(line.data(), 1, line.size(), f);

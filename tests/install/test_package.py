@@ -16,7 +16,8 @@ SAMPLE = os.path.join(SOURCE, "samples", "sample.pdf")
 SKIP = 77
 FILES = ["./usr/bin/quarlow", "./usr/bin/quarlow-batch",
          "./usr/libexec/quarlow/quarlow-batch-run", "./usr/share/man/man1/quarlow.1",
-         "./usr/share/man/man1/quarlow-batch.1"]
+         "./usr/share/man/man1/quarlow-batch.1", "./usr/include/quarlow/quarlow.h",
+         "./usr/lib/libquarlow.a", "./usr/lib/libquarlow.so.0"]
 
 
 class PackageTest(unittest.TestCase):
@@ -45,7 +46,9 @@ class PackageTest(unittest.TestCase):
     def test_contents_and_fields(self):
         r = subprocess.run(["dpkg-deb", "-c", self.deb], capture_output=True, text=True)
         self.assertEqual(r.returncode, 0, r.stderr)
-        listed = {line.split()[-1]: line.split()[0] for line in r.stdout.splitlines()}
+        # A link's line ends in " -> TARGET".
+        listed = {line.split(" -> ")[0].split()[-1]: line.split()[0]
+                  for line in r.stdout.splitlines()}
         for f in FILES:
             self.assertIn(f, listed)
         for f in FILES[:3]:

@@ -257,6 +257,8 @@ TextChars::~TextChars() {
   if (chars != local) gfree(chars);
 }
 
+void TextChars::reverse() { std::reverse(chars, chars + length); }
+
 void TextChars::append(const Unicode *u, int n) {
   if (length + n > size) {
     int newSize = 16;
@@ -422,6 +424,30 @@ TextFontData *TextFontData::of(GfxFont *font) {
   return d;
 }
 
+// A glyph's characters are in the order they are read; a line stands in the
+// order it is drawn, and the right-to-left runs of a line are reversed when
+// it is written. The characters of a glyph with right-to-left letters and
+// no left-to-right ones (a ligature, a word mapped to its last glyph, a
+// replacement text) are kept reversed, so that the line's reversal gives
+// them back in their order.
+void TextPage::appendGlyph(const Unicode *u, int n, double x, double dx) {
+  if (n > 1 && charSet == textOutUTF8) {
+    GBool rtl = gFalse, ltr = gFalse;
+    for (int i = 0; i < n; ++i) {
+      BidiClass cls = TextBidi::charClass(u[i]);
+      rtl = rtl || cls == bidiR || cls == bidiAL;
+      ltr = ltr || cls == bidiL;
+    }
+    if (rtl && !ltr && n <= TextString::maxGlyphChars) {
+      Unicode buf[TextString::maxGlyphChars];
+      std::reverse_copy(u, u + n, buf);
+      curStr->appendChars(buf, n, x, dx);
+      return;
+    }
+  }
+  curStr->appendChars(u, n, x, dx);
+}
+
 // The characters of each code of a font are worked out once per document:
 // fonts do not change, and any other font becomes current through updateFont
 // (which forgets the last font) or as a font that was alive all along.
@@ -439,7 +465,7 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy
   if (!font) {
     Unicode buf[TextString::maxGlyphChars];
     int m = TextString::glyphChars(font, c, curStr->hexCodes, charSet, buf, &unrepresentable);
-    curStr->appendChars(buf, m, x1, w1);
+    appendGlyph(buf, m, x1, w1);
     return;
   }
   if (font != cacheFont || curStr->hexCodes != cacheData->glyphsHex) {
@@ -463,7 +489,7 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy
   if (repeatsLastGlyph(state, x, y, dx, dy, g.chars, g.len)) {
     return;
   }
-  curStr->appendChars(g.chars, g.len, x1, w1);
+  appendGlyph(g.chars, g.len, x1, w1);
 }
 
 void TextPage::dropGlyphCache() {
@@ -496,17 +522,25 @@ void TextPage::addChar16(GfxState *state, double x, double y, double dx, double 
   if (!placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
     return;
   }
-  curStr->appendChars(buf, m, x1, w1);
+  appendGlyph(buf, m, x1, w1);
 }
 
 // The text is turned into the output set once, character by character as
 // the font's characters of a glyph would be.
 void TextPage::beginActualText(const Unicode *u, int n) {
   actualChars.clear();
+  GBool rtl = gFalse, ltr = gFalse;
   for (int i = 0; i < n; ++i) {
     Unicode buf[TextString::maxGlyphChars];
     int m = fontChars(u + i, 1, charSet, buf, &unrepresentable);
     actualChars.append(buf, m);
+    BidiClass cls = TextBidi::charClass(u[i]);
+    rtl = rtl || cls == bidiR || cls == bidiAL;
+    ltr = ltr || cls == bidiL;
+  }
+  // Kept reversed like a glyph's characters (see appendGlyph).
+  if (rtl && !ltr && charSet == textOutUTF8) {
+    actualChars.reverse();
   }
   actualOpen = gTrue;
   actualPlaced = gFalse;
@@ -595,19 +629,13 @@ void TextPage::dumpLines(TextString *strings, FILE *f) {
     if (rawOrder && lineStart) {
       col1 = str1->col;
     } else {
-      // Padding goes out in runs: a wide column gap is one write, not one
-      // call per space.
-      static const char blanks[] =
-          "                                                                ";
-      while (col1 < str1->col) {
-        int n = str1->col - col1;
-        if (n > (int)sizeof(blanks) - 1) n = (int)sizeof(blanks) - 1;
-        fwrite(blanks, 1, n, f);
-        col1 += n;
+      if (col1 < str1->col) {
+        putBlanks(f, str1->col - col1);
+        col1 = str1->col;
       }
     }
     lineStart = gFalse;
-    str1->text.write(f, charSet);
+    putText(f, &str1->text);
     col1 += str1->text.getLength();
     if (str1->yMax > yMax) {
       yMax = str1->yMax;
@@ -618,7 +646,7 @@ void TextPage::dumpLines(TextString *strings, FILE *f) {
         0.2 * str1->yMin + 0.8 * str1->yMax > str2->yMin && endsLeftOf(str1, str2)) {
       continue;
     }
-    fputc('\n', f);
+    endLine(f);
     if (!str2) {
       break;
     }
@@ -647,6 +675,60 @@ void TextPage::dumpLines(TextString *strings, FILE *f) {
     lineStart = gTrue;
   }
   dumpVertical(f);
+}
+
+void TextPage::putBlanks(FILE *f, int n) {
+  if (charSet == textOutUTF8) {
+    if (lineChars.size() == (size_t)lineLead) {
+      lineLead += n;
+    }
+    lineChars.insert(lineChars.end(), n, ' ');
+    return;
+  }
+  // Padding goes out in runs: a wide column gap is one write, not one call
+  // per space.
+  static const char blanks[] = "                                                                ";
+  while (n > 0) {
+    int k = n > (int)sizeof(blanks) - 1 ? (int)sizeof(blanks) - 1 : n;
+    fwrite(blanks, 1, k, f);
+    n -= k;
+  }
+}
+
+void TextPage::putText(FILE *f, const TextChars *text) {
+  if (charSet != textOutUTF8) {
+    text->write(f, charSet);
+    return;
+  }
+  const Unicode *p = text->getChars();
+  int n = text->getLength();
+  for (int i = 0; i < n && !lineRTL; ++i) {
+    lineRTL = TextBidi::isRightToLeft(p[i]);
+  }
+  lineChars.insert(lineChars.end(), p, p + n);
+}
+
+void TextPage::endLine(FILE *f) {
+  if (charSet == textOutUTF8) {
+    int n = (int)lineChars.size();
+    if (lineRTL && n > lineLead) {
+      bidi.reorder(lineChars.data() + lineLead, n - lineLead);
+    }
+    char buf[1024];
+    int len = 0;
+    for (int i = 0; i < n; ++i) {
+      if (len > (int)sizeof(buf) - 4) {
+        fwrite(buf, 1, len, f);
+        len = 0;
+      }
+      len += encodeUTF8(lineChars[i], buf + len);
+    }
+    fwrite(buf, 1, len, f);
+    lineChars.clear();
+    lineLead = 0;
+    lineRTL = gFalse;
+  }
+  fputc('\n', f);
 }
 
 //------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "font/GfxFont.h"
 #include "content/OutputDev.h"
 #include "text/TextColumns.h"
+#include "text/TextBidi.h"
 
 class FontEncoding;
 class GfxState;
@@ -46,6 +47,7 @@ public:
   void append(const Unicode *u, int n);
   void append(const TextChars *t) { append(t->chars, t->length); }
   void clear() { length = 0; }
+  void reverse();
   // The characters as bytes of charSet: all of them to f, or from..to-1
   // appended to s.
   void write(FILE *f, TextOutputCharSet charSet) const;
@@ -224,7 +226,12 @@ public:
   void setCropBox(double xMin, double yMin, double xMax, double yMax);
 
   // The filed strings in reading order (for callers that walk the page).
-  TextString *getStrings() { return yxStrings; }
+  TextString *getStrings() {
+    if (heldStr) {
+      fileHeld();
+    }
+    return yxStrings;
+  }
 
   // Keeps each string's fonts, for getWords.
   void setKeepWords(GBool on) { keepWords = on; }
@@ -257,8 +264,32 @@ private:
   GBool outsideCrop(GfxState *state, double x, double y, double dx, double dy, GBool vert);
   GBool repeatsLastGlyph(GfxState *state, double x, double y, double dx, double dy,
                          const Unicode *u, int n);
+  void appendGlyph(const Unicode *u, int n, double x, double dx);
+  GBool joinsOnLeft(TextString *str);
+  GBool hasRightToLeft(TextString *str);
+  void fileHeld();
+  void fileString(TextString *str);
+  // The string ended last, not yet filed (UTF-8 only), and the characters and right
+  // edges of the strings that joined it on its left, in the order they came
+  // (heldBlocks: their lengths), the left edge they reach.
+  TextString *heldStr;
+  std::vector<Unicode> heldChars;
+  std::vector<double> heldRight;
+  std::vector<int> heldBlocks;
+  double heldXMin;
+  GBool heldRTL; // right-to-left letters in the held string or those that joined it
   void dumpLines(TextString *strings, FILE *f);
   GBool endsLeftOf(const TextString *a, const TextString *b) const;
+  // Writing one output line: its strings and the blanks between them, then
+  // its end. UTF-8 lines are gathered first, and those with right-to-left
+  // letters reordered after their leading blanks.
+  void putBlanks(FILE *f, int n);
+  void putText(FILE *f, const TextChars *text);
+  void endLine(FILE *f);
+  std::vector<Unicode> lineChars;
+  int lineLead;  // leading blanks of the line gathered
+  GBool lineRTL; // it has a right-to-left letter
+  TextBidi bidi;
   void dumpColumns(FILE *f);
   // The words of strs (runs without a space), each with the line (string)
   // it is on; bytes[w] are word w's characters in its string and the words

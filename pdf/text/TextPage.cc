@@ -43,6 +43,11 @@ TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   keepWords = gFalse;
   namedFont = nullptr;
   namedIndex = -1;
+  heldStr = nullptr;
+  heldXMin = 0;
+  heldRTL = gFalse;
+  lineLead = 0;
+  lineRTL = gFalse;
 }
 
 TextPage::~TextPage() { clear(); }
@@ -322,10 +327,97 @@ void TextPage::endString() {
     delete str;
     return;
   }
+  if (heldStr) {
+    if (joinsOnLeft(str)) {
+      int n = str->text.getLength();
+      heldChars.insert(heldChars.end(), str->text.getChars(), str->text.getChars() + n);
+      heldRight.insert(heldRight.end(), str->xRight, str->xRight + n);
+      heldBlocks.push_back(n);
+      heldXMin = str->xMin;
+      heldRTL = gTrue;
+      delete str;
+      return;
+    }
+    fileHeld();
+  }
   ++numStrings;
+  if (charSet != textOutUTF8) {
+    fileString(str);
+    return;
+  }
+  heldStr = str;
+  heldXMin = str->xMin;
+  heldRTL = hasRightToLeft(str);
+}
+
+// Only UTF-8 text holds right-to-left letters; the 8-bit sets hold codes.
+GBool TextPage::hasRightToLeft(TextString *str) {
+  if (charSet != textOutUTF8) {
+    return gFalse;
+  }
+  const Unicode *p = str->text.getChars();
+  for (int i = 0; i < str->text.getLength(); ++i) {
+    if (TextBidi::isRightToLeft(p[i])) {
+      return gTrue;
+    }
+  }
+  return gFalse;
+}
+
+// Right-to-left text is often drawn a glyph at a time, each left of the one
+// before, with boxes that overlap a little: such glyphs (and the blanks
+// between them) are gathered into the string they continue before it is
+// filed, so that reading order and line merging see one string. UTF-8
+// strings are filed one step late for this; strings without right-to-left
+// letters join none.
+GBool TextPage::joinsOnLeft(TextString *str) {
+  TextString *held = heldStr;
+  if (!heldRTL && !hasRightToLeft(str)) {
+    return gFalse;
+  }
+  double h = held->yMax - held->yMin;
+  int total = held->text.getLength() + (int)heldChars.size() + str->text.getLength();
+  return held != actualStr && str != actualStr && total < maxStringLen &&
+         fabs(str->yMin - held->yMin) < 0.05 * h && fabs(str->yMax - held->yMax) < 0.05 * h &&
+         str->xMin < heldXMin && str->xMax > heldXMin - 0.1 * h && str->xMax < heldXMin + 0.3 * h;
+}
+
+// Files the held string, with the strings that joined it on the left
+// written in front of it, last joined first.
+void TextPage::fileHeld() {
+  TextString *str = heldStr;
+  heldStr = nullptr;
+  if (!heldBlocks.empty()) {
+    int n = str->text.getLength();
+    int m = (int)heldChars.size();
+    std::vector<Unicode> chars(m + n);
+    std::vector<double> right(m + n);
+    int at = 0, from = m;
+    for (int b = (int)heldBlocks.size() - 1; b >= 0; --b) {
+      from -= heldBlocks[b];
+      std::copy(heldChars.begin() + from, heldChars.begin() + from + heldBlocks[b],
+                chars.begin() + at);
+      std::copy(heldRight.begin() + from, heldRight.begin() + from + heldBlocks[b],
+                right.begin() + at);
+      at += heldBlocks[b];
+    }
+    std::copy(str->text.getChars(), str->text.getChars() + n, chars.begin() + m);
+    std::copy(str->xRight, str->xRight + n, right.begin() + m);
+    str->text.clear();
+    str->reserveRight(0, m + n);
+    str->text.append(chars.data(), m + n);
+    memcpy(str->xRight, right.data(), (m + n) * sizeof(double));
+    str->xMin = heldXMin;
+    heldChars.clear();
+    heldRight.clear();
+    heldBlocks.clear();
+  }
+  fileString(str);
+}
+
+void TextPage::fileString(TextString *str) {
   int trail;
   str->findInk(&trail);
-
   if (rawOrder) {
     if (yxCur1) {
       str->yxNext = yxCur1->yxNext;
@@ -405,6 +497,9 @@ void TextPage::endString() {
 }
 
 void TextPage::coalesce() {
+  if (heldStr) {
+    fileHeld();
+  }
   actualStr = nullptr;
   // Merging moves edges and deletes strings under the filing index.
   yxBlocks.clear();
@@ -761,6 +856,11 @@ void TextPage::clear() {
   dropGlyphCache();
   delete curStr;
   curStr = nullptr;
+  delete heldStr;
+  heldStr = nullptr;
+  heldChars.clear();
+  heldRight.clear();
+  heldBlocks.clear();
   while (yxStrings) {
     TextString *next = yxStrings->yxNext;
     delete yxStrings;

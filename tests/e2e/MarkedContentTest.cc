@@ -55,7 +55,11 @@ TEST(MarkedContent, ActualTextReplacesTheGlyphs) {
     std::string expected;
   } cases[] = {
       {"inline", bt("(A) Tj /Span << /ActualText (XY) >> BDC (bc) Tj EMC (d) Tj"), "", {}, "AXYd"},
-      {"empty hides", bt("(A) Tj /Span << /ActualText () >> BDC (bc) Tj EMC (d) Tj"), "", {}, "A d"},
+      {"empty hides",
+       bt("(A) Tj /Span << /ActualText () >> BDC (bc) Tj EMC (d) Tj"),
+       "",
+       {},
+       "A d"},
       {"named", bt("(A) Tj /Span /P1 BDC (bc) Tj EMC (d) Tj"), "", {}, "ANamedd"},
       {"named without ActualText",
        bt("(A) Tj /Span /P2 BDC (bc) Tj EMC /Span /P9 BDC (d) Tj EMC"),

@@ -60,25 +60,43 @@ public:
   Type1CFontFile(const char *file, int len);
 };
 
-// Reads the character maps (cmap subtables of formats 0, 4 and 6) of a
-// TrueType program; every offset and length is checked against the table.
+// Reads the character maps (cmap subtables of formats 0, 4, 6 and 12) and
+// the glyph names (post table) of a TrueType program; every offset and
+// length is checked against its table.
 class TrueTypeFontFile : public FontFile {
 public:
   // Encoding records of the cmap table that are looked at.
   static constexpr int maxSubtables = 64;
+  // Groups of a format 12 subtable that are read; later ones map nothing.
+  static constexpr Guint maxCmapGroups = 65536;
+  // Glyphs a Unicode map read backwards covers (glyph ids are 16-bit).
+  static constexpr int maxGlyphs = 65536;
+  // Characters of format 12 groups visited when the map is read backwards
+  // (the whole Unicode range four times over); the rest are not looked at.
+  static constexpr long long maxReverseSteps = 4 * 0x110000;
 
   // Keeps no pointer into file.
   TrueTypeFontFile(const char *file, int len);
 
   // Whether the program has a subtable for the platform and encoding.
   GBool hasCmap(int platform, int encoding) const { return findSubtable(platform, encoding) >= 0; }
+  GBool hasAnyCmap() const { return !subtables.empty(); }
   // The glyph the (platform, encoding) subtable gives code, 0 for none.
   int mapCode(int platform, int encoding, Guint code) const;
+  // The program's Unicode map ((3,10), else (3,1), else (0,4) or (0,3)) read
+  // backwards: the lowest character of each glyph, 0 for none, into
+  // byGlyph (empty without such a map).
+  void unicodeByGlyph(std::vector<Unicode> *byGlyph) const;
+  // The post table's own name of glyph gid (format 2.0 names past the 258
+  // of the standard Macintosh order), or false.
+  GBool glyphName(int gid, char *buf, int size) const;
 
 private:
   int findSubtable(int platform, int encoding) const;
   Guint get16(Guint pos) const;
   Guint get32(Guint pos) const;
+  // Groups of the format 12 subtable at t that are read.
+  Guint groupCount(Guint t) const;
 
   struct Subtable {
     int platform, encoding;
@@ -86,6 +104,7 @@ private:
   };
   std::vector<Guchar> cmap; // the cmap table
   std::vector<Subtable> subtables;
+  std::vector<Guchar> post; // the post table
 };
 
 // Compact-font-format tables (generated from published tables).

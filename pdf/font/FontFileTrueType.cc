@@ -1,6 +1,7 @@
-// TrueType programs, read for their character maps only: the table
-// directory, the cmap table's encoding records and the subtables of formats
-// 0 (bytes), 4 (segments of 16-bit codes) and 6 (a trimmed array).
+// TrueType programs, read for their characters only: the table directory,
+// the cmap table's encoding records and the subtables of formats 0 (bytes),
+// 4 (segments of 16-bit codes), 6 (a trimmed array) and 12 (groups of
+// 32-bit codes), and the glyph names of the post table.
 #include "font/FontFile.h"
 
 #include <cstring>
@@ -20,12 +21,16 @@ TrueTypeFontFile::TrueTypeFontFile(const char *file, int len) {
   Guint numTables = be16(p + 4);
   for (Guint i = 0; i < numTables && 12 + 16 * (i + 1) <= (Guint)len; ++i) {
     const Guchar *rec = p + 12 + 16 * i;
-    if (memcmp(rec, "cmap", 4)) continue;
+    std::vector<Guchar> *table = nullptr;
+    if (!memcmp(rec, "cmap", 4))
+      table = &cmap;
+    else if (!memcmp(rec, "post", 4))
+      table = &post;
+    if (!table || !table->empty()) continue;
     Guint offset = be32(rec + 8), length = be32(rec + 12);
-    if (offset > (Guint)len) return;
+    if (offset > (Guint)len) continue;
     if (length > (Guint)len - offset) length = (Guint)len - offset;
-    cmap.assign(p + offset, p + offset + length);
-    break;
+    table->assign(p + offset, p + offset + length);
   }
   if (cmap.size() < 4) return;
   Guint n = get16(2);
@@ -83,7 +88,92 @@ int TrueTypeFontFile::mapCode(int platform, int encoding, Guint code) const {
     if (code < first || code - first >= count) return 0;
     return (int)get16(t + 10 + 2 * (code - first));
   }
+  case 12: {
+    Guint n = groupCount(t);
+    // Groups are sorted by start code: the last that starts at or before
+    // code may hold it.
+    Guint lo = 0, hi = n;
+    while (lo < hi) {
+      Guint mid = (lo + hi) / 2;
+      if (get32(t + 16 + 12 * mid) <= code)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo == 0) return 0;
+    Guint g = t + 16 + 12 * (lo - 1);
+    if (code > get32(g + 4)) return 0;
+    Guint gid = get32(g + 8) + (code - get32(g));
+    return gid < (Guint)maxGlyphs ? (int)gid : 0;
+  }
   default:
     return 0;
   }
+}
+
+Guint TrueTypeFontFile::groupCount(Guint t) const {
+  Guint n = get32(t + 12);
+  if (n > maxCmapGroups) n = maxCmapGroups;
+  // Only the groups the table holds.
+  Guint room = t + 16 <= cmap.size() ? (Guint)(cmap.size() - (t + 16)) / 12 : 0;
+  return n < room ? n : room;
+}
+
+void TrueTypeFontFile::unicodeByGlyph(std::vector<Unicode> *byGlyph) const {
+  byGlyph->clear();
+  static const int maps[4][2] = {{3, 10}, {3, 1}, {0, 4}, {0, 3}};
+  int i = -1;
+  for (auto &m : maps) {
+    if ((i = findSubtable(m[0], m[1])) >= 0) break;
+  }
+  if (i < 0) return;
+  Guint t = subtables[i].offset;
+  auto put = [&](Unicode c, Guint gid) {
+    if (gid == 0 || gid >= (Guint)maxGlyphs) return;
+    if (byGlyph->size() <= gid) byGlyph->resize(gid + 1, 0);
+    if (!(*byGlyph)[gid] || c < (*byGlyph)[gid]) (*byGlyph)[gid] = c;
+  };
+  if (get16(t) == 12) {
+    // Each group maps a run of characters to a run of glyphs; a glyph id
+    // past 65535 ends the run, and all groups together take at most
+    // maxReverseSteps steps.
+    Guint n = groupCount(t);
+    long long steps = 0;
+    for (Guint k = 0; k < n && steps < maxReverseSteps; ++k) {
+      Guint g = t + 16 + 12 * k;
+      Guint first = get32(g), last = get32(g + 4), gid = get32(g + 8);
+      if (last > 0x10ffff) last = 0x10ffff;
+      for (Guint c = first < 0x20 ? 0x20 : first; c <= last; ++c) {
+        Guint id = gid + (c - first);
+        if (id >= (Guint)maxGlyphs || ++steps > maxReverseSteps) break;
+        put(c, id);
+      }
+    }
+    return;
+  }
+  // Other formats hold 16-bit codes: every BMP character asked for its glyph.
+  for (Unicode c = 0x20; c < 0xfffe; ++c)
+    put(c, (Guint)mapCode(subtables[i].platform, subtables[i].encoding, c));
+}
+
+GBool TrueTypeFontFile::glyphName(int gid, char *buf, int size) const {
+  // Format 2.0: numGlyphs, an index per glyph, then Pascal strings for the
+  // indexes from 258 on.
+  if (post.size() < 34 || be32(&post[0]) != 0x00020000 || gid < 0 || size < 2) return gFalse;
+  Guint numGlyphs = be16(&post[32]);
+  if ((Guint)gid >= numGlyphs || 34 + 2 * (size_t)numGlyphs > post.size()) return gFalse;
+  Guint index = be16(&post[34 + 2 * gid]);
+  if (index < 258) return gFalse;
+  size_t pos = 34 + 2 * (size_t)numGlyphs;
+  // Strings are counted from the first: bounded by the table's bytes.
+  for (Guint k = 258; k < index; ++k) {
+    if (pos >= post.size()) return gFalse;
+    pos += 1 + post[pos];
+  }
+  if (pos >= post.size()) return gFalse;
+  size_t n = post[pos];
+  if (n == 0 || pos + 1 + n > post.size() || (int)n >= size) return gFalse;
+  memcpy(buf, &post[pos + 1], n);
+  buf[n] = '\0';
+  return gTrue;
 }

@@ -226,6 +226,7 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
   cidToGID = nullptr;
   cidToGIDLen = 0;
   cidProgramPending = gFalse;
+  programGlyphsRead = gFalse;
   unknownCollection = nullptr;
   lastCode16 = lastCID16 = -1;
   if (type == fontType0)
@@ -350,6 +351,7 @@ const char *GfxFont::getCharName(int code) {
 int GfxFont::getUnicode(int code, Unicode *u, int maxLen, GfxCharSource *src) {
   GfxCharSource from = charSrcNone;
   int n = 0;
+  GBool byGlyph = gFalse;
   // A Type 0 font read as an 8-bit one would look up the bytes of its codes.
   GBool useMap = toUnicode && code >= 0 && (is16 || type != fontType0);
   const char *charName = is16 ? nullptr : getCharName(code);
@@ -359,8 +361,9 @@ int GfxFont::getUnicode(int code, Unicode *u, int maxLen, GfxCharSource *src) {
     n = getUnicode16(code, u, maxLen, &from);
   } else if (charName && !implicitName(code) && (n = glyphNameToUnicode(charName, u, maxLen)) > 0) {
     from = charSrcName;
-  } else if ((!charName || implicitName(code)) && (n = programChars(code, u, maxLen)) > 0) {
-    from = charSrcProgram;
+  } else if ((!charName || implicitName(code)) &&
+             (n = programChars(code, u, maxLen, &byGlyph)) > 0) {
+    from = byGlyph ? charSrcProgramGlyph : charSrcProgram;
   } else if (charName && (n = glyphNameToUnicode(charName, u, maxLen)) > 0) {
     from = charSrcName;
   }
@@ -368,10 +371,15 @@ int GfxFont::getUnicode(int code, Unicode *u, int maxLen, GfxCharSource *src) {
   return n;
 }
 
-// A symbolic TrueType font without an encoding draws its codes through its
-// own character map; the Mac Roman names it gets stand for nothing there.
+// A TrueType font without an encoding draws its codes through its own
+// character map when it is symbolic or its program has no Unicode map; the
+// Mac Roman names it gets stand for nothing there.
 GBool GfxFont::implicitName(int code) {
-  if (!trueTypeDefault || !isSymbolic() || code < 0 || code > 255) return gFalse;
+  if (!trueTypeDefault || code < 0 || code > 255) return gFalse;
+  if (!isSymbolic()) {
+    TrueTypeFontFile *tt = getTrueTypeProgram();
+    if (!tt || tt->hasCmap(3, 1) || !tt->hasAnyCmap()) return gFalse;
+  }
   const char *charName = getCharName(code);
   return charName && macRomanEncodingNames[code] && !strcmp(charName, macRomanEncodingNames[code]);
 }
@@ -807,19 +815,64 @@ TrueTypeFontFile *GfxFont::getTrueTypeProgram() {
   return trueTypeProgram;
 }
 
-// The characters of a code by the embedded TrueType program's own maps: a
-// code the Unicode map holds is that character, as is one the symbol map
-// holds (at 0xF000 + code, or at code); through the Mac Roman map, the
-// character of the code's Mac Roman name.
-int GfxFont::programChars(int code, Unicode *u, int maxLen) {
+// The characters of a code by the embedded TrueType program's own tables.
+// A code the Unicode map holds is that character. Otherwise the glyph the
+// code draws (through the symbol map, at 0xF000 + code or at code, else the
+// Mac Roman map, else, without any map, the code as glyph number) gives
+// them: its character in the Unicode map read backwards, else its post
+// name through the glyph list (*byGlyph set). Failing that, a code of the
+// symbol map is its own character and one of the Mac Roman map that of its
+// Mac Roman name.
+int GfxFont::programChars(int code, Unicode *u, int maxLen, GBool *byGlyph) {
+  *byGlyph = gFalse;
   if (type != fontTrueType || code < 0 || code > 255 || maxLen < 1) return 0;
   TrueTypeFontFile *tt = getTrueTypeProgram();
   if (!tt) return 0;
-  if (tt->mapCode(3, 1, code) || tt->mapCode(3, 0, 0xf000 + code) || tt->mapCode(3, 0, code)) {
+  if (tt->mapCode(3, 1, code)) {
     if (code < 0x20) return 0;
     u[0] = (Unicode)code;
     return 1;
   }
-  if (tt->mapCode(1, 0, code)) return glyphNameToUnicode(macRomanEncodingNames[code], u, maxLen);
+  int gid = 0;
+  GBool symbol = gFalse, mac = gFalse;
+  if (tt->hasCmap(3, 0)) {
+    gid = tt->mapCode(3, 0, 0xf000 + code);
+    if (!gid) gid = tt->mapCode(3, 0, code);
+    symbol = gid != 0;
+  } else if (tt->hasCmap(1, 0)) {
+    gid = tt->mapCode(1, 0, code);
+    mac = gid != 0;
+  } else if (!tt->hasAnyCmap()) {
+    gid = code;
+  }
+  if (gid > 0) {
+    if (!programGlyphsRead) {
+      programGlyphsRead = gTrue;
+      std::vector<Unicode> map;
+      tt->unicodeByGlyph(&map);
+      if (!map.empty()) {
+        gidUnicodeLen = (int)map.size();
+        gidUnicode = (Unicode *)gmalloc(gmulSize(gidUnicodeLen, (int)sizeof(Unicode)));
+        std::copy(map.begin(), map.end(), gidUnicode);
+      }
+    }
+    if (gid < gidUnicodeLen && gidUnicode[gid]) {
+      u[0] = gidUnicode[gid];
+      *byGlyph = gTrue;
+      return 1;
+    }
+    char name[256];
+    int n;
+    if (tt->glyphName(gid, name, sizeof(name)) && (n = glyphNameToUnicode(name, u, maxLen)) > 0) {
+      *byGlyph = gTrue;
+      return n;
+    }
+  }
+  if (symbol) {
+    if (code < 0x20) return 0;
+    u[0] = (Unicode)code;
+    return 1;
+  }
+  if (mac) return glyphNameToUnicode(macRomanEncodingNames[code], u, maxLen);
   return 0;
 }

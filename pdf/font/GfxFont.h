@@ -60,11 +60,13 @@ struct GfxFontWidths16 {
 
 // Where the characters of a code came from (see GfxFont::getUnicode).
 enum GfxCharSource {
-  charSrcNone,      // no characters
-  charSrcToUnicode, // the font's ToUnicode map
-  charSrcName,      // the glyph name, through the glyph list
-  charSrcProgram,   // the embedded TrueType program's character map
-  charSrcCollection // a 16-bit font's CID, through its collection's table
+  charSrcNone,         // no characters
+  charSrcToUnicode,    // the font's ToUnicode map
+  charSrcName,         // the glyph name, through the glyph list
+  charSrcProgram,      // the embedded TrueType program's character map
+  charSrcProgramGlyph, // the glyph the program draws: its Unicode map read
+                       // backwards, or its post name
+  charSrcCollection    // a 16-bit font's CID, through its collection's table
 };
 
 // Font descriptor flag bits.
@@ -217,7 +219,7 @@ private:
   // Characters of a 16-bit font's code without ToUnicode: by its CID.
   int getUnicode16(int code, Unicode *u, int maxLen, GfxCharSource *src);
   void readToUnicode(Dict *fontDict);
-  int programChars(int code, Unicode *u, int maxLen);
+  int programChars(int code, Unicode *u, int maxLen, GBool *byGlyph);
   TrueTypeFontFile *getTrueTypeProgram();
   GBool implicitName(int code);
 
@@ -251,12 +253,13 @@ private:
   } enc16;
   GfxFontWidths16 widths16;
   const CIDUnicodeCollection *cidUnicode; // CID -> Unicode of the collection, or null
-  Guint *gidUnicode;                      // embedded TrueType program's cmap by glyph
+  Unicode *gidUnicode;                    // embedded TrueType program's cmap by glyph
   int gidUnicodeLen;
   Gushort *cidToGID; // CIDToGIDMap stream, or null for the identity
   int cidToGIDLen;
   int lastCode16, lastCID16;  // the code getCID16 split last (-1: none)
   GBool cidProgramPending;    // gidUnicode is read when first needed
+  GBool programGlyphsRead;    // 8-bit TrueType fonts: gidUnicode was read
   GString *unknownCollection; // reported when no source of characters is found
   GfxFontDeviceData *deviceData = nullptr;
 };

@@ -292,20 +292,8 @@ void GfxFont::readCIDProgramMap() {
   cidProgramPending = gFalse;
   TrueTypeFontFile *tt = getTrueTypeProgram();
   if (!tt) return;
-  TrueTypeFontFile &program = *tt;
-  // The Unicode map read backwards: every BMP character asked for its
-  // glyph; the lowest character of a glyph wins (space before no-break
-  // space).
-  int platform = program.hasCmap(3, 1) ? 3 : 0;
-  int encoding = platform == 3 ? 1 : 3;
-  if (!program.hasCmap(platform, encoding)) return;
   std::vector<Unicode> byGlyph;
-  for (Unicode c = 0x20; c < 0xfffe; ++c) {
-    int gid = program.mapCode(platform, encoding, c);
-    if (gid <= 0) continue;
-    if ((int)byGlyph.size() <= gid) byGlyph.resize(gid + 1, 0);
-    if (!byGlyph[gid]) byGlyph[gid] = c;
-  }
+  tt->unicodeByGlyph(&byGlyph);
   if (byGlyph.empty()) return;
   gidUnicodeLen = (int)byGlyph.size();
   gidUnicode = (Unicode *)gmalloc(gmulSize(gidUnicodeLen, (int)sizeof(Unicode)));

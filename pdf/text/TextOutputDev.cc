@@ -242,7 +242,7 @@ int TextString::glyphChars(GfxFont *font, int code, GBool hexCodes, TextOutputCh
   const char *name = font && !font->is16Bit() ? font->getCharName(code) : nullptr;
   // A symbolic TrueType font's implicit names stand for its Mac Roman glyphs
   // in the 8-bit sets, as they always have.
-  if (src == charSrcToUnicode || src == charSrcCollection ||
+  if (src == charSrcToUnicode || src == charSrcCollection || src == charSrcProgramGlyph ||
       (src == charSrcProgram && (charSet == textOutUTF8 || !name))) {
     return fontChars(u, n, charSet, out, unrepresentable);
   }

@@ -3,6 +3,7 @@
 // codespace, usecmap, damage), in UTF-8 and in the 8-bit sets, and -utf8
 // with the other options.
 #include <algorithm>
+#include <tuple>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -616,6 +617,127 @@ TEST(UnicodeTextFonts, SymbolicTrueTypeThroughItsSymbolMap) {
   int font2 = addFont(w2, "/FontDescriptor << /Type /FontDescriptor /FontName /Sym /Flags 4 >>");
   std::string pdf2 = dir.write("sym2.pdf", pages(w2, font2, {showLines({"48656C6C6F20B0"})}));
   EXPECT_EQ(textLines(run(dir, {"-utf8", pdf2, "-"}).out), std::vector<std::string>{"Hello  "});
+}
+
+// Pieces of TrueType programs for the fonts below: big-endian numbers, cmap
+// subtables and the table directory.
+void put16(std::string &s, unsigned v) {
+  s += (char)(v >> 8);
+  s += (char)(v & 0xff);
+}
+void put32(std::string &s, unsigned v) {
+  put16(s, v >> 16);
+  put16(s, v & 0xffff);
+}
+
+// Format 12: groups of (first code, last code, first glyph).
+std::string cmap12(const std::vector<std::vector<unsigned>> &groups) {
+  std::string sub;
+  put16(sub, 12), put16(sub, 0);
+  put32(sub, 16 + 12 * (unsigned)groups.size()), put32(sub, 0);
+  put32(sub, (unsigned)groups.size());
+  for (auto &g : groups)
+    put32(sub, g[0]), put32(sub, g[1]), put32(sub, g[2]);
+  return sub;
+}
+
+// Format 0: code -> glyph for the codes given (others glyph 0).
+std::string cmap0(const std::vector<std::pair<int, int>> &codes) {
+  std::string sub;
+  put16(sub, 0), put16(sub, 262), put16(sub, 0);
+  std::string glyphs(256, '\0');
+  for (auto &c : codes)
+    glyphs[c.first] = (char)c.second;
+  return sub + glyphs;
+}
+
+// A cmap table of (platform, encoding, subtable) records.
+std::string cmapTable(const std::vector<std::tuple<int, int, std::string>> &subs) {
+  std::string head, body;
+  put16(head, 0), put16(head, (unsigned)subs.size());
+  unsigned offset = 4 + 8 * (unsigned)subs.size();
+  for (auto &t : subs) {
+    put16(head, std::get<0>(t)), put16(head, std::get<1>(t)), put32(head, offset);
+    offset += (unsigned)std::get<2>(t).size();
+    body += std::get<2>(t);
+  }
+  return head + body;
+}
+
+// A post table of format 2.0 naming each glyph in order (glyph 0 .notdef,
+// index 0 of the standard order; the others their own names).
+std::string postTable(const std::vector<std::string> &names) {
+  std::string t;
+  put32(t, 0x00020000);
+  t += std::string(28, '\0');
+  put16(t, (unsigned)names.size() + 1);
+  put16(t, 0);
+  for (size_t i = 0; i < names.size(); ++i)
+    put16(t, 258 + (unsigned)i);
+  for (const std::string &n : names)
+    t += (char)n.size() + n;
+  return t;
+}
+
+std::string program(const std::vector<std::pair<std::string, std::string>> &tables) {
+  std::string font("\x00\x01\x00\x00", 4);
+  put16(font, (unsigned)tables.size()), put16(font, 16), put16(font, 0), put16(font, 0);
+  unsigned offset = 12 + 16 * (unsigned)tables.size();
+  std::string body;
+  for (auto &t : tables) {
+    font += t.first;
+    put32(font, 0), put32(font, offset), put32(font, (unsigned)t.second.size());
+    offset += (unsigned)t.second.size();
+    body += t.second;
+  }
+  return font + body;
+}
+
+// Simple TrueType fonts without ToUnicode or Encoding whose codes are not
+// Latin (a Chinese subset): the glyph each code draws gives its character,
+// by the program's Unicode map read backwards (format 12, so characters
+// beyond the BMP too) or by its post name. Before, the codes came out as
+// Latin-1 letters.
+TEST(UnicodeTextFonts, SimpleTrueTypeCharactersFromItsGlyphs) {
+  TempDir dir;
+  // Glyphs: 1 U+4E2D, 2 U+6587, 3 U+1F600 (Unicode map), 4 uni4E0A (post only).
+  std::string unicode = cmap12({{0x4e2d, 0x4e2d, 1}, {0x6587, 0x6587, 2}, {0x1f600, 0x1f600, 3}});
+  std::string post = postTable({"g1", "g2", "g3", "uni4E0A"});
+  const struct {
+    const char *name;
+    std::string program;
+    int flags;
+  } fonts[] = {
+      // symbolic, codes 0x41-0x44 at 0xF041-0xF044 of the (3,0) map
+      {"symbol map",
+       program({{"cmap", cmapTable({{3, 0, symbolProgram({{0xf041, 0xf044}}).substr(12 + 16 + 12)},
+                                    {3, 10, unicode}})},
+                {"post", post}}),
+       4},
+      // not symbolic, but only a Mac Roman map: its names stand for nothing
+      {"mac map",
+       program({{"cmap", cmapTable({{1, 0, cmap0({{0x41, 1}, {0x42, 2}, {0x43, 3}, {0x44, 4}})},
+                                    {3, 10, unicode}})},
+                {"post", post}}),
+       32},
+  };
+  for (const auto &f : fonts) {
+    PdfWriter w;
+    int file = w.addStream("", f.program);
+    int desc = w.add("<< /Type /FontDescriptor /FontName /SubsetZh /Flags " +
+                     std::to_string(f.flags) + " /FontFile2 " + ref(file) + " >>");
+    int font = addFont(w, "/FontDescriptor " + ref(desc));
+    std::string pdf = dir.write("zh.pdf", pages(w, font, {showLines({"41424344"})}));
+    RunResult utf8 = run(dir, {"-utf8", pdf, "-"});
+    EXPECT_EQ(utf8.err, "") << f.name;
+    EXPECT_EQ(textLines(utf8.out),
+              std::vector<std::string>{"\xe4\xb8\xad\xe6\x96\x87\xf0\x9f\x98\x80\xe4\xb8\x8a"})
+        << f.name;
+    // An 8-bit set has none of them: spaces, and the hint.
+    RunResult latin1 = run(dir, {pdf, "-"});
+    EXPECT_EQ(latin1.out.find_first_not_of(" \n\f"), std::string::npos) << f.name << latin1.out;
+    EXPECT_NE(latin1.err.find(hint), std::string::npos) << f.name;
+  }
 }
 
 } // namespace

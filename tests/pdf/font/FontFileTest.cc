@@ -531,3 +531,116 @@ TEST(TrueTypeFontFile, DamageAndLimits) {
   EXPECT_TRUE(tt.hasCmap(0, TrueTypeFontFile::maxSubtables - 1));
   EXPECT_FALSE(tt.hasCmap(3, 1));
 }
+
+namespace {
+
+std::string format12(const std::vector<std::vector<unsigned>> &groups, unsigned claimed = 0) {
+  std::string s;
+  put16(s, 12), put16(s, 0);
+  put16(s, 0), put16(s, 16 + 12 * (unsigned)groups.size()), put16(s, 0), put16(s, 0);
+  unsigned n = claimed ? claimed : (unsigned)groups.size();
+  put16(s, n >> 16), put16(s, n & 0xffff);
+  for (auto &g : groups)
+    for (unsigned v : g)
+      put16(s, v >> 16), put16(s, v & 0xffff);
+  return s;
+}
+
+} // namespace
+
+// Format 12 maps runs of 32-bit codes; the groups are bisected, only those
+// the table holds (and at most maxCmapGroups) are read, and a glyph id past
+// 16 bits maps nothing.
+TEST(TrueTypeFontFile, CmapFormat12) {
+  std::string font = trueTypeWithCmap({{3, 10,
+                                        format12({{0x41, 0x43, 10},
+                                                  {0x4e2d, 0x4e2d, 3},
+                                                  {0x1f600, 0x1f602, 40},
+                                                  {0x20000, 0x20001, 0xffff}})}});
+  TrueTypeFontFile tt(font.data(), (int)font.size());
+  const struct {
+    unsigned code;
+    int glyph;
+  } cases[] = {{0x40, 0},    {0x41, 10},        {0x43, 12},    {0x44, 0},
+               {0x4e2d, 3},  {0x1f5ff, 0},      {0x1f601, 41}, {0x1f602, 42},
+               {0x1f603, 0}, {0x20000, 0xffff}, {0x20001, 0},  {0x10ffff, 0}};
+  for (auto &c : cases)
+    EXPECT_EQ(tt.mapCode(3, 10, c.code), c.glyph) << std::hex << c.code;
+  // Read backwards: the lowest character of each glyph.
+  std::vector<Unicode> byGlyph;
+  tt.unicodeByGlyph(&byGlyph);
+  ASSERT_EQ(byGlyph.size(), 0x10000u);
+  EXPECT_EQ(byGlyph[10], 0x41u);
+  EXPECT_EQ(byGlyph[3], 0x4e2du);
+  EXPECT_EQ(byGlyph[41], 0x1f601u);
+  EXPECT_EQ(byGlyph[0xffff], 0x20000u);
+  EXPECT_EQ(byGlyph[13], 0u);
+
+  // A count larger than the table holds reads the groups that are there;
+  // every cut reads within the program.
+  std::string claims = trueTypeWithCmap({{3, 10, format12({{0x41, 0x41, 5}}, 0x7fffffff)}});
+  TrueTypeFontFile big(claims.data(), (int)claims.size());
+  EXPECT_EQ(big.mapCode(3, 10, 0x41), 5);
+  for (size_t n = 0; n < font.size(); ++n) {
+    std::string cut = font.substr(0, n);
+    TrueTypeFontFile t(cut.data(), (int)cut.size());
+    int g = t.mapCode(3, 10, 0x1f601);
+    EXPECT_TRUE(g == 0 || g == 41) << n;
+    t.unicodeByGlyph(&byGlyph);
+  }
+  // Groups past maxCmapGroups map nothing.
+  std::vector<std::vector<unsigned>> many;
+  for (unsigned i = 0; i <= TrueTypeFontFile::maxCmapGroups; ++i)
+    many.push_back({0x10000 + i, 0x10000 + i, 1 + (i & 0x7fff)});
+  std::string limit = trueTypeWithCmap({{3, 10, format12(many)}});
+  TrueTypeFontFile lim(limit.data(), (int)limit.size());
+  EXPECT_EQ(lim.mapCode(3, 10, 0x10000 + TrueTypeFontFile::maxCmapGroups - 1),
+            1 + (int)((TrueTypeFontFile::maxCmapGroups - 1) & 0x7fff));
+  EXPECT_EQ(lim.mapCode(3, 10, 0x10000 + TrueTypeFontFile::maxCmapGroups), 0);
+  // Read backwards, groups that each span the whole range (65,436 glyphs
+  // each) stop at maxReverseSteps characters in all: a group after 80 of
+  // them is not visited, after 8 it is.
+  for (int count : {8, 80}) {
+    std::vector<std::vector<unsigned>> wide(count, std::vector<unsigned>{0x20, 0x10ffff, 100});
+    wide.push_back({0x41, 0x41, 5});
+    std::string w = trueTypeWithCmap({{3, 10, format12(wide)}});
+    TrueTypeFontFile spans(w.data(), (int)w.size());
+    spans.unicodeByGlyph(&byGlyph);
+    ASSERT_EQ(byGlyph.size(), 0x10000u);
+    EXPECT_EQ(byGlyph[100], 0x20u);
+    EXPECT_EQ(byGlyph[5], count * 65436LL > TrueTypeFontFile::maxReverseSteps ? 0u : 0x41u)
+        << count;
+  }
+}
+
+// post format 2.0: names past the 258 of the standard order are the
+// program's own, counted through the strings; damage reads as no name.
+TEST(TrueTypeFontFile, PostGlyphNames) {
+  std::string post;
+  put16(post, 2), put16(post, 0);
+  post += std::string(28, '\0');
+  put16(post, 4);                                                     // glyphs
+  put16(post, 0), put16(post, 259), put16(post, 7), put16(post, 258); // indexes
+  post += std::string("\x03one\x07uni4E0A", 12);
+  std::string font("\x00\x01\x00\x00", 4);
+  put16(font, 1), put16(font, 16), put16(font, 0), put16(font, 0);
+  font += "post";
+  font += std::string(4, '\0');
+  put16(font, 0), put16(font, 28), put16(font, 0), put16(font, (unsigned)post.size());
+  font += post;
+  TrueTypeFontFile tt(font.data(), (int)font.size());
+  char name[64];
+  ASSERT_TRUE(tt.glyphName(1, name, sizeof(name)));
+  EXPECT_STREQ(name, "uni4E0A");
+  ASSERT_TRUE(tt.glyphName(3, name, sizeof(name)));
+  EXPECT_STREQ(name, "one");
+  EXPECT_FALSE(tt.glyphName(0, name, sizeof(name))); // standard order
+  EXPECT_FALSE(tt.glyphName(2, name, sizeof(name)));
+  EXPECT_FALSE(tt.glyphName(4, name, sizeof(name))); // no such glyph
+  EXPECT_FALSE(tt.glyphName(1, name, 7));            // no room
+  for (size_t n = 0; n < font.size(); ++n) {
+    std::string cut = font.substr(0, n);
+    TrueTypeFontFile t(cut.data(), (int)cut.size());
+    EXPECT_EQ(t.glyphName(1, name, sizeof(name)), n == font.size()) << n;
+  }
+}

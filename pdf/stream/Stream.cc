@@ -386,18 +386,45 @@ int EmbedStream::getChar() {
     return EOF;
   }
   ++nRead;
-  if (eiEnd < 0) {
-    GBool space = c == ' ' || (c >= 0x09 && c <= 0x0d);
-    if (eiState == 3 && space)
-      eiEnd = nRead - 1;
-    else if (eiState == 1 && c == 'E')
-      eiState = 2;
-    else if (eiState == 2 && c == 'I')
-      eiState = 3;
-    else
-      eiState = space ? 1 : 0;
-  }
+  if (eiEnd < 0) scanForEI(c);
   return c;
+}
+
+int EmbedStream::getBlock(Guchar *dst, int size) {
+  if (size <= 0) return 0;
+  if (!str) {
+    hitEnd = gTrue;
+    return 0;
+  }
+  long long room = limit >= 0 ? limit - nRead : size;
+  int want = room < size ? (int)(room > 0 ? room : 0) : size;
+  int got = want > 0 ? str->getBlock(dst, want) : 0;
+  int i = 0;
+  while (i < got && eiEnd < 0) {
+    // Only an E moves the state past "white space": skip to the next one.
+    if (eiState <= 1) {
+      const void *e = memchr(dst + i, 'E', (size_t)(got - i));
+      int j = e ? (int)((const Guchar *)e - dst) : got;
+      if (j > i) {
+        int c = dst[j - 1];
+        eiState = (c == ' ' || (c >= 0x09 && c <= 0x0d)) ? 1 : 0;
+        nRead += j - i;
+        i = j;
+        continue;
+      }
+    }
+    ++nRead;
+    scanForEI(dst[i++]);
+  }
+  nRead += got - i;
+  // The byte-at-a-time reader would have met the end, or the limit, here.
+  if (got < want) {
+    hitEnd = gTrue;
+    if (eiEnd < 0 && eiState == 3) eiEnd = nRead;
+  } else if (want < size) {
+    hitEnd = gTrue;
+  }
+  return got;
 }
 
 EmbedStream::~EmbedStream() {}

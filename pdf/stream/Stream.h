@@ -263,6 +263,8 @@ public:
   void reset() override {}
   int getChar() override;
   int lookChar() override { return !str || (limit >= 0 && nRead >= limit) ? EOF : str->lookChar(); }
+  // As getChar a byte at a time, from one block read of the stream below.
+  int getBlock(Guchar *dst, int size) override;
   int getPos() override { return str ? str->getPos() : -1; }
   void setPos(int pos) override;
   GBool isBinary(GBool last = gTrue) override { return last; }
@@ -284,6 +286,18 @@ private:
   long long eiEnd;
   int eiState; // 0 nothing, 1 white space, 2 and E, 3 and I
   GBool hitEnd;
+
+  void scanForEI(int c) {
+    GBool space = c == ' ' || (c >= 0x09 && c <= 0x0d);
+    if (eiState == 3 && space)
+      eiEnd = nRead - 1;
+    else if (eiState == 1 && c == 'E')
+      eiState = 2;
+    else if (eiState == 2 && c == 'I')
+      eiState = 3;
+    else
+      eiState = space ? 1 : 0;
+  }
 };
 
 //------------------------------------------------------------------------

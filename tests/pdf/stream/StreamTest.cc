@@ -225,6 +225,43 @@ TEST(EmbedStream, ReadsThroughWithoutOwning) {
                                   "Internal: called setPos() on EmbedStream"}));
 }
 
+// Block reads of inline image data must see what byte reads see: the same
+// bytes, count, end and first EI with white space around it.
+TEST(EmbedStream, BlocksReadLikeBytes) {
+  const std::string datas[] = {
+      "abc EI x",       "aEI z",        "ab EIEI z EI",     "EI at the start", "xx\nEI",
+      "a EIb EI\rmore", "EEI  E I EI ", "none at all here", " E\tEI\n EI x",   "",
+  };
+  for (const std::string &data : datas) {
+    for (long long limit : {-1LL, 0LL, 3LL, 7LL}) {
+      for (int block : {1, 2, 3, 5, 64}) {
+        MemStream f1(data), f2(data);
+        FileStream *o1 = f1.stream(), *o2 = f2.stream();
+        o1->reset();
+        o2->reset();
+        Object d1, d2;
+        d1.initDict();
+        d2.initDict();
+        EmbedStream bytes(o1, &d1, limit), blocks(o2, &d2, limit);
+        std::string got1, got2;
+        for (int c; (c = bytes.getChar()) != EOF;)
+          got1 += (char)c;
+        Guchar buf[64];
+        for (int n; (n = blocks.getBlock(buf, block)) > 0;)
+          got2.append((const char *)buf, n);
+        std::string what =
+            "'" + data + "' limit " + std::to_string(limit) + " block " + std::to_string(block);
+        EXPECT_EQ(got2, got1) << what;
+        EXPECT_EQ(blocks.getBytesRead(), bytes.getBytesRead()) << what;
+        EXPECT_EQ(blocks.atEnd(), bytes.atEnd()) << what;
+        EXPECT_EQ(blocks.getEIEnd(), bytes.getEIEnd()) << what;
+        delete o1;
+        delete o2;
+      }
+    }
+  }
+}
+
 TEST(EOFStream, YieldsNothingAndOwnsItsInput) {
   MemStream file("data");
   ErrorCapture log;

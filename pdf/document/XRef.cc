@@ -494,6 +494,7 @@ Object *XRef::fetch(int num, int gen, Object *obj) {
   GBool found = obj1.isInt() && obj1.getInt() == num && obj2.isInt() && obj2.getInt() == gen &&
                 obj3.isCmd("obj");
   if (found) {
+    markUsed(num);
     GBool plain = !encrypted || (num == encryptRef.num && gen == encryptRef.gen);
     parser->getObj(obj, plain ? NULL : &crypt, num, gen);
   } else {
@@ -534,6 +535,7 @@ Object *XRef::fetchCompressed(int num, int objStmNum, int index, Object *obj) {
     error(-1, "Object %d is not at index %d of object stream %d", num, index, objStmNum);
     return obj->initNull();
   }
+  markUsed(num);
   return objStm->getObject(index, obj);
 }
 

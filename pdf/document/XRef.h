@@ -219,11 +219,21 @@ private:
 
   // Repair (XRefRepair.cc).
   GBool constructXRef();
+  // Moves the scan past the data of a stream whose keyword line starts at
+  // keywordPos (its object's header at objPos, or -1 to not parse it).
+  void skipStreamBody(int objPos, int keywordPos);
   void joinObjectStreams();
   GBool findCatalog();
   // Rebuilds the table once when an entry turned out wrong; false when it
   // was rebuilt before.
   GBool rebuild();
+  // Objects fetched so far keep their entries through a rebuild: the
+  // document has used them, and a copy found elsewhere must not replace them.
+  void markUsed(int num) {
+    if (num >= (int)used.size()) used.resize(num + 1);
+    used[num] = true;
+  }
+  std::vector<bool> used;
 
   BaseStream *str;
   int start;
@@ -248,8 +258,12 @@ private:
   // stream or catalog type, in file order.
   std::vector<Ref> objStmCands, catalogCands;
   std::set<int> xrefStreamsRead; // offsets of the cross-reference streams read
-  long long xrefRowsLeft;        // of maxXRefStreamRows
-  long long decodedBytesLeft;    // of maxDecodedBytes
+  // The last search for the end of a stream's data: from, to where its
+  // "endstream" starts (or the end of the file), and whether it found one.
+  int endSearchFrom, endSearchTo;
+  GBool endSearchFound;
+  long long xrefRowsLeft;     // of maxXRefStreamRows
+  long long decodedBytesLeft; // of maxDecodedBytes
   GBool decodedBudgetReported;
   ObjectStreamCache objStreams;
   XRefCache *fontCache;

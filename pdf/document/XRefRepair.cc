@@ -34,6 +34,17 @@ static GBool parseObjHeader(const char *p, int *num, int *gen) {
   return !strncmp(p, "obj", 3);
 }
 
+// Offset within line of a "stream" keyword that ends it (white space
+// after it allowed), or -1; "endstream" does not count.
+static int streamKeywordAt(const char *line) {
+  int n = (int)strlen(line);
+  while (n > 0 && XRef::isWhite((unsigned char)line[n - 1]))
+    --n;
+  if (n < 6 || strncmp(line + n - 6, "stream", 6)) return -1;
+  if (n >= 9 && !strncmp(line + n - 9, "endstream", 9)) return -1;
+  return n - 6;
+}
+
 static void addCandidate(std::vector<Ref> *cands, int num, int gen) {
   if (cands->empty() || cands->back().num != num || cands->back().gen != gen)
     cands->push_back({num, gen});
@@ -56,6 +67,8 @@ GBool XRef::constructXRef() {
   // Offsets of the objects whose text names the XRef type.
   std::vector<int> xrefStmPos;
   int lastNum = -1, lastGen = 0, lastPos = -1;
+  int lastLengthPos = -2; // the object whose Length was last looked at
+  endSearchFrom = endSearchTo = -1;
   char buf[256];
   str->reset();
   for (;;) {
@@ -77,6 +90,13 @@ GBool XRef::constructXRef() {
       lastNum = num;
       lastGen = gen;
       lastPos = pos;
+    }
+    // Stream data is not scanned: an embedded file's objects must not
+    // stand in for the document's.
+    int kw = streamKeywordAt(buf);
+    if (kw >= 0 && (int)strlen(buf) < (int)sizeof(buf) - 1) {
+      skipStreamBody(lastPos != lastLengthPos ? lastPos : -1, pos + kw);
+      lastLengthPos = lastPos;
     }
     // Types that matter when the file has no usable trailer or keeps
     // objects in object streams; the object they belong to is the last
@@ -126,6 +146,71 @@ GBool XRef::constructXRef() {
     xrefStr.free();
   }
   return gotRoot;
+}
+
+void XRef::skipStreamBody(int objPos, int keywordPos) {
+  int body = str->getPos();
+  // By the stream's own Length (a direct number), when "endstream" follows.
+  if (objPos >= 0 && objPos < keywordPos) {
+    // Damage there is the scan's to report, not this look-ahead's.
+    ErrorSilence silence;
+    Parser *parser = makeParser(str, objPos, keywordPos - objPos);
+    Object num, gen, kw, dict, len;
+    parser->getObj(&num);
+    parser->getObj(&gen);
+    parser->getObj(&kw);
+    if (kw.isCmd("obj")) parser->getObj(&dict, NULL, 0, 0);
+    delete parser;
+    if (dict.isDict()) dict.dictLookupNF("Length", &len);
+    if (len.isInt() && len.getInt() >= 0 && len.getInt() <= fileSize - body) {
+      int end = body + len.getInt();
+      str->setPos(end);
+      char tail[32];
+      int n = str->getBlock((Guchar *)tail, (int)sizeof(tail) - 1);
+      tail[n] = '\0';
+      const char *p = tail;
+      while (isWhite((unsigned char)*p))
+        ++p;
+      if (!strncmp(p, "endstream", 9)) {
+        num.free();
+        gen.free();
+        kw.free();
+        dict.free();
+        len.free();
+        str->setPos(end);
+        return;
+      }
+    }
+    num.free();
+    gen.free();
+    kw.free();
+    dict.free();
+    len.free();
+  }
+  // Else up to the next "endstream"; without one before the end of the
+  // file the bytes are scanned as usual. One search serves every stream
+  // keyword before the place it stopped.
+  if (!(body >= endSearchFrom && body <= endSearchTo)) {
+    char last[9] = {0}; // the bytes just read, oldest first
+    endSearchFrom = body;
+    endSearchFound = gFalse;
+    str->setPos(body);
+    for (int pos = body;; ++pos) {
+      int c = str->getChar();
+      if (c == EOF) {
+        endSearchTo = pos;
+        break;
+      }
+      memmove(last, last + 1, sizeof(last) - 1);
+      last[sizeof(last) - 1] = (char)c;
+      if (!memcmp(last, "endstream", 9)) {
+        endSearchTo = pos - 8;
+        endSearchFound = gTrue;
+        break;
+      }
+    }
+  }
+  str->setPos(endSearchFound ? endSearchTo : body);
 }
 
 void XRef::joinObjectStreams() {
@@ -189,13 +274,23 @@ GBool XRef::rebuild() {
   Object savedTrailer = trailerDict;
   trailerDict.initNull();
   int savedRootNum = rootNum, savedRootGen = rootGen;
+  std::vector<std::pair<int, XRefEntry>> kept;
+  for (int num = 0; num < size && num < (int)used.size(); ++num) {
+    if (used[num]) kept.push_back({num, entries[num]});
+  }
   objStreams.clear();
   constructXRef();
   trailerDict.free();
   trailerDict = savedTrailer;
   rootNum = savedRootNum;
   rootGen = savedRootGen;
-  findObjectEnds();
-  joinObjectStreams();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (auto &k : kept) {
+      if (k.first >= size) grow(k.first + 1);
+      entries[k.first] = k.second;
+    }
+    findObjectEnds();
+    if (pass == 0) joinObjectStreams();
+  }
   return gTrue;
 }

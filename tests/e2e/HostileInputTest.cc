@@ -293,6 +293,15 @@ TEST(HostileInput, OverlappingCMapEntriesKeepTheText) {
   EXPECT_EQ(c.text, "AB C\n\n\f\n\n");
 }
 
+TEST(HostileInput, RepairSkipsStreamData) {
+  // Neither the embedded file's contents nor its font replace the
+  // document's.
+  Converted c = convert(hostile::staleEntryBeforeEmbeddedFile());
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_EQ(count(c.run.err, "attempting to reconstruct"), 1) << c.run.err;
+  EXPECT_EQ(c.text, "A\n\n\f\n\n" + nextPage);
+}
+
 TEST(HostileInput, NegativeObjectNumbersNameNothing) {
   Converted c = convert(hostile::negativeFontRef());
   EXPECT_EQ(c.run.status, 0) << c.run.err;

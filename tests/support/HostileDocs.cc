@@ -332,6 +332,25 @@ std::string overlappingCMap() {
   return pages(w, {ref(c)}, {"<< " + fontRes(font) + " >>"});
 }
 
+std::string staleEntryBeforeEmbeddedFile() {
+  PdfWriter w;
+  int font = w.add(helvetica);
+  int c1 = w.addStream("", "BT /F1 12 Tf 72 700 Td (A) Tj ET");
+  int c2 = w.addStream("", showNext);
+  // An embedded PDF file that defines page 2's contents and the font again.
+  std::string wrong = "BT /F1 12 Tf 72 700 Td (Wrong) Tj ET";
+  std::string inner = "%PDF-1.4\n" + std::to_string(c2) + " 0 obj\n<< /Length " +
+                      std::to_string(wrong.size()) + " >>\nstream\n" + wrong +
+                      "\nendstream\nendobj\n" + std::to_string(font) +
+                      " 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>\nendobj\n";
+  w.addStream("/Type /EmbeddedFile", inner);
+  std::string res = "<< " + fontRes(font) + " >>";
+  addPages(w, {ref(c1), ref(c2)}, {res, res});
+  // Page 1's contents point a byte off: the table is rebuilt during page 1.
+  w.damage().entryDelta[c1] = 1;
+  return w.build();
+}
+
 std::string negativeFontRef() {
   PdfWriter w;
   int font = w.add(helvetica);
@@ -611,6 +630,7 @@ std::vector<HostileCase> allCases() {
       {"tounicode-2g-string", [] { return hugeToUnicodeString(1ULL << 31, 3); }},
       {"tounicode-pad-16x512m", [] { return paddedToUnicodeMaps(16, 512ULL << 20); }},
       {"cmap-overlap", [] { return overlappingCMap(); }},
+      {"repair-embedded-file", [] { return staleEntryBeforeEmbeddedFile(); }},
       {"font-ref-negative", [] { return negativeFontRef(); }},
       {"xref-index-x8", [] { return xrefRepeatedIndex(8); }},
       {"xref-size-chain-20", [] { return xrefSizeChain(20); }},

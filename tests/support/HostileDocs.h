@@ -76,6 +76,10 @@ std::string objStmOneOffset(int entries, int zeros);
 // A page showing "AB C" in a Type 0 font whose embedded CMap maps all
 // codes to CID 0, then the ASCII range to Adobe-Japan1, then the space again.
 std::string overlappingCMap();
+// Pages "A" and "Next" whose first contents' entry is a byte off, and an
+// embedded PDF file (after them) that defines the font and page 2's
+// contents ("Wrong") again.
+std::string staleEntryBeforeEmbeddedFile();
 // A page whose font F1 is "-7 0 R": "A" in F2, then "B" after selecting F1.
 std::string negativeFontRef();
 // Pages "A" and "Next" whose cross-reference stream lists its objects,

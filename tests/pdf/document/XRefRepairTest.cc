@@ -121,6 +121,37 @@ TEST(XRefRepair, WrongOffsetsRebuildTheTableOnce) {
   EXPECT_EQ(errs.count(reconstructMsg), 1);
 }
 
+TEST(XRefRepair, StreamDataIsNotScannedAndUsedObjectsStay) {
+  // Streams whose data holds later copies (/V 9) of objects: skipped by a
+  // Length that checks out, else up to "endstream"; a stream without one
+  // is scanned. An object used before the rebuild keeps its entry although
+  // a later copy stands outside any stream.
+  PdfWriter w;
+  addSimpleDocument(w, {"BT ET"});
+  int a = w.add("<< /V 1 >>"), b = w.add("<< /V 2 >>"), c = w.add("<< /V 3 >>");
+  int d = w.add("<< /V 4 >>"), stale = w.add("<< /V 5 >>");
+  auto copy = [](int num) { return std::to_string(num) + " 0 obj\n<< /V 9 >>\nendobj\n"; };
+  auto badStream = [&](const std::string &data) {
+    int num = w.reserve();
+    w.setRaw(num, std::to_string(num) + " 0 obj\n<< /Length 3 >>\nstream\n" + data);
+  };
+  w.addStream("", "\n" + copy(a));
+  badStream(copy(b) + "endstream\nendobj\n");
+  w.setRaw(w.reserve(), copy(c));
+  badStream(copy(d)); // the last object: no "endstream" follows
+  w.damage().entryDelta[stale] = 2;
+  ErrorCapture errs;
+  TestDoc doc(w.build());
+  ASSERT_TRUE(doc->isOk()) << errs.text();
+  EXPECT_EQ(fetchedValue(doc.get(), c), 3);
+  EXPECT_EQ(fetchedValue(doc.get(), stale), 5); // after the rebuild
+  EXPECT_EQ(errs.count(reconstructMsg), 1);
+  EXPECT_EQ(fetchedValue(doc.get(), a), 1);
+  EXPECT_EQ(fetchedValue(doc.get(), b), 2);
+  EXPECT_EQ(fetchedValue(doc.get(), c), 3);
+  EXPECT_EQ(fetchedValue(doc.get(), d), 9);
+}
+
 TEST(XRefRepair, EntriesThatStayWrongCostOneScanOnly) {
   // Two entries lead to headers of other numbers that no scan can mend; a
   // generation mismatch is no reason to scan at all.

@@ -1,13 +1,15 @@
 # Thin wrapper over CMake: `make run [PDF=file.pdf]` converts, `make test` runs every test,
+# `make python [PYTHON=venv/bin/python]` installs the Python package (offline),
 # `make install [PREFIX=/usr/local] [DESTDIR=...]` installs, `make uninstall` undoes it,
 # `make package` builds a Debian package in build-package/.
 BUILD ?= build
 JOBS ?= 4
 PDF ?= samples/sample.pdf
 PREFIX ?= /usr/local
+PYTHON ?= python3
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build programs run test asan install uninstall package clean
+.PHONY: all build programs run test asan install uninstall package python clean
 all: build
 
 build:
@@ -40,6 +42,11 @@ package:
 
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
+
+# Into the environment PYTHON belongs to (a virtual environment, say), without
+# network: setuptools and wheel must be there already.
+python:
+	QUARLOW_JOBS=$(JOBS) $(PYTHON) -m pip install --no-build-isolation --no-index ./python
 
 asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARLOW_SANITIZE=ON -DQUARLOW_TESTS=ON >/dev/null

@@ -10,6 +10,7 @@
 #include "api/PageWords.h"
 #include "document/PDFDoc.h"
 #include "stream/Stream.h"
+#include "support/Error.h"
 #include "support/GString.h"
 #include "syntax/Object.h"
 
@@ -19,8 +20,30 @@ namespace quarlow {
 // documents: calls into it take turns.
 static std::mutex coreMutex;
 
+// Keeps a document's diagnostics for messages() instead of printing them.
+class MessageSink : public ErrorSink {
+public:
+  // The file is never written: emit keeps what would be printed.
+  MessageSink() : ErrorSink(stderr) {}
+  std::vector<std::string> lines;
+
+protected:
+  void emit(int pos, const char *msg) override {
+    if (lines.size() < Document::maxMessages) {
+      lines.push_back(
+          (pos >= 0 ? "Error (" + std::to_string(pos) + "): " : std::string("Error: ")) + msg);
+    }
+  }
+  void emitNote(const char *line) override {
+    if (lines.size() < Document::maxMessages) {
+      lines.push_back(line);
+    }
+  }
+};
+
 struct DocumentImpl {
   std::string data; // the bytes of a document opened from memory
+  MessageSink sink;
   PDFDoc *doc = nullptr;
   ~DocumentImpl() {
     std::lock_guard<std::mutex> lock(coreMutex);
@@ -31,7 +54,8 @@ struct DocumentImpl {
 namespace {
 struct Use {
   std::lock_guard<std::mutex> lock;
-  explicit Use(DocumentImpl *) : lock(coreMutex) {}
+  ErrorScope scope;
+  explicit Use(DocumentImpl *d) : lock(coreMutex), scope(&d->sink) {}
 };
 } // namespace
 
@@ -48,23 +72,27 @@ static std::unique_ptr<DocumentImpl> openDoc(std::unique_ptr<DocumentImpl> impl,
   {
     std::lock_guard<std::mutex> lock(coreMutex);
     if (path) {
-      impl->doc = new PDFDoc(new GString(path->data(), (int)path->size()), user, owner);
+      impl->doc =
+          new PDFDoc(new GString(path->data(), (int)path->size()), user, owner, &impl->sink);
     } else {
       Object nullObj;
       nullObj.initNull();
-      impl->doc = new PDFDoc(
-          new BufferStream(impl->data.data(), 0, (int)impl->data.size(), &nullObj), user, owner);
+      impl->doc =
+          new PDFDoc(new BufferStream(impl->data.data(), 0, (int)impl->data.size(), &nullObj), user,
+                     owner, &impl->sink);
     }
   }
   delete user;
   delete owner;
   PDFDoc *doc = impl->doc;
   if (!doc->isOk()) {
+    // The first message says why (the file is missing, the password wrong).
     std::string where = path ? "'" + *path + "'" : std::string("the document in memory");
+    std::string why = impl->sink.lines.empty() ? "" : ": " + impl->sink.lines[0];
     if (doc->getXRef() && doc->getXRef()->isEncrypted()) {
-      throw PasswordError("Incorrect password for " + where);
+      throw PasswordError("Incorrect password for " + where + why);
     }
-    throw PDFError("Couldn't open " + where);
+    throw PDFError("Couldn't open " + where + why);
   }
   return impl;
 }
@@ -197,6 +225,11 @@ std::string Document::xmp() const {
   }
   catalog.free();
   return packet;
+}
+
+std::vector<std::string> Document::messages() const {
+  std::lock_guard<std::mutex> lock(coreMutex);
+  return impl->sink.lines;
 }
 
 double Page::width() const { return doc->doc->getPageWidth(num); }

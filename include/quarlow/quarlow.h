@@ -134,6 +134,13 @@ public:
   // The catalog's XMP metadata packet, decoded, as bytes ("" when none).
   std::string xmp() const;
 
+  // What the reader reported about the document so far (damage, repairs,
+  // characters a set could not hold), one line each as the command line
+  // prints them on standard error; the library prints nothing.
+  std::vector<std::string> messages() const;
+  // Lines kept by messages(); later ones are counted only.
+  static constexpr std::size_t maxMessages = 1000;
+
   // Longest XMP packet returned; a longer one is cut there.
   static constexpr std::size_t maxXmpBytes = 64u << 20;
 

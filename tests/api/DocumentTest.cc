@@ -288,6 +288,29 @@ TEST(LibraryErrors, ExceptionsNotExits) {
   }
 }
 
+// Diagnostics are the document's: kept, not printed, and the reason a
+// document does not open is in the exception.
+TEST(LibraryErrors, MessagesAreKept) {
+  ErrorCapture printed;
+  std::string pdf = pagesPdf({twoWords});
+  pdf.replace(pdf.rfind("startxref"), 9, "startxreg");
+  quarlow::Document doc = quarlow::Document::openMemory(pdf);
+  EXPECT_EQ(splitText(doc.page(1).text()), (std::vector<std::string>{"ab", "cd"}));
+  std::vector<std::string> m = doc.messages();
+  ASSERT_FALSE(m.empty());
+  EXPECT_NE(m[0].find("attempting to reconstruct"), std::string::npos) << m[0];
+  quarlow::Document clean = quarlow::Document::openMemory(pagesPdf({twoWords}));
+  clean.page(1).text();
+  EXPECT_TRUE(clean.messages().empty());
+  try {
+    quarlow::Document::open("/nonexistent/dir/x.pdf");
+    FAIL() << "opened a missing file";
+  } catch (const quarlow::PDFError &e) {
+    EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(printed.text(), "");
+}
+
 TEST(LibraryErrors, Passwords) {
   if (!fileExists(qpdfProgram())) GTEST_SKIP() << "qpdf not installed";
   std::string plain = pagesPdf({"BT /F1 10 Tf 100 700 Td (secret) Tj ET"});

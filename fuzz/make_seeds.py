@@ -12,6 +12,7 @@ import glob
 import hashlib
 import os
 import re
+import struct
 import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -87,6 +88,71 @@ def png_up(rows, width):
     return bytes(out)
 
 
+def sfnt(tables):
+    """A TrueType program holding the given tables (tag -> bytes)."""
+    tags = sorted(tables)
+    out = struct.pack(">IHHHH", 0x00010000, len(tags), 16, 0, 0)
+    offset = 12 + 16 * len(tags)
+    body = b""
+    for tag in tags:
+        data = tables[tag]
+        out += struct.pack(">4sIII", tag, 0, offset + len(body), len(data))
+        body += data + b"\0" * (-len(data) % 4)
+    return out + body
+
+
+def cmap_table(subtables):
+    """A cmap table of (platform, encoding, subtable bytes)."""
+    head = struct.pack(">HH", 0, len(subtables))
+    offset = 4 + 8 * len(subtables)
+    body = b""
+    for platform, encoding, sub in subtables:
+        head += struct.pack(">HHI", platform, encoding, offset + len(body))
+        body += sub
+    return head + body
+
+
+def cmap_format4(segments):
+    """Format 4 over (first, last, first glyph) segments, closed by 0xFFFF."""
+    segments = segments + [(0xFFFF, 0xFFFF, 0)]
+    n = len(segments)
+    ends = b"".join(struct.pack(">H", last) for first, last, g in segments)
+    starts = b"".join(struct.pack(">H", first) for first, last, g in segments)
+    deltas = b"".join(struct.pack(">H", (g - first) & 0xFFFF if g else 1)
+                      for first, last, g in segments)
+    ranges = b"\0\0" * n
+    body = struct.pack(">HHHH", 2 * n, 0, 0, 0) + ends + b"\0\0" + starts + deltas + ranges
+    return struct.pack(">HHH", 4, 6 + len(body), 0) + body
+
+
+def truetype_seeds():
+    """TrueType programs for the font-file reader: a cmap of every format it
+    reads, and the cmap tables of the TrueType programs in the fixtures."""
+    fmt0 = struct.pack(">HHH", 0, 262, 0) + bytes((i * 7) & 0xFF for i in range(256))
+    fmt4 = cmap_format4([(0x20, 0x7E, 3), (0x410, 0x44F, 100)])
+    fmt6 = struct.pack(">HHHHH", 6, 10 + 2 * 4, 0, 0x41, 4) + struct.pack(">4H", 5, 6, 7, 8)
+    fmt12 = struct.pack(">HHIII", 12, 0, 16 + 12 * 2, 0, 2) + \
+        struct.pack(">III", 0x20, 0x7E, 3) + struct.pack(">III", 0x1F600, 0x1F64F, 200)
+    put("fontfile", b"\2" + sfnt({b"cmap": cmap_table(
+        [(1, 0, fmt0), (3, 1, fmt4), (3, 0, fmt6), (3, 10, fmt12)])}))
+    put("fontfile", b"\2" + sfnt({b"cmap": cmap_table([(3, 1, fmt4)]),
+                                   b"head": b"\0\1\0\0" + b"\0" * 50}))
+    for path in sorted(glob.glob(os.path.join(data, "**", "*.pdf"), recursive=True)):
+        raw = open(path, "rb").read()
+        for m in re.finditer(rb"/Length1 \d+[^>]*>>\s*stream\r?\n", raw):
+            try:
+                font = zlib.decompressobj().decompress(raw[m.end():m.end() + 4000000])
+            except zlib.error:
+                continue
+            if font[:4] != b"\0\1\0\0" or len(font) < 12:
+                continue
+            n = struct.unpack(">H", font[4:6])[0]
+            for i in range(n):
+                tag, _, off, length = struct.unpack(">4sIII", font[12 + 16 * i:28 + 16 * i])
+                if tag == b"cmap":
+                    put("fontfile", b"\2" + sfnt({b"cmap": font[off:off + length]}))
+
+
 def main():
     # parser
     for s in [b"<< /Type /Page /Kids [1 0 R 2 0 R] /Count 2 >>",
@@ -139,6 +205,7 @@ def main():
     for path in glob.glob(os.path.join(data, "fonts", "*")):
         raw = open(path, "rb").read()
         put("fontfile", (b"\1" if raw[:1] == b"\1" else b"\0") + raw[:60000])
+    truetype_seeds()
     # ToUnicode maps: every definition form, and a TrueType cmap for the font reader
     head = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
             b"/CMapName /Test-UCS def /CMapType 2 def\n")

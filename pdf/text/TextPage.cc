@@ -160,10 +160,22 @@ GBool TextPage::placeChar(GfxState *state, double x, double y, double dx, double
   return gTrue;
 }
 
+// Whether p is smaller than s and the middle of its height lies within s's:
+// a sub- or superscript, or an index of an index, of s's line.
+static inline GBool smallWithin(const TextString *p, const TextString *s) {
+  double hp = p->getYMax() - p->getYMin(), hs = s->getYMax() - s->getYMin();
+  double mid = p->getYMin() + 0.5 * hp;
+  return hp > 0 && hp < 0.85 * hs && mid >= s->getYMin() && mid <= s->getYMax();
+}
+
 // Whether a new string s goes before the filed string p in reading order.
 // Spaces at the ends do not count: a trailing space may reach into the
-// string that follows it on the line.
+// string that follows it on the line. A small string and the line it lies
+// within go by where they start (an index follows its letter).
 static inline GBool goesBefore(TextString *s, double y1, double y2, TextString *p) {
+  if (smallWithin(p, s) || smallWithin(s, p)) {
+    return p->getInkXMin() > s->getInkXMin();
+  }
   return y1 < p->getYMin() || (y2 < p->getYMax() && p->getInkXMin() > s->getInkXMax());
 }
 
@@ -172,9 +184,12 @@ static inline GBool goesBefore(TextString *s, double y1, double y2, TextString *
 // costs about one look per block plus a walk of one block.
 static const int yxBlockMax = 64;
 
-// Whether the block holds a string that a new string (with the given
-// thresholds and right edge) goes before. Exact: a string that goes before
-// by the second rule has a corner at least as far down and right.
+// Whether the block may hold a string that a new string (with the given
+// threshold, top and left edge) goes before. Never false when one is
+// there: a string that goes before by the second rule, or as a small one
+// on the new one's line or as the line a small new one lies within, reaches
+// below its top and starts right of its start, so it has a corner at least
+// as far down and right.
 GBool TextPage::blockHolds(const YXBlock &blk, double y1, double y2, double xMax) const {
   if (y1 < blk.maxYMin) {
     return gTrue;
@@ -452,7 +467,8 @@ void TextPage::fileString(TextString *str) {
     int nBlocks = (int)yxBlocks.size();
     for (b = 0; b < nBlocks; ++b) {
       YXBlock &blk = yxBlocks[b];
-      if (!blockHolds(blk, y1, y2, str->inkXMax)) {
+      double xStart = str->inkXMin < str->inkXMax ? str->inkXMin : str->inkXMax;
+      if (!blockHolds(blk, y1, str->yMin, xStart)) {
         prev = blk.last;
         continue;
       }

@@ -1,6 +1,7 @@
 // What a reader sees on the page, through the real program: text outside the
 // visible box is dropped (and kept with -nocrop), glyphs drawn twice come out
-// once, and strings whose end spaces overlap stay on their line.
+// once, strings whose end spaces overlap stay on their line, and small
+// indices stay on the line of their letters.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -170,6 +171,31 @@ TEST(VisibleText, SpacesAtAStringsEndsDoNotPlaceIt) {
                        "BT /F1 10 Tf 50 Tw 104 700 Td (two ) Tj ET\n"
                        "BT /F1 10 Tf 50 Tw 136 700 Td (six ) Tj ET\n";
   EXPECT_EQ(convert(monoPdf({stairs})), "one two six \n" + pageEnd);
+}
+
+// A glyph smaller than the line's text whose height lies within the line's
+// belongs to it, whatever order the content draws them in.
+TEST(VisibleText, SubAndSuperscriptsStayOnTheirLine) {
+  // Baseline 700, size 10; an index of size 7 lowered by 2, an index of it
+  // of size 5 lowered by 3.5, a superscript of size 7 raised by 3.5.
+  std::string u = at(72, 700, "Let U"), j = at(122, 698, "j", "/F1 7 Tf"),
+              one = at(129, 696.5, "1", "/F1 5 Tf"), rest = at(134, 700, " is open");
+  std::string x = at(72, 700, "x"), two = at(82, 703.5, "2", "/F1 7 Tf"), plus = at(89, 700, "+ y");
+  struct Case {
+    std::string page, text;
+  } cases[] = {
+      {u + j + one + rest, "Let Uj1 is open"},
+      {rest + one + j + u, "Let Uj1 is open"},
+      {two + x + plus, "x2+ y"},
+      {x + two + plus, "x2+ y"},
+      {plus + two + x, "x2+ y"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(convert(monoPdf({c.page})), c.text + "\n" + pageEnd) << c.page;
+  }
+  // Small text whose middle lies below the line is a line of its own.
+  std::string below = at(72, 700, "Large") + at(72, 691, "small", "/F1 5 Tf");
+  EXPECT_EQ(convert(monoPdf({below})), "Large\nsmall\n" + pageEnd);
 }
 
 } // namespace

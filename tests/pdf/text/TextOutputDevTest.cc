@@ -444,7 +444,16 @@ public:
   void file(const FiledBox &s) {
     double h = s.yMax - s.yMin;
     double y1 = s.yMin + 0.5 * h, y2 = s.yMin + 0.8 * h;
+    // A string smaller than the other whose middle lies within the other's
+    // height is on its line: they go by where they start.
+    auto smallWithin = [](const FiledBox &a, const FiledBox &b) {
+      double ha = a.yMax - a.yMin, mid = a.yMin + 0.5 * ha;
+      return ha > 0 && ha < 0.85 * (b.yMax - b.yMin) && mid >= b.yMin && mid <= b.yMax;
+    };
     auto before = [&](const FiledBox &p) {
+      if (smallWithin(p, s) || smallWithin(s, p)) {
+        return p.xMin > s.xMin;
+      }
       return y1 < p.yMin || (y2 < p.yMax && p.xMin > s.xMax);
     };
     std::list<FiledBox>::iterator pos;

@@ -115,6 +115,10 @@ public:
 
   // Draws a form-field appearance stream with its origin at (x, y).
   void doWidgetForm(Object *str, double x, double y);
+  // Draws an annotation's appearance stream fitted to its rectangle.
+  void doAnnotForm(Object *str, double x1, double y1, double x2, double y2);
+  // Writes a text field's value (a text string) in its rectangle.
+  void drawFieldValue(GString *value, double x1, double y1, double x2, double y2);
 
 private:
   // Runs the parser's content; syntaxErrors were found in reading ahead.

@@ -6,6 +6,8 @@
 // resources pushed in front of the page's.
 #include "content/Gfx.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 #include "syntax/Dict.h"
 #include "support/Error.h"
@@ -208,6 +210,84 @@ void Gfx::doWidgetForm(Object *str, double x, double y) {
   doForm1(str, none, dict, &matrix, &bbox);
   bbox.free();
   matrix.free();
+}
+
+static void decodeTextString(GString *s, std::vector<Unicode> &out, size_t max);
+
+// The appearance's box, transformed by its Matrix, is scaled and moved onto
+// the annotation's rectangle.
+void Gfx::doAnnotForm(Object *str, double x1, double y1, double x2, double y2) {
+  Dict *dict = str->streamGetDict();
+  Object matrix, bbox, obj1;
+
+  if (!dict->lookup("BBox", &bbox)->isArray()) {
+    bbox.free();
+    error(getPos(), "Bad form bounding box");
+    return;
+  }
+  double m[6] = {1, 0, 0, 1, 0, 0};
+  if (dict->lookup("Matrix", &matrix)->isArray()) {
+    for (int i = 0; i < 6; ++i) {
+      m[i] = arrayNum(&matrix, i);
+    }
+  }
+  matrix.free();
+  double bxMin = HUGE_VAL, byMin = HUGE_VAL, bxMax = -HUGE_VAL, byMax = -HUGE_VAL;
+  for (int i = 0; i < 4; ++i) {
+    double bx = arrayNum(&bbox, i & 1 ? 2 : 0), by = arrayNum(&bbox, i & 2 ? 3 : 1);
+    double tx = m[0] * bx + m[2] * by + m[4], ty = m[1] * bx + m[3] * by + m[5];
+    bxMin = std::min(bxMin, tx);
+    bxMax = std::max(bxMax, tx);
+    byMin = std::min(byMin, ty);
+    byMax = std::max(byMax, ty);
+  }
+  double rxMin = std::min(x1, x2), ryMin = std::min(y1, y2);
+  double sx = bxMax > bxMin ? (std::max(x1, x2) - rxMin) / (bxMax - bxMin) : 1;
+  double sy = byMax > byMin ? (std::max(y1, y2) - ryMin) / (byMax - byMin) : 1;
+  if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0) {
+    sx = sy = 1;
+  }
+  const double a[6] = {sx, 0, 0, sy, rxMin - sx * bxMin, ryMin - sy * byMin};
+  const double fm[6] = {m[0] * a[0], m[1] * a[3],        m[2] * a[0],
+                        m[3] * a[3], m[4] * a[0] + a[4], m[5] * a[3] + a[5]};
+  matrix.initArray();
+  for (int i = 0; i < 6; ++i) {
+    obj1.initReal(fm[i]);
+    matrix.arrayAdd(&obj1);
+  }
+  Ref none = {-1, -1};
+  doForm1(str, none, dict, &matrix, &bbox);
+  bbox.free();
+  matrix.free();
+}
+
+// The value stands in the field as the replacement text of one blank glyph
+// as wide as the field, at a size the field's height allows.
+void Gfx::drawFieldValue(GString *value, double x1, double y1, double x2, double y2) {
+  std::vector<Unicode> u;
+  decodeTextString(value, u, maxActualTextChars);
+  if (u.empty() || workSpent) {
+    return;
+  }
+  double xMin = std::min(x1, x2), yMin = std::min(y1, y2);
+  double w = std::max(x1, x2) - xMin, h = std::max(y1, y2) - yMin;
+  double size = h > 0 && h < 15 ? 0.8 * h : 12;
+  out->saveState(state);
+  GfxState *outerState = state;
+  state = outerState->copy();
+  state->setFont(nullptr, size);
+  state->setTextMat(1, 0, 0, 1, 0, 0);
+  state->setCharSpace(0);
+  state->setRise(0);
+  state->textMoveTo(xMin + 2, yMin + 0.5 * (h - size) + 0.25 * size);
+  out->beginActualText(state, u.data(), (int)u.size());
+  out->beginString(state, value);
+  out->drawChar(state, state->getCurX(), state->getCurY(), std::max(w - 4, size), 0, ' ');
+  out->endString(state);
+  out->endActualText(state);
+  delete state;
+  state = outerState;
+  out->restoreState(state);
 }
 
 void Gfx::doForm1(Object *str, Ref ref, Dict *resDict, Object *matrix, Object *bbox) {

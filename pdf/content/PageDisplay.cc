@@ -1,4 +1,4 @@
-// Drawing a page: its contents, links and form-field appearances run through
+// Drawing a page: its contents, links and annotation appearances run through
 // the content interpreter into an output device. Pages and widgets belong to
 // the document; drawing them belongs here, above the interpreter.
 #include "document/FormWidget.h"
@@ -28,7 +28,8 @@ void Page::display(OutputDev *out, int dpi, int rotate, Links *links, Catalog *c
     out->dump();
   }
 
-  // Form fields show their values through their widgets' appearances.
+  // Form fields show their values through their widgets' appearances, other
+  // annotations their text through theirs.
   FormWidgets *widgets = new FormWidgets(annots.fetch(&obj));
   obj.free();
   for (int i = 0; i < widgets->getNumWidgets(); ++i)
@@ -39,9 +40,17 @@ void Page::display(OutputDev *out, int dpi, int rotate, Links *links, Catalog *c
 }
 
 void FormWidget::draw(Gfx *gfx) {
+  if (value) {
+    gfx->drawFieldValue(value, xMin, yMin, xMax, yMax);
+    return;
+  }
   Object obj;
   if (getAppearance(&obj)->isStream()) {
-    gfx->doWidgetForm(&obj, xMin, yMin);
+    if (fitted) {
+      gfx->doAnnotForm(&obj, xMin, yMin, xMax, yMax);
+    } else {
+      gfx->doWidgetForm(&obj, xMin, yMin);
+    }
   }
   obj.free();
 }

@@ -1,27 +1,33 @@
-// Form-field widgets: the widget annotations of a page's Annots array are read
-// into their appearance reference and rectangle, then drawn through the page's
-// content interpreter like a form XObject placed at the widget.
+// Annotations that show text: the widgets and other annotations of a page's
+// Annots array are read into their appearance reference and rectangle (or,
+// for a text field without appearance, its value), then drawn through the
+// page's content interpreter like a form XObject placed at the annotation.
 #include "document/FormWidget.h"
 
 #include "syntax/Dict.h"
+#include "support/GString.h"
 #include "support/gmem.h"
 
-FormWidget::FormWidget(Dict *dict) {
-  Object apObj, obj1;
+// Annotation flags under which a viewer shows nothing.
+static const int annotFlagHidden = 1 << 1;
+static const int annotFlagNoView = 1 << 5;
+
+FormWidget::FormWidget(Dict *dict, GBool isWidget) {
+  Object obj1;
 
   ok = gFalse;
+  value = nullptr;
+  fitted = !isWidget;
   appearance.initNull();
-  if (dict->lookup("AP", &apObj)->isDict()) {
-    // A direct N is a dictionary of appearance states; only a reference to a
-    // single appearance stream is drawn.
-    if (apObj.dictLookupNF("N", &obj1)->isRef()) {
-      appearance.free();
-      obj1.copy(&appearance);
-      ok = gTrue;
-    }
-    obj1.free();
+  int flags = dict->lookup("F", &obj1)->isInt() ? obj1.getInt() : 0;
+  obj1.free();
+  if (flags & (annotFlagHidden | annotFlagNoView)) {
+    return;
   }
-  apObj.free();
+  readAppearance(dict, !isWidget);
+  if (!ok && isWidget) {
+    readValue(dict);
+  }
 
   xMin = yMin = xMax = yMax = 0;
   Object rectObj;
@@ -36,7 +42,79 @@ FormWidget::FormWidget(Dict *dict) {
   rectObj.free();
 }
 
-FormWidget::~FormWidget() { appearance.free(); }
+// A reference in N is the appearance. A dictionary in N holds appearance
+// states: with useState, the one AS names is drawn; widgets (check boxes,
+// radio buttons) draw none of them.
+void FormWidget::readAppearance(Dict *dict, GBool useState) {
+  Object apObj, obj1, states, as;
+  if (dict->lookup("AP", &apObj)->isDict()) {
+    if (apObj.dictLookupNF("N", &obj1)->isRef()) {
+      if (useState && obj1.fetch(&states)->isDict()) {
+        obj1.free();
+        obj1.initNull();
+      } else {
+        states.free();
+        states.initNull();
+      }
+    } else if (useState && obj1.isDict()) {
+      obj1.copy(&states);
+      obj1.free();
+      obj1.initNull();
+    }
+    if (states.isDict()) {
+      if (dict->lookup("AS", &as)->isName()) {
+        states.dictLookupNF(as.getName(), &obj1);
+      }
+      as.free();
+    }
+    if (obj1.isRef()) {
+      appearance.free();
+      obj1.copy(&appearance);
+      ok = gTrue;
+    }
+    obj1.free();
+    states.free();
+  }
+  apObj.free();
+}
+
+// A text field's value (FT and V are inherited from its parents), for the
+// fields whose writer left the appearance to the viewer.
+void FormWidget::readValue(Dict *dict) {
+  Object node, parent, obj1;
+  GBool isText = gFalse, typeFound = gFalse;
+  Dict *d = dict;
+  for (int depth = 0; d && depth < maxFieldDepth; ++depth) {
+    if (!typeFound && !d->lookup("FT", &obj1)->isNull()) {
+      typeFound = gTrue;
+      isText = obj1.isName("Tx");
+    }
+    obj1.free();
+    if (!value && d->lookup("V", &obj1)->isString()) {
+      value = obj1.getString()->copy();
+    }
+    obj1.free();
+    if (typeFound && value) {
+      break;
+    }
+    d->lookup("Parent", &parent);
+    node.free();
+    node = parent; // moved
+    d = node.isDict() ? node.getDict() : nullptr;
+  }
+  node.free();
+  if (!isText || !value || value->getLength() == 0) {
+    delete value;
+    value = nullptr;
+    return;
+  }
+  ok = gTrue;
+}
+
+FormWidget::~FormWidget() {
+  appearance.free();
+  delete value;
+}
 
 FormWidgets::FormWidgets(Object *annots) {
   widgets = nullptr;
@@ -47,9 +125,10 @@ FormWidgets::FormWidgets(Object *annots) {
   int size = 0;
   for (int i = 0; i < annots->arrayGetLength(); ++i) {
     Object annot, subtype;
-    if (annots->arrayGet(i, &annot)->isDict() &&
-        annot.dictLookup("Subtype", &subtype)->isName("Widget")) {
-      FormWidget *widget = new FormWidget(annot.getDict());
+    // Pop-up notes show only when opened.
+    if (annots->arrayGet(i, &annot)->isDict() && annot.dictLookup("Subtype", &subtype)->isName() &&
+        !subtype.isName("Popup")) {
+      FormWidget *widget = new FormWidget(annot.getDict(), subtype.isName("Widget"));
       if (widget->isOk()) {
         if (nWidgets >= size) {
           size += 16;

@@ -1,5 +1,7 @@
-// Form-field widgets of a page: the widget annotations of its Annots array,
-// each with the normal appearance stream that shows the field's value and the
+// The annotations of a page that show text: form-field widgets with the
+// normal appearance stream that shows the field's value, other visible
+// annotations (free text, stamps, shapes, ...) with their normal appearance,
+// and text fields that have no appearance but a value. Each keeps the
 // rectangle it is drawn at, after the page contents.
 #ifndef FORMWIDGET_H
 #define FORMWIDGET_H
@@ -9,38 +11,53 @@
 
 class Dict;
 class Gfx;
+class GString;
 
 class FormWidget {
 public:
-  // Reads one widget annotation dictionary.
-  FormWidget(Dict *dict);
+  // Parents of a field looked through for its inherited type and value.
+  static const int maxFieldDepth = 32;
+
+  // Reads one annotation dictionary: a widget (isWidget) or another kind.
+  FormWidget(Dict *dict, GBool isWidget = gTrue);
   ~FormWidget();
   FormWidget(const FormWidget &) = delete;
   FormWidget &operator=(const FormWidget &) = delete;
 
-  // A normal appearance given by reference.
+  // Something to draw: a normal appearance given by reference, or a text
+  // field's value.
   GBool isOk() { return ok; }
 
   // The appearance, resolved, into the caller's object.
   Object *getAppearance(Object *obj) { return appearance.fetch(obj); }
+  // The value of a text field without appearance (null otherwise); borrowed.
+  GString *getValue() { return value; }
 
   double getXMin() { return xMin; }
   double getYMin() { return yMin; }
   double getXMax() { return xMax; }
   double getYMax() { return yMax; }
 
-  // Draws the appearance with its origin at the first corner of the Rect.
+  // Draws the appearance: a widget's with its origin at the first corner of
+  // the Rect, another annotation's with its transformed box fitted to the
+  // Rect; or the value, in the Rect.
   void draw(Gfx *gfx);
 
 private:
+  void readAppearance(Dict *dict, GBool useState);
+  void readValue(Dict *dict);
+
   Object appearance;
+  GString *value;
+  GBool fitted; // the appearance's box is fitted to the Rect
   double xMin, yMin, xMax, yMax;
   GBool ok;
 };
 
 class FormWidgets {
 public:
-  // Collects the widgets of a page from its resolved Annots object.
+  // Collects the annotations to draw from a page's resolved Annots object,
+  // in their order.
   FormWidgets(Object *annots);
   ~FormWidgets();
   FormWidgets(const FormWidgets &) = delete;

@@ -18,9 +18,33 @@ static std::mutex defaultSinkLock;
 // The current sink of this thread; null for the default one.
 static thread_local ErrorSink *currentSink = nullptr;
 
-ErrorSink::ErrorSink() : followDefault(gTrue), file(nullptr), count(0), silenced(0) {}
+ErrorSink::ErrorSink()
+    : followDefault(gTrue), file(nullptr), count(0), silenced(0), messageBytes(0) {}
 
-ErrorSink::ErrorSink(FILE *f) : followDefault(gFalse), file(f), count(0), silenced(0) {}
+ErrorSink::ErrorSink(FILE *f)
+    : followDefault(gFalse), file(f), count(0), silenced(0), messageBytes(0) {}
+
+GBool ErrorSink::roomFor(long long n) {
+  if (messageBytes > maxMessageBytes) return gFalse;
+  if (messageBytes + n <= maxMessageBytes) {
+    messageBytes += n;
+    return gTrue;
+  }
+  messageBytes = maxMessageBytes + 1;
+  char line[96];
+  snprintf(line, sizeof(line), "more than %d bytes of messages; further messages are suppressed",
+           maxMessageBytes);
+  emit(-1, line);
+  return gFalse;
+}
+
+// Bytes of the line emit() prints for a message of n bytes.
+static long long lineBytes(int pos, long long n) {
+  char prefix[32];
+  int k = pos >= 0 ? snprintf(prefix, sizeof(prefix), "Error (%d): ", pos)
+                   : snprintf(prefix, sizeof(prefix), "Error: ");
+  return k + n + 1;
+}
 
 FILE *ErrorSink::outFile() {
   if (!followDefault) return file;
@@ -29,7 +53,7 @@ FILE *ErrorSink::outFile() {
 
 void ErrorSink::report(int pos, const char *msg, va_list args) {
   ++count;
-  if (silenced || !outFile()) return;
+  if (silenced || !outFile() || messageBytes > maxMessageBytes) return;
   va_list args2;
   va_copy(args2, args);
   // The text as counted: the first bytes of the message.
@@ -47,9 +71,13 @@ void ErrorSink::report(int pos, const char *msg, va_list args) {
     if (k == maxReportsPerMessage + 1) {
       va_end(args2);
       std::string line = std::string("further reports of this message are suppressed: ") + text;
-      emit(-1, line.c_str());
+      if (roomFor(lineBytes(-1, (long long)line.size()))) emit(-1, line.c_str());
       return;
     }
+  }
+  if (!roomFor(lineBytes(pos, n > 0 ? n : 0))) {
+    va_end(args2);
+    return;
   }
   if (n < (int)sizeof(text)) {
     va_end(args2);

@@ -23,6 +23,10 @@ const int maxReportsPerMessage = 100;
 // Distinct message texts counted per sink; texts beyond them are printed
 // uncounted, which bounds the memory the counts take.
 const int maxCountedMessages = 10000;
+// Bytes of messages printed per sink (about 7,000 lines); the line that
+// would pass it says that further messages are suppressed. Distinct texts
+// escape maxReportsPerMessage.
+const int maxMessageBytes = 512 * 1024;
 
 // The diagnostics of one document. Not shared between threads: a document is
 // used by one thread at a time, and so is its sink.
@@ -40,7 +44,10 @@ public:
   // from one that came with messages.
   int getCount() { return count; }
   // Starts counting reports of each text afresh.
-  void resetCounts() { reportCounts.clear(); }
+  void resetCounts() {
+    reportCounts.clear();
+    messageBytes = 0;
+  }
 
   // What error() does with a report: counts it, then prints it unless the
   // sink is quiet or silenced, or the text has been reported too often.
@@ -61,8 +68,12 @@ private:
   FILE *file;
   int count;
   int silenced; // depth of ErrorSilence scopes
-  // Reports so far of each message text.
+  // Reports so far of each message text, and bytes of messages printed.
   std::unordered_map<std::string, int> reportCounts;
+  long long messageBytes;
+  // Whether a line of n bytes may still be printed; the first that may not
+  // is replaced by a line that says so.
+  GBool roomFor(long long n);
 
   friend class ErrorSilence;
 };

@@ -603,7 +603,29 @@ void TextPage::spreadActualText() {
   }
 }
 
+int TextPage::allowPadding(int n, int keep) {
+  int m = n;
+  if (m > charsLeft) {
+    m = charsLeft > keep ? (int)charsLeft : keep < n ? keep : n;
+    if (!paddingDropped) {
+      error(-1, "Page text would exceed %d characters per glyph; padding dropped",
+            textCharsPerGlyph);
+      paddingDropped = gTrue;
+    }
+  }
+  charsLeft -= m;
+  return m;
+}
+
 void TextPage::dump(FILE *f) {
+  // What is not padding is set aside: the characters, and per string a line
+  // end, a blank kept between strings and a line between blocks.
+  long long glyphs = (long long)vertGlyphs.size(), strings = 0;
+  for (TextString *str = yxStrings; str; str = str->yxNext) {
+    glyphs += str->text.getLength();
+    ++strings;
+  }
+  charsLeft = glyphs * (textCharsPerGlyph - 1) + textCharsPerPage - 3 * strings;
   if (columnOrder && !rawOrder) {
     dumpColumns(f);
   } else {
@@ -630,7 +652,7 @@ void TextPage::dumpLines(TextString *strings, FILE *f) {
       col1 = str1->col;
     } else {
       if (col1 < str1->col) {
-        putBlanks(f, str1->col - col1);
+        putBlanks(f, allowPadding(str1->col - col1, col1 > 0 ? 1 : 0));
         col1 = str1->col;
       }
     }
@@ -667,6 +689,7 @@ void TextPage::dumpLines(TextString *strings, FILE *f) {
     if (rawOrder && d > 2) {
       d = 2;
     }
+    if (d > 0) d = allowPadding(d, 0);
     for (; d > 0; --d) {
       fputc('\n', f);
     }

@@ -190,6 +190,13 @@ public:
   // Glyphs of vertical writing kept per page; later ones are dropped (and
   // reported once per page).
   static constexpr int maxVertGlyphs = 1 << 18;
+  // Characters a page's text may take (vertical writing's lines apart):
+  // this many per glyph, plus textCharsPerPage. Strings that overlap in a staircase would otherwise
+  // pad every line out to the column of the one before (quadratic output);
+  // beyond the bound padding is dropped (one blank between strings of a
+  // line stays), reported once per document.
+  static const int textCharsPerGlyph = 64;
+  static const int textCharsPerPage = 65536;
 
   TextPage(TextOutputCharSet charSet, GBool rawOrder);
   ~TextPage();
@@ -321,6 +328,11 @@ private:
   std::vector<VertGlyph> vertGlyphs;
   TextChars vertChars;
   GBool vertDropped;
+  // Characters the page's text may still take (see textCharsPerGlyph).
+  long long charsLeft;
+  GBool paddingDropped; // reported for the document
+  // Blanks or line ends of padding allowed of the n wanted; keep are kept whatever.
+  int allowPadding(int n, int keep);
   void sortByX(std::vector<TextString *> &strs);
   void assignColumns(std::vector<TextString *> &strs);
 

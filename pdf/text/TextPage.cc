@@ -37,6 +37,8 @@ TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   nest = 0;
   numStrings = 0;
   vertDropped = gFalse;
+  charsLeft = 0;
+  paddingDropped = gFalse;
   actualOpen = actualPlaced = gFalse;
   actualStr = nullptr;
   actualFrom = 0;

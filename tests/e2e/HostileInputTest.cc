@@ -224,6 +224,42 @@ TEST(HostileInput, ContentThatIsNoContentIsSkipped) {
   }
 }
 
+TEST(HostileInput, PageTextIsBoundedByItsGlyphs) {
+  const std::string dropped = "Page text would exceed " +
+                              std::to_string(TextPage::textCharsPerGlyph) +
+                              " characters per glyph; padding dropped\n";
+  // Overlapping strings in a staircase padded each line out past the one
+  // before; huge gaps wrote the most blank lines each.
+  struct Case {
+    std::string pdf, word;
+    int strings, glyphs;
+  } cases[] = {{hostile::staircase(20000), "abcdef", 20000, 6 * 20000},
+               {hostile::blankGaps(20000), "a", 20000, 20000}};
+  for (const Case &k : cases) {
+    Converted c = convert(k.pdf);
+    EXPECT_EQ(c.run.status, 0);
+    EXPECT_EQ(c.run.err, "Error: " + dropped);
+    EXPECT_EQ(count(c.text, k.word), k.strings);
+    EXPECT_LE((long long)c.text.size(),
+              (long long)k.glyphs * TextPage::textCharsPerGlyph + TextPage::textCharsPerPage + 4);
+  }
+  // Two glyphs a page's height apart, at a size that makes the gap the most
+  // blank lines written: within the page's allowance, all are kept.
+  Converted c = convert(simplePdf({"BT /F1 0.5 Tf 72 780 Td (A) Tj 0 -700 Td (B) Tj ET"}));
+  EXPECT_EQ(c.run.err, "");
+  EXPECT_EQ(c.text, "A\n" + std::string(TextPage::maxBlankLines, '\n') + "B\n\n\f\n\n");
+}
+
+TEST(HostileInput, MessageBytesAreBounded) {
+  Converted c = convert(hostile::distinctMessages(20000, 50));
+  EXPECT_EQ(c.run.status, 0);
+  const std::string last = "Error: more than " + std::to_string(maxMessageBytes) +
+                           " bytes of messages; further messages are suppressed\n";
+  ASSERT_GT(c.run.err.size(), last.size());
+  EXPECT_LE(c.run.err.size(), (size_t)maxMessageBytes + last.size());
+  EXPECT_EQ(c.run.err.substr(c.run.err.size() - last.size()), last);
+}
+
 TEST(HostileInput, MillionElementArray) {
   Converted c = convert(hostile::bigArray(1000000));
   EXPECT_EQ(c.run.status, 0);

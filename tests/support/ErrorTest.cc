@@ -134,3 +134,29 @@ TEST(Error, ScopesNestAndSilenceOnlyHides) {
   EXPECT_EQ(s, "Error: to the sink\nError: to the sink again\na note\n");
   EXPECT_EQ(outer.text(), "Error: outside\n");
 }
+
+TEST(Error, MessageBytesPerDocumentAreBounded) {
+  ErrCapture cap;
+  // Distinct texts of 103 bytes a line (with prefix and line feed), after
+  // one longer than the formatting buffer, counted by what is printed.
+  const std::string pad(80, 'x');
+  error(-1, "%s", std::string(2000, 'y').c_str());
+  const int lineBytes = 103, lines = (maxMessageBytes - 2008) / lineBytes + 5;
+  for (int i = 0; i < lines; ++i)
+    error(12345, "%06d %s", i, pad.c_str());
+  error(-1, "short");
+  std::string t = cap.text();
+  const std::string last = "Error: more than " + std::to_string(maxMessageBytes) +
+                           " bytes of messages; further messages are suppressed\n";
+  ASSERT_GT(t.size(), last.size());
+  EXPECT_EQ(t.substr(t.size() - last.size()), last);
+  size_t printed = t.size() - last.size();
+  EXPECT_LE(printed, (size_t)maxMessageBytes);
+  EXPECT_GT(printed + lineBytes, (size_t)maxMessageBytes);
+  EXPECT_EQ((printed - 2008) % lineBytes, 0u);
+  EXPECT_EQ(countLines(t, "\n"), 2 + (int)(printed - 2008) / lineBytes);
+  // A new document prints again.
+  errorResetCounts();
+  error(-1, "short");
+  EXPECT_EQ(cap.text().substr(t.size()), "Error: short\n");
+}

@@ -593,6 +593,29 @@ std::string junkBytes(int n) {
   return s;
 }
 
+std::string staircase(int n) {
+  std::string unit = "0.5 -0.3 Td (abcdef) Tj\n";
+  return repeatedStream("BT /F1 10 Tf 72 700 Td", unit, 1000 * (int)unit.size(), n / 1000);
+}
+
+std::string blankGaps(int n) {
+  std::string unit = "0 -10000 Td (a) Tj\n";
+  return repeatedStream("BT /F1 10 Tf 72 700 Td", unit, 1000 * (int)unit.size(), n / 1000);
+}
+
+std::string distinctMessages(int names, int times) {
+  PdfWriter w;
+  int font = w.add(helvetica);
+  std::string content;
+  for (int i = 0; i < names; ++i)
+    content += "/N" + std::string(90, 'x') + std::to_string(i) + " 1 Tf\n";
+  int first = w.addStream("", "BT");
+  int c = w.addStream("", content);
+  std::string contents = repeatRefs(c, times);
+  contents.insert(1, ref(first) + " ");
+  return pages(w, {contents}, {"<< " + fontRes(font) + " >>"});
+}
+
 std::string bigArray(int n) {
   PdfWriter w;
   int font = w.add(helvetica);
@@ -626,6 +649,9 @@ std::vector<HostileCase> allCases() {
       {"font-objects-100k", [] { return manyFontObjects(100000); }},
       {"messages-1m", [] { return messageFlood(1000000); }},
       {"array-1m", [] { return bigArray(1000000); }},
+      {"staircase-100k", [] { return staircase(100000); }},
+      {"blank-gaps-100k", [] { return blankGaps(100000); }},
+      {"distinct-messages-20kx1000", [] { return distinctMessages(20000, 1000); }},
       {"junk-stream-4mb", [] { return junkBetween(junkBytes(1 << 16), 4 << 20); }},
       {"tounicode-2g-string", [] { return hugeToUnicodeString(1ULL << 31, 3); }},
       {"tounicode-pad-16x512m", [] { return paddedToUnicodeMaps(16, 512ULL << 20); }},

@@ -54,6 +54,15 @@ std::string junkBetween(const std::string &unit, int bytes);
 // `n` bytes that are no content: pseudo-random, without string delimiters
 // (so that no operator shows text), in short lines.
 std::string junkBytes(int n);
+// One page of n strings "abcdef", each half a point right of and 0.3
+// points below the one before (a staircase of overlapping strings), in
+// streams of 1,000 strings listed again and again.
+std::string staircase(int n);
+// One page of n strings "a", each 10,000 points below the one before.
+std::string blankGaps(int n);
+// One page whose content selects `names` different unknown fonts (names of
+// about 100 bytes), the stream listed `times` times.
+std::string distinctMessages(int names, int times);
 // A page showing "A" through a TJ array of n elements (kerning numbers).
 std::string bigArray(int n);
 

@@ -594,13 +594,13 @@ std::string junkBytes(int n) {
 }
 
 std::string staircase(int n) {
-  std::string unit = "0.5 -0.3 Td (abcdef) Tj\n";
-  return repeatedStream("BT /F1 10 Tf 72 700 Td", unit, 1000 * (int)unit.size(), n / 1000);
+  std::string unit = "0.005 -0.003 Td (abcdef) Tj\n";
+  return repeatedStream("BT /F1 0.1 Tf 72 750 Td", unit, 1000 * (int)unit.size(), n / 1000);
 }
 
 std::string blankGaps(int n) {
-  std::string unit = "0 -10000 Td (a) Tj\n";
-  return repeatedStream("BT /F1 10 Tf 72 700 Td", unit, 1000 * (int)unit.size(), n / 1000);
+  std::string unit = "0 -0.007 Td (a) Tj\n";
+  return repeatedStream("BT /F1 0.000007 Tf 72 750 Td", unit, 1000 * (int)unit.size(), n / 1000);
 }
 
 std::string distinctMessages(int names, int times) {

@@ -54,11 +54,12 @@ std::string junkBetween(const std::string &unit, int bytes);
 // `n` bytes that are no content: pseudo-random, without string delimiters
 // (so that no operator shows text), in short lines.
 std::string junkBytes(int n);
-// One page of n strings "abcdef", each half a point right of and 0.3
-// points below the one before (a staircase of overlapping strings), in
+// One page of n strings "abcdef" at 0.1 points, each 0.005 points right of
+// and 0.003 below the one before (a staircase of overlapping strings), in
 // streams of 1,000 strings listed again and again.
 std::string staircase(int n);
-// One page of n strings "a", each 10,000 points below the one before.
+// One page of n strings "a" of a tiny size, each 1,000 of their heights
+// below the one before (the most blank lines written for a gap).
 std::string blankGaps(int n);
 // One page whose content selects `names` different unknown fonts (names of
 // about 100 bytes), the stream listed `times` times.

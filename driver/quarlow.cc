@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 #include <vector>
 #include "support/Error.h"
 #include "support/GString.h"
@@ -25,6 +26,51 @@ static const int exitOk = 0;
 static const int exitUsage = 1;     // rejected command line, -v, -h, -help (also out of memory)
 static const int exitBadInput = 2;  // the PDF file cannot be opened or read
 static const int exitBadOutput = 3; // the text file cannot be created
+// A write or the close of the text failed (a full disk, say): the text is
+// not all there, which is as much a failure as an unreadable input.
+static const int exitWriteFailed = 2;
+
+// The text file, opened for writing ("-": standard output); null when it
+// cannot be, which has been reported. A regular file is removed if memory
+// runs out, leaving no half-written text (a device such as /dev/null is not).
+static FILE *openText(const char *name) {
+  GBool toStdout = !strcmp(name, "-");
+  FILE *f = toStdout ? stdout : fopen(name, "w");
+  if (!f) {
+    error(-1, "Couldn't open text file '%s'", name);
+    return nullptr;
+  }
+  struct stat st;
+  if (!toStdout && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) gmemRemoveOnOutOfMemory(name);
+  return f;
+}
+
+// Whether everything written to f so far reached it; reported when not.
+static GBool textWritten(FILE *f, const char *name) {
+  if (fflush(f) == 0 && !ferror(f)) return gTrue;
+  int err = errno;
+  if (f == stdout)
+    error(-1, "Couldn't write the text to standard output (%s)", strerror(err));
+  else
+    error(-1, "Couldn't write text file '%s' (%s)", name, strerror(err));
+  return gFalse;
+}
+
+// Ends the text: flushes standard output or closes the file. A failed write
+// (failed: already reported) or close leaves no partial text file behind.
+// Returns the exit status.
+static int closeText(FILE *f, const char *name, GBool failed) {
+  GBool ok = !failed && textWritten(f, name);
+  if (f != stdout && fclose(f) != 0 && ok) {
+    error(-1, "Couldn't write text file '%s' (%s)", name, strerror(errno));
+    ok = gFalse;
+  }
+  gmemRemoveOnOutOfMemory(nullptr);
+  if (ok) return exitOk;
+  struct stat st;
+  if (f != stdout && stat(name, &st) == 0 && S_ISREG(st.st_mode)) remove(name);
+  return exitWriteFailed;
+}
 
 static int firstPage = 1;
 static int lastPage = 0;
@@ -143,31 +189,22 @@ static GString *makeOutputName(GString *pdfName) {
 // One JSON object per page and line: the page's size, rotation and words in
 // the order of the chosen mode.
 static int writeJson(PDFDoc *doc, const char *textFileName) {
-  GBool toStdout = !strcmp(textFileName, "-");
-  FILE *f = toStdout ? stdout : fopen(textFileName, "w");
-  if (!f) {
-    error(-1, "Couldn't open text file '%s'", textFileName);
-    return exitBadOutput;
-  }
-  if (!toStdout) gmemRemoveOnOutOfMemory(textFileName);
+  FILE *f = openText(textFileName);
+  if (!f) return exitBadOutput;
+  GBool failed = gFalse;
   quarlow::Mode mode = rawOrder      ? quarlow::Mode::Raw
                        : columnOrder ? quarlow::Mode::Columns
                                      : quarlow::Mode::Layout;
   std::vector<quarlow::Word> words;
   std::string line;
-  for (int page = firstPage; page <= lastPage; ++page) {
+  for (int page = firstPage; page <= lastPage && !failed; ++page) {
     quarlow::pageWords(doc, page, mode, words, noCrop);
     line.clear();
     quarlow::appendJsonLine(doc, page, words, line);
     fwrite(line.data(), 1, line.size(), f);
+    failed = !textWritten(f, textFileName);
   }
-  if (toStdout) {
-    fflush(f);
-  } else {
-    fclose(f);
-  }
-  gmemRemoveOnOutOfMemory(nullptr);
-  return exitOk;
+  return closeText(f, textFileName, failed);
 }
 
 // Clamps the page range to a document of numPages pages; a first page
@@ -267,18 +304,22 @@ int main(int argc, char *argv[]) {
     } else if (jsonWords) {
       status = writeJson(doc, textFileName->getCString());
     } else {
-      TextOutputDev *textOut = new TextOutputDev(textFileName->getCString(), charSet, rawOrder);
-      if (textOut->isOk()) {
-        // A run that ends for want of memory leaves no half-written text.
-        if (!toStdout) gmemRemoveOnOutOfMemory(textFileName->getCString());
+      const char *name = textFileName->getCString();
+      if (FILE *f = openText(name)) {
+        TextOutputDev *textOut = new TextOutputDev(charSet, rawOrder, f);
         textOut->setColumnOrder(columnOrder);
         textOut->setKeepOutside(noCrop);
-        doc->displayPages(textOut, firstPage, lastPage, 72, 0, gFalse);
+        // Pages after a failed write are not converted.
+        GBool failed = gFalse;
+        for (int page = firstPage; page <= lastPage && !failed; ++page) {
+          doc->displayPage(textOut, page, 72, 0, gFalse);
+          failed = !textWritten(f, name);
+        }
+        delete textOut;
+        status = closeText(f, name, failed);
       } else {
         status = exitBadOutput;
       }
-      delete textOut;
-      gmemRemoveOnOutOfMemory(nullptr);
     }
     delete textFileName;
   }

@@ -361,6 +361,43 @@ TEST(HostileInput, OutOfMemoryExitsAndRemovesTheTextFile) {
   }
 }
 
+TEST(HostileInput, FailedWritesExitAndRemoveTheTextFile) {
+  TempDir dir;
+  std::string in = dir.write("in.pdf", hostile::leftAlignedLines(5000));
+  std::string out = dir.file("out.txt");
+  // A full device, standard output on one, and a file that reaches the
+  // size limit (SIGXFSZ ignored: the write fails with EFBIG); text and JSON.
+  struct Case {
+    std::string shell, message;
+    GBool removed;
+  } cases[] = {
+      {"exec \"$0\" \"$@\" /dev/full",
+       "Couldn't write text file '/dev/full' (No space left on device)", gFalse},
+      {"exec \"$0\" \"$@\" - >/dev/full",
+       "Couldn't write the text to standard output (No space left on device)", gFalse},
+      {"trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\" " + out,
+       "Couldn't write text file '" + out + "' (File too large)", gTrue},
+  };
+  for (const Case &k : cases) {
+    for (const char *json : {"", "-json"}) {
+      std::vector<std::string> args = {"-c", k.shell, QUARLOW_BIN, in};
+      if (*json) args.push_back(json);
+      RunResult r = runProgram("/bin/sh", args);
+      EXPECT_EQ(r.status, 2) << k.shell << json << r.err;
+      EXPECT_EQ(r.err, "Error: " + k.message + "\n") << k.shell << json;
+      if (k.removed) {
+        EXPECT_FALSE(fileExists(out)) << json;
+      }
+    }
+  }
+  EXPECT_TRUE(fileExists("/dev/full"));
+  // The same within the limit converts.
+  RunResult r = runProgram("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 100000; exec \"$0\" \"$@\"",
+                                       QUARLOW_BIN, in, out});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(count(readWholeFile(out), "\n"), 5000 + 3);
+}
+
 TEST(HostileInput, TextFileThatIsThePdfFileIsRefused) {
   TempDir dir;
   std::string pdf = simplePdf({"BT /F1 12 Tf 72 700 Td (A) Tj ET"});

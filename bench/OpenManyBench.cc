@@ -27,7 +27,8 @@ static std::string readFile(const std::string &path) {
   if (!f) return data;
   char buf[65536];
   size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) data.append(buf, n);
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
+    data.append(buf, n);
   fclose(f);
   return data;
 }
@@ -42,15 +43,17 @@ int main(int argc, char **argv) {
   std::vector<std::string> pdfs(argv + first, argv + argc);
   if (pdfs.empty()) pdfs.push_back(QUARLOW_SAMPLE);
   std::vector<std::string> data;
-  for (const std::string &p : pdfs) data.push_back(readFile(p));
+  for (const std::string &p : pdfs)
+    data.push_back(readFile(p));
   long atTenth = 0;
   size_t bytes = 0;
   for (int i = 0; i < count; ++i) {
     size_t k = (size_t)i % pdfs.size();
     try {
-      quarlow::Document doc = i % 2 ? quarlow::Document::openMemory(data[k])
-                                    : quarlow::Document::open(pdfs[k]);
-      for (int n = 1; n <= doc.pageCount(); ++n) bytes += doc.page(n).text().size();
+      quarlow::Document doc =
+          i % 2 ? quarlow::Document::openMemory(data[k]) : quarlow::Document::open(pdfs[k]);
+      for (int n = 1; n <= doc.pageCount(); ++n)
+        bytes += doc.page(n).text().size();
       if (doc.pageCount() > 0) bytes += doc.page(1).words().size();
       bytes += doc.info().size() + doc.xmp().size() + doc.messages().size();
     } catch (const quarlow::Error &e) {

@@ -309,6 +309,23 @@ TEST(LibraryErrors, MessagesAreKept) {
     EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
   }
   EXPECT_EQ(printed.text(), "");
+
+  // Past the limit messages are dropped: pages of unknown operators, each
+  // of its own name (fewer a page than end a content stream).
+  std::vector<std::string> pages;
+  int op = 0;
+  while (op < (int)quarlow::Document::maxMessages + 50) {
+    std::string c;
+    for (int i = 0; i < 90; ++i)
+      c += "xop" + std::to_string(op++) + " ";
+    pages.push_back(c);
+  }
+  quarlow::Document flood = quarlow::Document::openMemory(pagesPdf(pages));
+  for (int n = 1; n <= flood.pageCount(); ++n)
+    flood.page(n).text();
+  m = flood.messages();
+  ASSERT_EQ(m.size(), quarlow::Document::maxMessages);
+  EXPECT_NE(m.back().find("Unknown operator 'xop999'"), std::string::npos) << m.back();
 }
 
 TEST(LibraryErrors, Passwords) {

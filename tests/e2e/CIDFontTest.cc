@@ -226,6 +226,17 @@ TEST(CIDFont, VerticalWriting) {
   // In content order each column is where its glyphs came.
   r = run(path, {"-utf8", "-raw"});
   EXPECT_EQ(r.out, "Title\n\nあぃ\nいあい ぃ\n" + pageEnd);
+  // As words: the same order and cuts, written top to bottom.
+  r = run(path, {"-json"});
+  std::vector<std::string> texts, dirs;
+  for (size_t at = 0; (at = r.out.find("{\"text\":\"", at)) != std::string::npos;) {
+    at += 9;
+    texts.push_back(r.out.substr(at, r.out.find('"', at) - at));
+    size_t d = r.out.find("\"dir\":\"", at) + 7;
+    dirs.push_back(r.out.substr(d, 3));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Title", "いあい", "ぃ", "あぃ"}));
+  EXPECT_EQ(dirs, (std::vector<std::string>{"ltr", "ttb", "ttb", "ttb"}));
 
   // Vertical metrics: W2 gives a glyph its own advance; positive TJ numbers
   // move downwards.

@@ -286,7 +286,8 @@ FileStream::FileStream(FILE *fA, int startA, int lengthA, Object *dictA)
 
 FileStream::FileStream(FILE *fA, FileCache *cacheA, int startA, int lengthA, Object *dictA)
     : BaseStream(dictA), f(fA), fd(fileno(fA)), cache(cacheA), start(startA), length(lengthA),
-      bufPtr(buf), bufEnd(buf), bufPos(startA), savePos(-1) {
+      bufPos(startA), savePos(-1) {
+  runPtr = runEnd = buf;
   if (cache) {
     cache->incRef();
   } else if (fd >= 0) {
@@ -311,7 +312,7 @@ void FileStream::reset() {
     savePos = (int)ftell(f);
     fseek(f, start, SEEK_SET);
   }
-  bufPtr = bufEnd = buf;
+  runPtr = runEnd = buf;
   bufPos = start;
 }
 
@@ -320,8 +321,8 @@ void FileStream::reset() {
 // cache serves a file with a descriptor; a FILE without one (a memory
 // buffer) seeks first.
 GBool FileStream::fillBuf() {
-  bufPos += (int)(bufEnd - buf);
-  bufPtr = bufEnd = buf;
+  bufPos += (int)(runEnd - buf);
+  runPtr = runEnd = buf;
   int n = fileStreamBufSize;
   if (length >= 0) {
     long long end = (long long)start + length;
@@ -335,12 +336,12 @@ GBool FileStream::fillBuf() {
     if (fseek(f, bufPos, SEEK_SET) != 0) return gFalse;
     n = (int)fread(buf, 1, n, f);
   }
-  bufEnd = buf + n;
-  return bufPtr < bufEnd;
+  runEnd = buf + n;
+  return runPtr < runEnd;
 }
 
 int FileStream::getBlock(Guchar *dst, int size) {
-  return copyBuffered(bufPtr, bufEnd, dst, size, [this] { return fillBuf(); });
+  return copyBuffered(runPtr, runEnd, dst, size, [this] { return fillBuf(); });
 }
 
 void FileStream::setPos(int pos) {
@@ -356,12 +357,12 @@ void FileStream::setPos(int pos) {
     fseek(f, pos, SEEK_END);
     bufPos = (int)ftell(f);
   }
-  bufPtr = bufEnd = buf;
+  runPtr = runEnd = buf;
 }
 
 void FileStream::moveStart(int delta) {
   start += delta;
-  bufPtr = bufEnd = buf;
+  runPtr = runEnd = buf;
   bufPos = start;
 }
 

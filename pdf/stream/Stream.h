@@ -56,6 +56,13 @@ public:
   // A new stream has one reference.
   Stream();
 
+  // Decoded bytes not yet delivered, for streams that keep them in a buffer
+  // of their own: their getChar takes *runPtr++ while runPtr < runEnd, so a
+  // reader on the per-byte path may take them from here directly, without a
+  // call. Empty for other streams.
+  Guchar *runPtr = nullptr;
+  Guchar *runEnd = nullptr;
+
   virtual ~Stream();
 
   virtual StreamKind getKind() = 0;
@@ -220,9 +227,9 @@ public:
   Stream *makeSubStream(int startA, int lengthA, Object *dictA) override;
   StreamKind getKind() override { return strFile; }
   void reset() override;
-  int getChar() override { return (bufPtr >= bufEnd && !fillBuf()) ? EOF : (*bufPtr++ & 0xff); }
-  int lookChar() override { return (bufPtr >= bufEnd && !fillBuf()) ? EOF : (*bufPtr & 0xff); }
-  int getPos() override { return bufPos + (int)(bufPtr - buf); }
+  int getChar() override { return (runPtr >= runEnd && !fillBuf()) ? EOF : (*runPtr++ & 0xff); }
+  int lookChar() override { return (runPtr >= runEnd && !fillBuf()) ? EOF : (*runPtr & 0xff); }
+  int getPos() override { return bufPos + (int)(runPtr - buf); }
   void setPos(int pos) override;
   GBool isBinary(GBool last = gTrue) override { return last; }
   int getStart() override { return start; }
@@ -241,8 +248,6 @@ private:
   int start;
   int length;
   Guchar buf[fileStreamBufSize];
-  Guchar *bufPtr;
-  Guchar *bufEnd;
   int bufPos;  // file offset of buf[0]
   int savePos; // file position to restore on destruction, or -1
 };
@@ -682,9 +687,9 @@ public:
   StreamKind getKind() override { return strFlate; }
   void reset() override;
   // Bytes of the open run need no other test; with a predictor no run is open.
-  int getChar() override { return outPtr < outEnd ? *outPtr++ : getCharSlow(); }
-  int lookChar() override { return outPtr < outEnd ? *outPtr : lookCharSlow(); }
-  int getRawChar() override { return outPtr < outEnd ? *outPtr++ : getRawCharSlow(); }
+  int getChar() override { return runPtr < runEnd ? *runPtr++ : getCharSlow(); }
+  int lookChar() override { return runPtr < runEnd ? *runPtr : lookCharSlow(); }
+  int getRawChar() override { return runPtr < runEnd ? *runPtr++ : getRawCharSlow(); }
   int discardRaw(int n) override;
   // Copies straight out of the window.
   int getBlock(Guchar *dst, int size) override;
@@ -721,10 +726,9 @@ private:
   Guchar buf[flateWindow]; // history and bytes not yet delivered
   int index;               // next byte to deliver (while no run is open)
   int remain;              // decoded bytes from index on not yet delivered (same)
-  // Open run: the next undelivered bytes up to the window's end, handed out
-  // by the inline readers; index and remain then count from outEnd on.
-  Guchar *outPtr;
-  Guchar *outEnd;
+  // The open run (runPtr, runEnd): the next undelivered bytes up to the
+  // window's end, handed out by the inline readers; index and remain then
+  // count from runEnd on.
   FlateBits codeBuf; // input bits not yet used, first bit lowest
   int codeSize;      // valid bits in codeBuf
   FlateCode allCodes[288 + 30];

@@ -132,7 +132,7 @@ FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, i
   }
   // The window is zeroed by reset(); nothing is read from it before.
   index = remain = 0;
-  outPtr = outEnd = buf;
+  runPtr = runEnd = buf;
   codeBuf = 0;
   codeSize = 0;
   memset(allCodes, 0, sizeof(allCodes));
@@ -164,7 +164,7 @@ void FlateStream::reset() {
   if (pred) pred->reset();
   eof = endOfBlock = gTrue;
   remain = 0;
-  outPtr = outEnd = buf;
+  runPtr = runEnd = buf;
   failPending = gFalse;
   badCode = -1;
   // A distance reaching before the start of the data reads zeros on every pass.
@@ -207,7 +207,7 @@ int FlateStream::lookCharSlow() {
     readSome();
   }
   openRun();
-  return *outPtr;
+  return *runPtr;
 }
 
 int FlateStream::getCharSlow() { return pred ? pred->getChar() : getRawCharSlow(); }
@@ -254,11 +254,11 @@ int FlateStream::getBlock(Guchar *dst, int size) {
     return n;
   }
   while (n < size) {
-    if (outPtr < outEnd) {
-      int k = (int)(outEnd - outPtr);
+    if (runPtr < runEnd) {
+      int k = (int)(runEnd - runPtr);
       if (k > size - n) k = size - n;
-      memcpy(dst + n, outPtr, k);
-      outPtr += k;
+      memcpy(dst + n, runPtr, k);
+      runPtr += k;
       n += k;
       continue;
     }
@@ -275,19 +275,19 @@ int FlateStream::getBlock(Guchar *dst, int size) {
 
 // Folds what is left of the run back into index and remain.
 void FlateStream::closeRun() {
-  int left = (int)(outEnd - outPtr);
+  int left = (int)(runEnd - runPtr);
   if (left > 0) {
-    index = (int)(outPtr - buf);
+    index = (int)(runPtr - buf);
     remain += left;
   }
-  outPtr = outEnd = buf;
+  runPtr = runEnd = buf;
 }
 
 void FlateStream::openRun() {
   int n = flateWindow - index;
   if (n > remain) n = remain;
-  outPtr = buf + index;
-  outEnd = outPtr + n;
+  runPtr = buf + index;
+  runEnd = runPtr + n;
   index = (index + n) & flateMask;
   remain -= n;
 }

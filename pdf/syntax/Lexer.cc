@@ -73,10 +73,12 @@ Lexer::~Lexer() {
 // Makes the first stream from strPtr on current and resets it. Elements that
 // do not resolve to a stream are passed over: there is nothing to read in them.
 void Lexer::startStream() {
+  cur = nullptr;
   while (strPtr < streams->getLength()) {
     streams->get(strPtr, &curStr);
     if (curStr.isStream()) {
       curStr.streamReset();
+      cur = curStr.getStream();
       streamPos = 0;
       return;
     }

@@ -63,16 +63,18 @@ public:
 private:
   // Bytes of the current stream come straight from it (the per-byte path);
   // moving on to the next stream is out of line.
+  // A stream's open run of decoded bytes is read in place, without a call.
   int getChar() {
-    if (curStr.isNone() || (budget && *budget <= 0)) return EOF;
-    int c = curStr.streamGetChar();
+    if (!cur || (budget && *budget <= 0)) return EOF;
+    int c = cur->runPtr < cur->runEnd ? *cur->runPtr++ : cur->getChar();
     if (c == EOF) return nextStreamChar();
     ++streamPos;
     if (budget) --*budget;
     return c;
   }
   int lookChar() {
-    return curStr.isNone() || (budget && *budget <= 0) ? EOF : curStr.streamLookChar();
+    if (!cur || (budget && *budget <= 0)) return EOF;
+    return cur->runPtr < cur->runEnd ? *cur->runPtr : cur->lookChar();
   }
   int nextStreamChar();
   void startStream();
@@ -87,6 +89,7 @@ private:
   Array *streams;  // streams to read, in order
   int strPtr;      // index of the current stream in streams
   Object curStr;   // current stream, or none at end of input
+  Stream *cur;     // its stream, or null
   GBool freeArray; // whether streams belongs to the lexer
   long long streamPos;
   long long *budget;

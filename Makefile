@@ -7,9 +7,10 @@ JOBS ?= 4
 PDF ?= samples/sample.pdf
 PREFIX ?= /usr/local
 PYTHON ?= python3
+TSAN_TESTS ?= PDFDoc.Documents*:PDFDoc.Each*:Error.*
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build programs run test asan install uninstall package python clean
+.PHONY: all build programs run test asan tsan install uninstall package python clean
 all: build
 
 build:
@@ -55,5 +56,12 @@ asan:
 	  cd $(CURDIR) && \
 	  tests/report_skips.sh build-asan; exit $$status
 
+# The tests that read documents in several threads at once, under the thread
+# sanitizer.
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARLOW_SANITIZE_THREAD=ON -DQUARLOW_TESTS=ON >/dev/null
+	cmake --build build-tsan -j $(JOBS) --target quarlow_tests
+	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/quarlow_tests --gtest_filter='$(TSAN_TESTS)'
+
 clean:
-	rm -rf build build-asan build-package
+	rm -rf build build-asan build-tsan build-package

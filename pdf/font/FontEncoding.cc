@@ -3,6 +3,7 @@
 #include "font/FontEncoding.h"
 
 #include <cstring>
+#include <mutex>
 #include "support/gmem.h"
 
 FontEncoding::FontEncoding() {
@@ -11,27 +12,33 @@ FontEncoding::FontEncoding() {
   for (int i = 0; i < size; ++i)
     encoding[i] = nullptr;
   freeEnc = gTrue;
-  hashed = gTrue;
+  hashed = true;
   for (int i = 0; i < hashSize; ++i)
     hashTab[i] = -1;
 }
 
 // The hash is built on the first look-up: a dozen static tables exist from
-// start-up, and most runs look names up in one or two of them.
+// start-up, and most runs look names up in one or two of them. Documents
+// read in several threads share these tables, so the first look-up builds
+// under a lock and publishes the finished hash.
 FontEncoding::FontEncoding(const char **encoding1, int size1) {
   encoding = encoding1;
   size = size1;
   freeEnc = gFalse;
-  hashed = gFalse;
+  hashed = false;
 }
 
-void FontEncoding::buildHash() const {
+void FontEncoding::ensureHash() const {
+  if (hashed.load(std::memory_order_acquire)) return;
+  static std::mutex buildLock;
+  std::lock_guard<std::mutex> lock(buildLock);
+  if (hashed.load(std::memory_order_relaxed)) return;
   for (int i = 0; i < hashSize; ++i)
     hashTab[i] = -1;
   for (int code = 0; code < size; ++code) {
     if (encoding[code]) addChar1(code, encoding[code]);
   }
-  hashed = gTrue;
+  hashed.store(true, std::memory_order_release);
 }
 
 FontEncoding::FontEncoding(FontEncoding *fontEnc) {
@@ -40,8 +47,8 @@ FontEncoding::FontEncoding(FontEncoding *fontEnc) {
   for (int i = 0; i < size; ++i)
     encoding[i] = fontEnc->encoding[i] ? copyString(fontEnc->encoding[i]) : nullptr;
   freeEnc = gTrue;
-  if (!fontEnc->hashed) fontEnc->buildHash();
-  hashed = gTrue;
+  fontEnc->ensureHash();
+  hashed = true;
   memcpy(hashTab, fontEnc->hashTab, sizeof(hashTab));
 }
 
@@ -101,7 +108,7 @@ void FontEncoding::addChar(int code, char *name) {
 }
 
 int FontEncoding::getCharCode(const char *name) const {
-  if (!hashed) buildHash();
+  ensureHash();
   int h = hash(name);
   for (int i = 0; i < hashSize; ++i) {
     int slot = hashTab[h];

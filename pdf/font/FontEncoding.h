@@ -4,6 +4,7 @@
 #ifndef FONTENCODING_H
 #define FONTENCODING_H
 
+#include <atomic>
 #include "support/gtypes.h"
 
 class FontEncoding {
@@ -43,13 +44,14 @@ public:
 private:
   static int hash(const char *name);
   void addChar1(int code, const char *name) const;
-  void buildHash() const;
+  // Builds the hash of a static table once, whichever thread looks first.
+  void ensureHash() const;
 
   const char **encoding; // size entries; owned with the names when freeEnc
   int size;
   GBool freeEnc;
-  mutable GBool hashed;            // hashTab is filled in
-  mutable short hashTab[hashSize]; // code, -1 never used, -2 freed by a replacement
+  mutable std::atomic<bool> hashed; // hashTab is filled in
+  mutable short hashTab[hashSize];  // code, -1 never used, -2 freed by a replacement
 };
 
 // Name tables of the standard encodings (generated from published tables).

@@ -474,6 +474,11 @@ public:
     return gTrue;
   }
 
+  // Fonts held by the document's font dictionaries now; the generation given
+  // to the last direct font, so that no two share an identity.
+  int liveFonts = 0;
+  int directFontGen = 0;
+
 private:
   struct FontEntry {
     Ref id;
@@ -481,6 +486,7 @@ private:
   };
   FontEntry fonts[maxCachedFonts];
   int numFonts = 0;
+
   struct Entry {
     Ref id;
     GfxFontType type;
@@ -670,14 +676,13 @@ void GfxFont::makeWidths(Dict *fontDict, FontEncoding *builtinEncoding,
 
 const int GfxFontDict::maxLiveFonts;
 
-// Fonts held by all font dictionaries now.
-static int liveFonts = 0;
-
 GfxFontDict::GfxFontDict(Dict *fontDict) {
-  static int directFontGen = 0;
   Object obj1, obj2;
   GBool reported = gFalse;
   FontProgramCache *cache = FontProgramCache::of(fontDict->getXRef());
+  ownCounts[0] = ownCounts[1] = 0;
+  liveFonts = cache ? &cache->liveFonts : &ownCounts[0];
+  directFontGen = cache ? &cache->directFontGen : &ownCounts[1];
   numFonts = fontDict->getLength();
   fonts = (GfxFont **)gmalloc(gmulSize(numFonts, (int)sizeof(GfxFont *)));
   tags = (GString **)gmalloc(gmulSize(numFonts, (int)sizeof(GString *)));
@@ -691,7 +696,7 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
     fontDict->getValNF(i, &obj1);
     // Whether one more font may be built (reported once if not).
     auto room = [&]() {
-      if (liveFonts < maxLiveFonts) return gTrue;
+      if (*liveFonts < maxLiveFonts) return gTrue;
       if (!reported) {
         error(-1, "More than %d fonts in use; font '%s' and later ones not built", maxLiveFonts,
               fontDict->getKey(i));
@@ -730,18 +735,18 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
       }
       if (fonts[i]) {
         if (holds[i] == holdCached) ++fonts[i]->holders;
-        ++liveFonts;
+        ++*liveFonts;
         byRef[key] = i;
       }
     } else if (obj1.isDict() && !room()) {
       obj1.free();
       continue;
     } else if (obj1.isDict()) {
-      directFontGen = directFontGen == INT_MAX ? 0 : directFontGen + 1;
-      Ref r = {directFontNum, directFontGen};
+      *directFontGen = *directFontGen == INT_MAX ? 0 : *directFontGen + 1;
+      Ref r = {directFontNum, *directFontGen};
       fonts[i] = new GfxFont(fontDict->getKey(i), r, obj1.getDict());
       holds[i] = holdOwned;
-      ++liveFonts;
+      ++*liveFonts;
     }
     if (!fonts[i]) error(-1, "font resource is not a dictionary");
     obj1.free();
@@ -762,10 +767,10 @@ GfxFontDict::~GfxFontDict() {
   for (int i = 0; i < numFonts; ++i) {
     if (holds[i] == holdOwned) {
       delete fonts[i];
-      --liveFonts;
+      --*liveFonts;
     } else if (holds[i] == holdCached) {
       --fonts[i]->holders;
-      --liveFonts;
+      --*liveFonts;
     }
     delete tags[i];
   }

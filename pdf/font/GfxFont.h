@@ -299,6 +299,12 @@ private:
   int *byTag; // the entries with a font, by tag and then entry order
   int numByTag;
   int numFonts;
+  // Fonts held by all font dictionaries of the document now, and the last
+  // generation given to a direct font; the document's cache keeps both (a
+  // dictionary made in memory, without a document, its own).
+  int *liveFonts;
+  int *directFontGen;
+  int ownCounts[2];
 };
 
 // Font files larger than this are not read: no font program comes near it,

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "DocTestUtil.h"
 #include "PdfWriter.h"
@@ -444,6 +446,56 @@ TEST(PDFDoc, EachDocumentReportsToItsOwnSink) {
   }
   fclose(fa);
   fclose(fb);
+}
+
+// Every page's text of the document in bytes, and what its sink counted.
+std::string allText(const std::string &bytes, int *reports) {
+  MemStream mem(bytes);
+  ErrorSink sink(nullptr);
+  PDFDoc doc(mem.stream(), nullptr, nullptr, &sink);
+  std::string s;
+  for (int page = 1; page <= doc.getNumPages(); ++page) {
+    TextOutputDev dev(nullptr, textOutUTF8, gFalse);
+    doc.displayPage(&dev, page, 72, 0, gFalse);
+    GString *t = dev.getTextPage()->getText(0, 0, 10000, 10000);
+    s += t->getCString();
+    s += '\f';
+    delete t;
+  }
+  *reports = sink.getCount();
+  return s;
+}
+
+// Documents read in different threads at once, each opened, converted and
+// closed many times over, give what they give alone (the ThreadSanitizer
+// build checks that nothing they share is written unguarded).
+TEST(PDFDoc, DocumentsConvertInThreadsAtOnce) {
+  std::vector<std::string> docs = {
+      testDataFile("columns/groff-article.pdf"), testDataFile("cjk/cairo-ja.pdf"),
+      testDataFile("fonts/cff-custom-encoding.pdf"), testDataFile("unicode/reportlab-dejavu.pdf")};
+  std::vector<std::string> alone(docs.size());
+  std::vector<int> aloneReports(docs.size());
+  for (size_t i = 0; i < docs.size(); ++i) {
+    alone[i] = allText(docs[i], &aloneReports[i]);
+    EXPECT_GT(alone[i].size(), docs.size()) << i;
+  }
+  std::vector<std::string> got(docs.size());
+  std::vector<int> gotReports(docs.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < docs.size(); ++i) {
+    threads.emplace_back([&, i]() {
+      for (int round = 0; round < 3; ++round) {
+        std::string t = allText(docs[i], &gotReports[i]);
+        if (round == 0 || t != alone[i]) got[i] = t;
+      }
+    });
+  }
+  for (std::thread &t : threads)
+    t.join();
+  for (size_t i = 0; i < docs.size(); ++i) {
+    EXPECT_EQ(got[i], alone[i]) << i;
+    EXPECT_EQ(gotReports[i], aloneReports[i]) << i;
+  }
 }
 
 } // namespace

@@ -316,6 +316,18 @@ class BatchTest(unittest.TestCase):
             self.assertIn("usage: quarlow-batch", r.stderr)
         self.assertFalse(os.path.exists(os.path.join(out, "manifest.jsonl")))
 
+    def test_program_that_cannot_run_is_an_error_entry(self):
+        out = self.outdir("no-program")
+        missing = os.path.join(self.tmp, "no-such-quarlow")
+        r = run_batch(["--quiet", "--quarlow", missing, os.path.join(self.good, "sub"), "-o", out])
+        self.assertEqual(r.returncode, 2, r.stderr)
+        entries = manifest(out)
+        self.assertEqual(len(entries), 3)
+        for rec in entries:
+            self.assertEqual((rec["status"], rec["exit"], rec["version"]), ("error", None, None))
+            self.assertTrue(rec["message"].startswith("cannot run %s: " % missing), rec)
+        self.assertEqual(leftovers(out), [])
+
     def test_second_run_on_one_output_folder_refuses(self):
         import fcntl
 

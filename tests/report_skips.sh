@@ -10,7 +10,9 @@ awk '
     match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7)
     skipped = 0; reason = ""; after = 0
   }
-  /<skipped / { skipped = 1 }
+  # Tests that did not run because a fixture failed are failures, listed by
+  # ctest already.
+  /<skipped message="SKIP_/ { skipped = 1 }
   # GoogleTest prints "FILE:LINE: Skipped" and the reason on the next line;
   # the Python tests print "skipped: REASON" or "...: skipped".
   after { reason = $0; after = 0 }

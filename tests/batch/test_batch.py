@@ -412,9 +412,10 @@ class BatchTest(unittest.TestCase):
         def small_files():
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-        r = subprocess.run([BATCH, "--workers", "2", "--quiet", "--max-output", str(limit), docs,
-                            "-o", out], capture_output=True, text=True, timeout=300,
-                           preexec_fn=small_files)
+        limits = ["--memory-limit", "0"] if SANITIZED else []
+        r = subprocess.run([BATCH, "--workers", "2", "--quiet", "--max-output", str(limit)] +
+                           limits + [docs, "-o", out], capture_output=True, text=True,
+                           timeout=300, preexec_fn=small_files)
         self.assertEqual(r.returncode, 2, r.stderr)
         self.assertNotIn("Traceback", r.stderr)
         self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
@@ -442,7 +443,8 @@ class BatchTest(unittest.TestCase):
             f.write("#!/bin/sh\nsleep 0.3\nexec %s \"$@\"\n" % QUARLOW)
         os.chmod(slow, 0o755)
         out = self.outdir("interrupted")
-        args = [BATCH, "--workers", "2", "--quiet", "--quarlow", slow, docs, "-o", out]
+        limits = ["--memory-limit", "0"] if SANITIZED else []
+        args = [BATCH, "--workers", "2", "--quiet", "--quarlow", slow] + limits + [docs, "-o", out]
         proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
             path = os.path.join(out, "manifest.jsonl")
@@ -469,7 +471,8 @@ class BatchTest(unittest.TestCase):
         time.sleep(0.5)  # a conversion cut short would write now
         self.assertEqual(leftovers(out), [])
         self.assertEqual(sorted(n for n in os.listdir(out) if n.endswith(".txt")), sorted(entries))
-        again = subprocess.run(args[:3] + args[4:], capture_output=True, text=True, timeout=300)
+        again = subprocess.run([a for a in args if a != "--quiet"], capture_output=True,
+                               text=True, timeout=300)
         self.assertEqual(again.returncode, 0, again.stderr)
         self.assertEqual(len(manifest(out)), 30)
 

@@ -7,7 +7,8 @@ character) from DATA/glyphlist/glyphlist.txt, pdf/text/TextOutputLigatures.h
 (the letters of the Latin ligature characters U+FB00-FB06, by their
 compatibility decomposition in Python's Unicode database) and
 pdf/text/TextBidiTables.h (the bidirectional class of every character that is
-not L, as ranges, from Python's Unicode database).
+not L, as ranges, and the marks of right-to-left scripts, from Python's Unicode
+database).
 
 Usage: gen_unicode_tables.py [DATA]   (default: ../shared/data from the project root)
 """
@@ -106,6 +107,18 @@ def write_bidi(out):
         else:
             ranges[-1][1] = u
         cls = c
+    # Marks of right-to-left scripts: runs of marks whose next strong
+    # character in code order is R or AL (the letters they stand with).
+    marks = []
+    for i, r in enumerate(ranges):
+        if r[2] != 'NSM':
+            continue
+        nxt = next((q[2] for q in ranges[i + 1:] if q[2] in ('L', 'R', 'AL')), 'L')
+        if nxt in ('R', 'AL'):
+            if marks and marks[-1][1] + 1 == r[0]:
+                marks[-1][1] = r[1]
+            else:
+                marks.append([r[0], r[1]])
     ranges = [r for r in ranges if r[2] != 'L']
     rtl = [r[0] for r in ranges if r[2] in ('R', 'AL')]
     with open(out, 'w') as f:
@@ -122,6 +135,12 @@ def write_bidi(out):
         f.write('static const BidiRange bidiRanges[%d] = {\n' % len(ranges))
         for r in ranges:
             f.write('  {0x%04x, 0x%04x, bidi%s},\n' % (r[0], r[1], r[2]))
+        f.write('};\n\n')
+        f.write('// Marks (NSM) of right-to-left scripts: those whose next strong character\n')
+        f.write('// in code order is R or AL.\n')
+        f.write('static const BidiRange rightToLeftMarks[%d] = {\n' % len(marks))
+        for r in marks:
+            f.write('  {0x%04x, 0x%04x, bidiNSM},\n' % (r[0], r[1]))
         f.write('};\n\n// clang-format on\n\n#endif\n')
     return len(ranges)
 

@@ -9,17 +9,28 @@
 
 static const int numBidiRanges = (int)(sizeof(bidiRanges) / sizeof(bidiRanges[0]));
 
-BidiClass TextBidi::charClass(Unicode c) {
-  int lo = 0, hi = numBidiRanges;
+// The range of table[0..n) that holds c, or null.
+static const BidiRange *findRange(const BidiRange *table, int n, Unicode c) {
+  int lo = 0, hi = n;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    if (bidiRanges[mid].last < c) {
+    if (table[mid].last < c) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
-  return lo < numBidiRanges && bidiRanges[lo].first <= c ? bidiRanges[lo].cls : bidiL;
+  return lo < n && table[lo].first <= c ? &table[lo] : nullptr;
+}
+
+BidiClass TextBidi::charClass(Unicode c) {
+  const BidiRange *r = findRange(bidiRanges, numBidiRanges, c);
+  return r ? r->cls : bidiL;
+}
+
+bool TextBidi::isRightToLeftMark(Unicode c) {
+  static const int n = (int)(sizeof(rightToLeftMarks) / sizeof(rightToLeftMarks[0]));
+  return c >= rightToLeftMarks[0].first && findRange(rightToLeftMarks, n, c) != nullptr;
 }
 
 bool TextBidi::isRightToLeft(Unicode c) {

@@ -47,6 +47,8 @@ public:
   // Whether c is a right-to-left letter (R or AL); lines without one are
   // written as they stand.
   static bool isRightToLeft(Unicode c);
+  // Whether c is a mark (NSM) of a right-to-left script.
+  static bool isRightToLeftMark(Unicode c);
 
   // The paragraph level of a drawn line: 1 (right to left) when at least
   // three in ten of its strong letters are right-to-left ones, else 0. The

@@ -424,21 +424,28 @@ TextFontData *TextFontData::of(GfxFont *font) {
   return d;
 }
 
+// Whether the characters of one glyph are kept reversed (see appendGlyph):
+// right-to-left letters or marks of their scripts, and no left-to-right
+// letters.
+static GBool keptReversed(const Unicode *u, int n) {
+  GBool rtl = gFalse, ltr = gFalse;
+  for (int i = 0; i < n; ++i) {
+    BidiClass cls = TextBidi::charClass(u[i]);
+    rtl = rtl || cls == bidiR || cls == bidiAL || TextBidi::isRightToLeftMark(u[i]);
+    ltr = ltr || cls == bidiL;
+  }
+  return rtl && !ltr;
+}
+
 // A glyph's characters are in the order they are read; a line stands in the
 // order it is drawn, and the right-to-left runs of a line are reversed when
-// it is written. The characters of a glyph with right-to-left letters and
-// no left-to-right ones (a ligature, a word mapped to its last glyph, a
-// replacement text) are kept reversed, so that the line's reversal gives
-// them back in their order.
+// it is written. The characters of a glyph with right-to-left letters or
+// marks and no left-to-right letters (a ligature, a word mapped to its last
+// glyph, a replacement text, a letter with its points) are kept reversed, so
+// that the line's reversal gives them back in their order.
 void TextPage::appendGlyph(const Unicode *u, int n, double x, double dx) {
   if (n > 1 && charSet == textOutUTF8) {
-    GBool rtl = gFalse, ltr = gFalse;
-    for (int i = 0; i < n; ++i) {
-      BidiClass cls = TextBidi::charClass(u[i]);
-      rtl = rtl || cls == bidiR || cls == bidiAL;
-      ltr = ltr || cls == bidiL;
-    }
-    if (rtl && !ltr && n <= TextString::maxGlyphChars) {
+    if (keptReversed(u, n) && n <= TextString::maxGlyphChars) {
       Unicode buf[TextString::maxGlyphChars];
       std::reverse_copy(u, u + n, buf);
       curStr->appendChars(buf, n, x, dx);
@@ -529,17 +536,13 @@ void TextPage::addChar16(GfxState *state, double x, double y, double dx, double 
 // the font's characters of a glyph would be.
 void TextPage::beginActualText(const Unicode *u, int n) {
   actualChars.clear();
-  GBool rtl = gFalse, ltr = gFalse;
   for (int i = 0; i < n; ++i) {
     Unicode buf[TextString::maxGlyphChars];
     int m = fontChars(u + i, 1, charSet, buf, &unrepresentable);
     actualChars.append(buf, m);
-    BidiClass cls = TextBidi::charClass(u[i]);
-    rtl = rtl || cls == bidiR || cls == bidiAL;
-    ltr = ltr || cls == bidiL;
   }
   // Kept reversed like a glyph's characters (see appendGlyph).
-  if (rtl && !ltr && charSet == textOutUTF8) {
+  if (charSet == textOutUTF8 && keptReversed(u, n)) {
     actualChars.reverse();
   }
   actualOpen = gTrue;

@@ -274,6 +274,7 @@ private:
   void appendGlyph(const Unicode *u, int n, double x, double dx);
   GBool joinsOnLeft(TextString *str);
   GBool hasRightToLeft(TextString *str);
+  GBool marksOnly(TextString *str);
   void fileHeld();
   void fileString(TextString *str);
   // The string ended last, not yet filed (UTF-8 only), and the characters and right

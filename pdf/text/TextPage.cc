@@ -350,8 +350,13 @@ void TextPage::endString() {
       heldChars.insert(heldChars.end(), str->text.getChars(), str->text.getChars() + n);
       heldRight.insert(heldRight.end(), str->xRight, str->xRight + n);
       heldBlocks.push_back(n);
-      heldXMin = str->xMin;
+      if (str->xMin < heldXMin) {
+        heldXMin = str->xMin;
+      }
       heldRTL = gTrue;
+      if (str == actualStr) {
+        actualStr = nullptr; // the replacement keeps the edges it has
+      }
       delete str;
       return;
     }
@@ -394,9 +399,28 @@ GBool TextPage::joinsOnLeft(TextString *str) {
   }
   double h = held->yMax - held->yMin;
   int total = held->text.getLength() + (int)heldChars.size() + str->text.getLength();
-  return held != actualStr && str != actualStr && total < maxStringLen &&
-         fabs(str->yMin - held->yMin) < 0.05 * h && fabs(str->yMax - held->yMax) < 0.05 * h &&
+  if (total >= maxStringLen) {
+    return gFalse;
+  }
+  // Marks (vowel points, harakat) come after their letter, placed over or
+  // under it, often raised or lowered: they join before that letter, the
+  // leftmost so far, so that the line's reversal puts them after it.
+  if (marksOnly(str)) {
+    double mid = 0.5 * (str->yMin + str->yMax) - 0.5 * (held->yMin + held->yMax);
+    return fabs(mid) < 0.5 * h && str->xMin > heldXMin - 0.3 * h && str->xMax < held->xMax;
+  }
+  return fabs(str->yMin - held->yMin) < 0.05 * h && fabs(str->yMax - held->yMax) < 0.05 * h &&
          str->xMin < heldXMin && str->xMax > heldXMin - 0.1 * h && str->xMax < heldXMin + 0.3 * h;
+}
+
+GBool TextPage::marksOnly(TextString *str) {
+  const Unicode *p = str->text.getChars();
+  for (int i = 0; i < str->text.getLength(); ++i) {
+    if (TextBidi::charClass(p[i]) != bidiNSM) {
+      return gFalse;
+    }
+  }
+  return gTrue;
 }
 
 // Files the held string, with the strings that joined it on the left
@@ -425,6 +449,9 @@ void TextPage::fileHeld() {
     str->text.append(chars.data(), m + n);
     memcpy(str->xRight, right.data(), (m + n) * sizeof(double));
     str->xMin = heldXMin;
+    if (str == actualStr) {
+      actualFrom += m;
+    }
     heldChars.clear();
     heldRight.clear();
     heldBlocks.clear();

@@ -30,7 +30,10 @@ TEST(Bidi, RealFixturesReadInLogicalOrder) {
                                 "מחיר iPhone 15 הוא 999 ש״ח\n"
                                 "The word שלום means peace\n"
                                 "مرحبا بالعالم\n"
-                                "السعر 12.5 دينار\n";
+                                "السعر 12.5 دينار\n"
+                                "حَبِيبِي\n"
+                                "שָׁלוֹם עוֹלָם\n"
+                                "كتاب (جديد) 2024\n";
   struct Case {
     const char *file;
     std::vector<std::string> opts;

@@ -2,7 +2,8 @@
 """Writes the right-to-left fixtures of this folder (see README.md for the exact commands).
 
 cairo through pango with DejaVu Sans: Hebrew and Arabic lines, shaped and drawn in visual
-order, with Latin words and digits among them, and an English line with a Hebrew word.
+order, with Latin words and digits among them, an English line with a Hebrew word, lines
+with vowel points and harakat (marks drawn as glyphs of their own) and with parentheses.
 reportlab with DejaVu Sans embedded: a Hebrew line given to it in visual order, as
 programs without a shaping engine draw it.
 Usage: make_bidi_fixtures.py [OUTDIR]
@@ -18,6 +19,9 @@ LINES = [
     'The word שלום means peace',
     'مرحبا بالعالم',
     'السعر 12.5 دينار',
+    'حَبِيبِي',
+    'שָׁלוֹם עוֹלָם',
+    'كتاب (جديد) 2024',
 ]
 
 
@@ -28,7 +32,7 @@ def cairo_fixture():
     import cairo
     from gi.repository import Pango, PangoCairo
     path = os.path.join(OUT, 'cairo-bidi.pdf')
-    surface = cairo.PDFSurface(path, 400, 300)
+    surface = cairo.PDFSurface(path, 400, 400)
     surface.set_metadata(cairo.PDF_METADATA_CREATE_DATE, '2020-01-01T00:00:00Z')
     ctx = cairo.Context(surface)
     y = 20

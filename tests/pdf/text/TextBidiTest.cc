@@ -57,6 +57,11 @@ TEST(TextBidi, ClassesComeFromTheTable) {
   EXPECT_TRUE(TextBidi::isRightToLeft(0x0627));
   EXPECT_FALSE(TextBidi::isRightToLeft(0x0661)); // an Arabic digit is no letter
   EXPECT_FALSE(TextBidi::isRightToLeft('a'));
+  EXPECT_TRUE(TextBidi::isRightToLeftMark(0x05b8));  // Hebrew qamats
+  EXPECT_TRUE(TextBidi::isRightToLeftMark(0x064e));  // Arabic fatha
+  EXPECT_FALSE(TextBidi::isRightToLeftMark(0x0301)); // combining acute
+  EXPECT_FALSE(TextBidi::isRightToLeftMark(0x093f)); // a Devanagari sign
+  EXPECT_FALSE(TextBidi::isRightToLeftMark(0x05d0)); // a letter
 }
 
 TEST(TextBidi, ResolvedLevels) {

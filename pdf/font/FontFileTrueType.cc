@@ -151,9 +151,55 @@ void TrueTypeFontFile::unicodeByGlyph(std::vector<Unicode> *byGlyph) const {
     }
     return;
   }
-  // Other formats hold 16-bit codes: every BMP character asked for its glyph.
-  for (Unicode c = 0x20; c < 0xfffe; ++c)
-    put(c, (Guint)mapCode(subtables[i].platform, subtables[i].encoding, c));
+  // Other formats hold 16-bit codes: the characters from U+0020 to U+FFFD,
+  // each with the glyph mapCode gives it.
+  const Guint from = 0x20, to = 0xfffd;
+  switch (get16(t)) {
+  case 0:
+    for (Guint c = from; c < 256; ++c)
+      put(c, t + 6 + c < cmap.size() ? cmap[t + 6 + c] : 0);
+    break;
+  case 4: {
+    Guint segs = get16(t + 6) / 2;
+    Guint ends = t + 14, starts = ends + 2 * segs + 2, deltas = starts + 2 * segs,
+          ranges = deltas + 2 * segs;
+    // mapCode bisects the end codes; where they are sorted, the characters
+    // a segment is found for are those after the previous segment's end up
+    // to its own, so one walk over the segments gives the same glyphs.
+    GBool sorted = gTrue;
+    for (Guint k = 1; k < segs && sorted; ++k)
+      sorted = get16(ends + 2 * (k - 1)) <= get16(ends + 2 * k);
+    if (!sorted) {
+      for (Guint c = from; c <= to; ++c)
+        put(c, (Guint)mapCode(subtables[i].platform, subtables[i].encoding, c));
+      break;
+    }
+    Guint next = from; // the first character not yet looked at
+    for (Guint k = 0; k < segs && next <= to; ++k) {
+      Guint end = get16(ends + 2 * k), start = get16(starts + 2 * k);
+      Guint delta = get16(deltas + 2 * k), range = get16(ranges + 2 * k);
+      Guint last = end < to ? end : to;
+      for (Guint c = start > next ? start : next; c <= last; ++c) {
+        if (range == 0) {
+          put(c, (c + delta) & 0xffff);
+        } else {
+          Guint g = get16(ranges + 2 * k + range + 2 * (c - start));
+          put(c, g ? (g + delta) & 0xffff : 0);
+        }
+      }
+      if (end >= next) next = end + 1;
+    }
+    break;
+  }
+  case 6: {
+    Guint first = get16(t + 6), count = get16(t + 8);
+    for (Guint c = first > from ? first : from; c - first < count && c <= to; ++c)
+      put(c, get16(t + 10 + 2 * (c - first)));
+    break;
+  }
+  default:
+    break;
+  }
 }
 
 GBool TrueTypeFontFile::glyphName(int gid, char *buf, int size) const {

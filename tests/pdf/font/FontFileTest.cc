@@ -613,6 +613,102 @@ TEST(TrueTypeFontFile, CmapFormat12) {
   }
 }
 
+namespace {
+
+struct Segment {
+  unsigned end, start, delta, rangeOffset;
+};
+
+// A format 4 subtable of the given segments, in the order given, followed
+// by the glyph array.
+std::string format4(const std::vector<Segment> &segs, const std::vector<unsigned> &glyphs) {
+  std::string s;
+  unsigned n = (unsigned)segs.size();
+  put16(s, 4), put16(s, 16 + 8 * n + 2 * (unsigned)glyphs.size()), put16(s, 0);
+  put16(s, 2 * n), put16(s, 0), put16(s, 0), put16(s, 0);
+  for (auto &g : segs)
+    put16(s, g.end);
+  put16(s, 0);
+  for (auto &g : segs)
+    put16(s, g.start);
+  for (auto &g : segs)
+    put16(s, g.delta);
+  for (auto &g : segs)
+    put16(s, g.rangeOffset);
+  for (unsigned g : glyphs)
+    put16(s, g);
+  return s;
+}
+
+// What reading the map backwards must give: every character from U+0020 to
+// U+FFFD asked for its glyph, the lowest kept for each.
+std::vector<Unicode> reverseByLookup(const TrueTypeFontFile &tt, int platform, int encoding) {
+  std::vector<Unicode> byGlyph;
+  for (Unicode c = 0x20; c < 0xfffe; ++c) {
+    int g = tt.mapCode(platform, encoding, c);
+    if (g <= 0) continue;
+    if (byGlyph.size() <= (size_t)g) byGlyph.resize(g + 1, 0);
+    if (!byGlyph[g] || c < byGlyph[g]) byGlyph[g] = c;
+  }
+  return byGlyph;
+}
+
+} // namespace
+
+// Reading a 16-bit map backwards gives what looking up each character does,
+// on sorted segments and damaged ones (unsorted, overlapping, reversed,
+// below U+0020, glyph array past the table) and on every cut of them.
+TEST(TrueTypeFontFile, ReverseMapAgreesWithLookup) {
+  const std::vector<Segment> closing = {{0xffff, 0xffff, 1, 0}};
+  const struct {
+    const char *what;
+    std::vector<Segment> segs;
+    std::vector<unsigned> glyphs;
+  } cases[] = {
+      {"sorted, by delta and by array",
+       {{0x43, 0x41, (10 - 0x41) & 0xffff, 0}, {0x62, 0x61, 0, 4}, closing[0]},
+       {20, 0}},
+      {"ends and starts below U+0020, starts at the previous end",
+       {{0x15, 0x05, 100, 0}, {0x25, 0x10, 100, 0}, {0x30, 0x25, 200, 0}, closing[0]},
+       {}},
+      {"repeated end, reversed segment",
+       {{0x50, 0x40, 5, 0}, {0x50, 0x41, 7, 0}, {0x60, 0x70, 9, 0}, closing[0]},
+       {}},
+      {"one glyph for many characters, lowest kept",
+       {{0x4e10, 0x4e00, (0 - 0x4e00 + 3) & 0xffff, 0}, {0x4e20, 0x4e11, 0, 4}, closing[0]},
+       std::vector<unsigned>(16, 3)},
+      {"delta wraps, array offset past the table",
+       {{0x100, 0xf0, 0xff30, 0}, {0x200, 0x1f0, 0, 0x7000}, closing[0]},
+       {}},
+      {"unsorted ends",
+       {{0x45, 0x40, 2, 0}, {0x30, 0x28, 1, 0}, {0x60, 0x50, 3, 0}, closing[0]},
+       {}},
+      {"up to U+FFFF", {{0xfffd, 0xfff0, 3, 0}, {0xffff, 0xfffe, 40, 0}}, {}},
+  };
+  for (auto &c : cases) {
+    std::string font = trueTypeWithCmap({{3, 1, format4(c.segs, c.glyphs)}});
+    for (size_t n = 28; n <= font.size(); ++n) {
+      std::string cut = font.substr(0, n);
+      TrueTypeFontFile tt(cut.data(), (int)cut.size());
+      std::vector<Unicode> byGlyph;
+      tt.unicodeByGlyph(&byGlyph);
+      ASSERT_EQ(byGlyph, reverseByLookup(tt, 3, 1)) << c.what << ", " << n << " bytes";
+      if (n == font.size()) {
+        EXPECT_FALSE(byGlyph.empty()) << c.what;
+      }
+    }
+  }
+  // Formats 0 and 6, at the edges of the range read.
+  for (auto &sub : {format0(0x1f, 5), format0(0x20, 5), format0(0xff, 6),
+                    format6(0x1e, {1, 2, 3, 4}), format6(0xfffc, {7, 8, 9})}) {
+    std::string font = trueTypeWithCmap({{3, 1, sub}});
+    TrueTypeFontFile tt(font.data(), (int)font.size());
+    std::vector<Unicode> byGlyph;
+    tt.unicodeByGlyph(&byGlyph);
+    EXPECT_EQ(byGlyph, reverseByLookup(tt, 3, 1));
+  }
+}
+
 // post format 2.0: names past the 258 of the standard order are the
 // program's own, counted through the strings; damage reads as no name.
 TEST(TrueTypeFontFile, PostGlyphNames) {

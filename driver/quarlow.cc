@@ -220,11 +220,13 @@ static void newFailed() { gmemOutOfMemory(); }
 // The document on standard input, over a private copy (PDF needs random
 // access) that the caller closes after the document; null when no copy could
 // be made, which has been reported.
-static PDFDoc *openStdinDoc(FILE **copy, GString *password, GString *ownerPassword) {
+static PDFDoc *openStdinDoc(FILE **copy, GString *password, GString *ownerPassword,
+                            const Params *params) {
   if (!(*copy = spoolToTempFile(stdin))) return nullptr;
   Object nullObj;
   nullObj.initNull();
-  return new PDFDoc(new FileStream(*copy, 0, -1, &nullObj), password, ownerPassword);
+  return new PDFDoc(new FileStream(*copy, 0, -1, &nullObj), password, ownerPassword, nullptr,
+                    params);
 }
 
 int main(int argc, char *argv[]) {
@@ -265,13 +267,14 @@ int main(int argc, char *argv[]) {
   }
   GString *fileName = new GString(argv[1]);
 
-  initParams(".tamselrc");
+  Params params;
+  params.read(".tamselrc");
 
   GString *password = makePassword(userPassword, userPasswordLength);
   GString *ownerPw = makePassword(ownerPassword, ownerPasswordLength);
   FILE *stdinCopy = nullptr;
-  PDFDoc *doc = fromStdin ? openStdinDoc(&stdinCopy, password, ownerPw)
-                          : new PDFDoc(fileName, password, ownerPw);
+  PDFDoc *doc = fromStdin ? openStdinDoc(&stdinCopy, password, ownerPw, &params)
+                          : new PDFDoc(fileName, password, ownerPw, nullptr, &params);
   if (fromStdin) delete fileName;
   delete ownerPw;
   delete password;
@@ -326,6 +329,5 @@ int main(int argc, char *argv[]) {
   delete doc;
   if (stdinCopy) fclose(stdinCopy);
 
-  freeParams();
   return status;
 }

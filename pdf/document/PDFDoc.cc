@@ -21,7 +21,7 @@ static const char *supportedVersionStr = "2.0";
 static const double supportedVersionNum = 2.0001;
 
 PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword, GString *ownerPassword,
-               ErrorSink *errSinkA)
+               ErrorSink *errSinkA, const Params *params)
     : errSink(errSinkA ? errSinkA : &ownErrSink) {
   ErrorScope scope(errSink);
   errorResetCounts();
@@ -76,10 +76,11 @@ PDFDoc::PDFDoc(GString *fileNameA, GString *userPassword, GString *ownerPassword
   Object nullObj;
   nullObj.initNull();
   str = new FileStream(file, 0, -1, &nullObj);
-  ok = setup(userPassword, ownerPassword);
+  ok = setup(userPassword, ownerPassword, params);
 }
 
-PDFDoc::PDFDoc(BaseStream *strA, GString *userPassword, GString *ownerPassword, ErrorSink *errSinkA)
+PDFDoc::PDFDoc(BaseStream *strA, GString *userPassword, GString *ownerPassword, ErrorSink *errSinkA,
+               const Params *params)
     : errSink(errSinkA ? errSinkA : &ownErrSink) {
   ErrorScope scope(errSink);
   errorResetCounts();
@@ -90,13 +91,14 @@ PDFDoc::PDFDoc(BaseStream *strA, GString *userPassword, GString *ownerPassword, 
   xref = NULL;
   catalog = NULL;
   links = NULL;
-  ok = setup(userPassword, ownerPassword);
+  ok = setup(userPassword, ownerPassword, params);
 }
 
-GBool PDFDoc::setup(GString *userPassword, GString *ownerPassword) {
+GBool PDFDoc::setup(GString *userPassword, GString *ownerPassword, const Params *params) {
   checkHeader();
 
   xref = new XRef(str, userPassword, ownerPassword);
+  xref->setParams(params);
   if (!xref->isOk()) {
     error(-1, "Couldn't read xref table");
     return gFalse;

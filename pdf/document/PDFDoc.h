@@ -14,6 +14,7 @@
 #include "document/Page.h"
 
 class BaseStream;
+class Params;
 class OutputDev;
 class Links;
 class LinkAction;
@@ -28,12 +29,14 @@ public:
   // ownership of it; the passwords (may be null) are only read. Diagnostics
   // go to errSink (borrowed; it must outlive the document and serve no other
   // document open at the same time), or, when it is null, to a sink of the
-  // document's own that prints where errFile and errQuiet say.
+  // document's own that prints where errFile and errQuiet say. The
+  // configuration (borrowed, only read, may be shared; null: no font
+  // directories) must outlive the document as well.
   PDFDoc(GString *fileName, GString *userPassword, GString *ownerPassword = nullptr,
-         ErrorSink *errSink = nullptr);
+         ErrorSink *errSink = nullptr, const Params *params = nullptr);
   // Reads the document from str, which it then owns.
   PDFDoc(BaseStream *str, GString *userPassword, GString *ownerPassword = nullptr,
-         ErrorSink *errSink = nullptr);
+         ErrorSink *errSink = nullptr, const Params *params = nullptr);
   ~PDFDoc();
   PDFDoc(const PDFDoc &) = delete;
   PDFDoc &operator=(const PDFDoc &) = delete;
@@ -97,7 +100,7 @@ public:
   GBool saveAs(GString *name);
 
 private:
-  GBool setup(GString *userPassword, GString *ownerPassword);
+  GBool setup(GString *userPassword, GString *ownerPassword, const Params *params);
   void checkHeader();
 
   ErrorSink ownErrSink; // used when the caller gives none

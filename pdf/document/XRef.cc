@@ -41,6 +41,7 @@ XRef::XRef(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
   numObjectStarts = 0;
   reconstructed = gFalse;
   fontCache = NULL;
+  params = NULL;
   xrefRowsLeft = maxXRefStreamRows;
   decodedBytesLeft = maxDecodedBytes;
   decodedBudgetReported = gFalse;

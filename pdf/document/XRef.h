@@ -15,6 +15,7 @@
 #include "stream/Decrypt.h"
 
 class BaseStream;
+class Params;
 class Parser;
 class XRef;
 
@@ -171,6 +172,9 @@ public:
   XRefCache *getFontCache() { return fontCache; }
   void setFontCache(XRefCache *cache);
   ObjectStreamCache *getObjectStreamCache() { return &objStreams; }
+  // The configuration the document was opened with (borrowed), or null.
+  const Params *getParams() { return params; }
+  void setParams(const Params *paramsA) { params = paramsA; }
 
   // The document's decoded-byte budget, for a lexer's setByteBudget.
   long long *getDecodedBudget() { return &decodedBytesLeft; }
@@ -267,6 +271,7 @@ private:
   GBool decodedBudgetReported;
   ObjectStreamCache objStreams;
   XRefCache *fontCache;
+  const Params *params;
 };
 
 #endif

@@ -115,7 +115,7 @@ void unwrapPFB(char *buf, int *len) {
 
 } // namespace
 
-GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
+GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict, const Params *params) {
   Object obj1, obj2, obj3, obj4;
 
   tag = new GString(tag1);
@@ -190,7 +190,8 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict) {
   }
 
   extFontFile = nullptr;
-  if (type == fontType1 && name) findExtFontFile();
+  if (!params && xref) params = xref->getParams();
+  if (type == fontType1 && name && params) findExtFontFile(params->getFontPath());
 
   fontMat[0] = fontMat[3] = 1;
   fontMat[1] = fontMat[2] = fontMat[4] = fontMat[5] = 0;
@@ -253,8 +254,7 @@ GfxFont::~GfxFont() {
   if (charProcs.isDict()) charProcs.free();
 }
 
-void GfxFont::findExtFontFile() {
-  if (!fontPath) return;
+void GfxFont::findExtFontFile(char **fontPath) {
   // A name with a path separator, or "." or "..", would leave the font
   // directories (the path functions give the last two their special meaning).
   const char *s = name->getCString();

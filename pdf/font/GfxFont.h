@@ -18,6 +18,7 @@ class FontFile;
 class ToUnicodeMap;
 class TrueTypeFontFile;
 class XRef;
+class Params;
 
 enum GfxFontType { fontUnknownType, fontType1, fontType1C, fontType3, fontTrueType, fontType0 };
 
@@ -116,7 +117,9 @@ public:
 class GfxFont {
 public:
   // Always yields a usable font; problems are reported and defaults used.
-  GfxFont(const char *tag1, Ref id1, Dict *fontDict);
+  // External font files are looked for in the directories of params, or of
+  // the configuration of the font dictionary's document when it is null.
+  GfxFont(const char *tag1, Ref id1, Dict *fontDict, const Params *params = nullptr);
   ~GfxFont();
 
   GfxFont(const GfxFont &) = delete;
@@ -189,7 +192,7 @@ public:
   Object *getCharProc(int code, Object *proc);
 
   // Font program access.
-  void findExtFontFile();
+  void findExtFontFile(char **fontPath);
   char *readExtFontFile(int *len);
   char *readEmbFontFile(int *len);
 

@@ -8,11 +8,6 @@
 #include "support/gfile.h"
 #include "support/gmem.h"
 
-char **fontPath = nullptr;
-static int fontPathLen, fontPathSize;
-DevFontMapEntry *devFontMap = nullptr;
-static int devFontMapLen, devFontMapSize;
-
 // Tables start with this many entries and grow by as many.
 static const int tableStep = 8;
 // Bytes read per piece; a longer line is handled as several lines.
@@ -31,33 +26,59 @@ static char *nextWord(char **p, const char *delims) {
   return s;
 }
 
-static void growFontPath() {
-  if (fontPathLen + 2 <= fontPathSize) return;
-  fontPathSize += tableStep;
-  fontPath = (char **)grealloc(fontPath, gmulSize(fontPathSize, (int)sizeof(char *)));
-}
-
-static void growDevFontMap() {
-  if (devFontMapLen + 2 <= devFontMapSize) return;
-  devFontMapSize += tableStep;
-  devFontMap = (DevFontMapEntry *)grealloc(devFontMap,
-                                           gmulSize(devFontMapSize, (int)sizeof(DevFontMapEntry)));
-}
-
-void initParams(const char *configFile) {
-  if (fontPath || devFontMap) freeParams();
+Params::Params() {
   fontPathSize = devFontMapSize = tableStep;
   fontPathLen = devFontMapLen = 0;
   fontPath = (char **)gmalloc(gmulSize(fontPathSize, (int)sizeof(char *)));
   fontPath[0] = nullptr;
   devFontMap = (DevFontMapEntry *)gmalloc(gmulSize(devFontMapSize, (int)sizeof(DevFontMapEntry)));
   devFontMap[0].pdfFont = devFontMap[0].devFont = nullptr;
+}
+
+Params::~Params() {
+  clear();
+  gfree(fontPath);
+  gfree(devFontMap);
+}
+
+void Params::clear() {
+  for (int i = 0; i < fontPathLen; ++i)
+    gfree(fontPath[i]);
+  for (int i = 0; i < devFontMapLen; ++i) {
+    gfree(devFontMap[i].pdfFont);
+    gfree(devFontMap[i].devFont);
+  }
+  fontPathLen = devFontMapLen = 0;
+  fontPath[0] = nullptr;
+  devFontMap[0].pdfFont = devFontMap[0].devFont = nullptr;
+}
+
+void Params::growFontPath() {
+  if (fontPathLen + 2 <= fontPathSize) return;
+  fontPathSize += tableStep;
+  fontPath = (char **)grealloc(fontPath, gmulSize(fontPathSize, (int)sizeof(char *)));
+}
+
+void Params::growDevFontMap() {
+  if (devFontMapLen + 2 <= devFontMapSize) return;
+  devFontMapSize += tableStep;
+  devFontMap = (DevFontMapEntry *)grealloc(devFontMap,
+                                           gmulSize(devFontMapSize, (int)sizeof(DevFontMapEntry)));
+}
+
+void Params::addFontDir(const char *dir) {
+  growFontPath();
+  fontPath[fontPathLen++] = copyString(dir);
+  fontPath[fontPathLen] = nullptr;
+}
+
+void Params::read(const char *configFile) {
+  clear();
 
   GString *fileName = appendToPath(getHomeDir(), configFile);
   FILE *f = fopen(fileName->getCString(), "r");
   delete fileName;
   if (!f) return;
-
   char buf[lineBufSize];
   while (fgets(buf, lineBufSize - 1, f)) {
     char *p = buf;
@@ -88,22 +109,4 @@ void initParams(const char *configFile) {
   fclose(f);
   fontPath[fontPathLen] = nullptr;
   devFontMap[devFontMapLen].pdfFont = devFontMap[devFontMapLen].devFont = nullptr;
-}
-
-void freeParams() {
-  if (fontPath) {
-    for (int i = 0; i < fontPathLen; ++i)
-      gfree(fontPath[i]);
-    gfree(fontPath);
-    fontPath = nullptr;
-  }
-  if (devFontMap) {
-    for (int i = 0; i < devFontMapLen; ++i) {
-      gfree(devFontMap[i].pdfFont);
-      gfree(devFontMap[i].devFont);
-    }
-    gfree(devFontMap);
-    devFontMap = nullptr;
-  }
-  fontPathLen = fontPathSize = devFontMapLen = devFontMapSize = 0;
 }

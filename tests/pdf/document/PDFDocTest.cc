@@ -19,6 +19,7 @@
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Link.h"
+#include "font/Params.h"
 #include "text/TextOutputDev.h"
 
 namespace {
@@ -496,6 +497,36 @@ TEST(PDFDoc, DocumentsConvertInThreadsAtOnce) {
     EXPECT_EQ(got[i], alone[i]) << i;
     EXPECT_EQ(gotReports[i], aloneReports[i]) << i;
   }
+}
+
+// Each document finds external fonts through the configuration it was
+// opened with: two documents of one file, one with a font directory whose
+// program renames the codes, one without any.
+TEST(PDFDoc, EachDocumentUsesItsOwnConfiguration) {
+  TempDir fonts;
+  fonts.write("Ext-Font.pfa", "%!PS-AdobeFont-1.0: Ext-Font 001.000\n"
+                              "/FontName /Ext-Font def\n"
+                              "/Encoding 256 array\n"
+                              "0 1 255 {1 index exch /.notdef put} for\n"
+                              "dup 65 /B put\n"
+                              "dup 66 /A put\n"
+                              "readonly def\n"
+                              "currentdict end\ncurrentfile eexec\n");
+  PdfWriter w;
+  int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Ext-Font >>");
+  addDocument(w, {"BT /F1 10 Tf 72 700 Td (AB) Tj ET"},
+              "<< /Font << /F1 " + std::to_string(font) + " 0 R >> >>");
+  std::string pdf = w.build();
+  Params withFonts, without;
+  withFonts.addFontDir(fonts.path().c_str());
+  MemStream m1(pdf), m2(pdf);
+  PDFDoc a(m1.stream(), nullptr, nullptr, nullptr, &withFonts);
+  PDFDoc b(m2.stream(), nullptr, nullptr, nullptr, &without);
+  PDFDoc c(new MemStream(pdf), nullptr);
+  EXPECT_EQ(firstPageText(&a), "BA");
+  EXPECT_EQ(firstPageText(&b), "AB");
+  EXPECT_EQ(firstPageText(&c), "AB");
+  EXPECT_EQ(firstPageText(&a), "BA");
 }
 
 } // namespace

@@ -32,13 +32,16 @@ void parseObj(const std::string &text, Object *obj) {
 }
 
 // A font built from dictionary text with id 7 0 and tag F1.
+// The configuration fonts built by FontFromText are given (null: none).
+const Params *testParams = nullptr;
+
 class FontFromText {
 public:
   explicit FontFromText(const std::string &text) {
     parseObj(text, &obj);
     EXPECT_TRUE(obj.isDict()) << text;
     Ref id = {7, 0};
-    font = obj.isDict() ? new GfxFont("F1", id, obj.getDict()) : nullptr;
+    font = obj.isDict() ? new GfxFont("F1", id, obj.getDict(), testParams) : nullptr;
   }
   ~FontFromText() {
     delete font;
@@ -580,21 +583,20 @@ TEST(GfxFont, CIDCharacters) {
 
 namespace {
 
-// Points the configured font path at the given directories for the test.
+// Gives the fonts of the test a configuration whose font path is the given
+// directories.
 class FontPathSetting {
 public:
-  explicit FontPathSetting(const std::vector<std::string> &dirs1) : saved(fontPath), dirs(dirs1) {
+  explicit FontPathSetting(const std::vector<std::string> &dirs) : saved(testParams) {
     for (auto &d : dirs)
-      ptrs.push_back((char *)d.c_str());
-    ptrs.push_back(nullptr);
-    fontPath = ptrs.data();
+      params.addFontDir(d.c_str());
+    testParams = &params;
   }
-  ~FontPathSetting() { fontPath = saved; }
+  ~FontPathSetting() { testParams = saved; }
 
 private:
-  char **saved;
-  std::vector<std::string> dirs;
-  std::vector<char *> ptrs;
+  const Params *saved;
+  Params params;
 };
 
 const char *type1Program = "%!PS-AdobeFont-1.0: Ext-Font 001.000\n"
@@ -686,11 +688,11 @@ TEST(GfxFont, NoFontPathNoExternalFile) {
   FontPathSetting fp({});
   FontFromText f("<< /Subtype /Type1 /BaseFont /Helvetica >>");
   EXPECT_EQ(f->getExtFontFile(), nullptr);
-  char **saved = fontPath;
-  fontPath = nullptr; // before the configuration is read
+  const Params *saved = testParams;
+  testParams = nullptr; // no configuration at all
   FontFromText g("<< /Subtype /Type1 /BaseFont /Helvetica >>");
   EXPECT_EQ(g->getExtFontFile(), nullptr);
-  fontPath = saved;
+  testParams = saved;
 }
 
 TEST(GfxFont, ExternalFontFileThroughConfiguration) {
@@ -700,15 +702,14 @@ TEST(GfxFont, ExternalFontFileThroughConfiguration) {
   const char *oldHome = getenv("HOME");
   std::string saved = oldHome ? oldHome : "";
   setenv("HOME", home.path().c_str(), 1);
-  char **savedPath = fontPath;
-  fontPath = nullptr;
-  initParams(".tamselrc");
   {
+    Params params;
+    params.read(".tamselrc");
+    testParams = &params;
     FontFromText f("<< /Subtype /Type1 /BaseFont /Ext-Font >>");
     EXPECT_STREQ(f->getCharName(65), "B");
+    testParams = nullptr;
   }
-  freeParams();
-  fontPath = savedPath;
   if (oldHome)
     setenv("HOME", saved.c_str(), 1);
   else

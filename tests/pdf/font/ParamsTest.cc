@@ -18,7 +18,6 @@ public:
     setenv("HOME", dir.path().c_str(), 1);
   }
   ~HomeDir() {
-    freeParams();
     if (hadOld)
       setenv("HOME", oldValue.c_str(), 1);
     else
@@ -31,16 +30,16 @@ private:
   std::string oldValue;
 };
 
-std::vector<std::string> paths() {
+std::vector<std::string> paths(const Params &params) {
   std::vector<std::string> v;
-  for (char **p = fontPath; *p; ++p)
+  for (char **p = params.getFontPath(); *p; ++p)
     v.push_back(*p);
   return v;
 }
 
-std::vector<std::pair<std::string, std::string>> maps() {
+std::vector<std::pair<std::string, std::string>> maps(const Params &params) {
   std::vector<std::pair<std::string, std::string>> v;
-  for (DevFontMapEntry *e = devFontMap; e->pdfFont; ++e)
+  for (DevFontMapEntry *e = params.getDevFontMap(); e->pdfFont; ++e)
     v.emplace_back(e->pdfFont, e->devFont);
   return v;
 }
@@ -49,11 +48,12 @@ std::vector<std::pair<std::string, std::string>> maps() {
 
 TEST(Params, MissingFileGivesEmptyTables) {
   HomeDir home;
-  initParams(".tamselrc");
-  ASSERT_NE(fontPath, nullptr);
-  ASSERT_NE(devFontMap, nullptr);
-  EXPECT_EQ(fontPath[0], nullptr);
-  EXPECT_EQ(devFontMap[0].pdfFont, nullptr);
+  Params params;
+  params.read(".tamselrc");
+  ASSERT_NE(params.getFontPath(), nullptr);
+  ASSERT_NE(params.getDevFontMap(), nullptr);
+  EXPECT_EQ(params.getFontPath()[0], nullptr);
+  EXPECT_EQ(params.getDevFontMap()[0].pdfFont, nullptr);
 }
 
 TEST(Params, ReadsBothKeywords) {
@@ -73,17 +73,18 @@ TEST(Params, ReadsBothKeywords) {
   rc += "something else\n";
   rc += "fontmap Courier Courier Mono"; // last line without a line end
   home.dir.write(".tamselrc", rc);
-  initParams(".tamselrc");
+  Params params;
+  params.read(".tamselrc");
   std::vector<std::string> expectPaths;
   for (int i = 1; i <= 9; ++i)
     expectPaths.push_back("/fonts/dir" + std::to_string(i));
   expectPaths.push_back("/indented");
-  EXPECT_EQ(paths(), expectPaths);
+  EXPECT_EQ(paths(params), expectPaths);
   std::vector<std::pair<std::string, std::string>> expectMaps = {
       {"Helvetica-Narrow", "Nimbus Sans Narrow"},
       {"Times-Roman", "Times"},
       {"Courier", "Courier Mono"}};
-  EXPECT_EQ(maps(), expectMaps);
+  EXPECT_EQ(maps(params), expectMaps);
 }
 
 TEST(Params, LongLinesAreReadInPiecesOf254) {
@@ -97,10 +98,11 @@ TEST(Params, LongLinesAreReadInPiecesOf254) {
   std::string line = first + " " + tail;
   ASSERT_EQ(line.size(), 300u);
   home.dir.write(".tamselrc", line + "\nfontpath /after\n");
-  initParams(".tamselrc");
+  Params params;
+  params.read(".tamselrc");
   std::vector<std::string> expect = {"/" + std::string(244, 'p'),
                                      "/from-the-second-piece/abcdefghijklm", "/after"};
-  EXPECT_EQ(paths(), expect);
+  EXPECT_EQ(paths(params), expect);
 }
 
 TEST(Params, ManyEntriesGrowTheTables) {
@@ -110,14 +112,15 @@ TEST(Params, ManyEntriesGrowTheTables) {
     rc += "fontpath /d" + std::to_string(i) + "\nfontmap F" + std::to_string(i) + " D " +
           std::to_string(i) + "\n";
   home.dir.write(".tamselrc", rc);
-  initParams(".tamselrc");
-  std::vector<std::string> p = paths();
-  std::vector<std::pair<std::string, std::string>> m = maps();
+  Params params;
+  params.read(".tamselrc");
+  std::vector<std::string> p = paths(params);
+  std::vector<std::pair<std::string, std::string>> m = maps(params);
   ASSERT_EQ(p.size(), 100u);
   ASSERT_EQ(m.size(), 100u);
   EXPECT_EQ(p[99], "/d99");
   EXPECT_EQ(m[99].second, "D 99");
-  // A second start-up replaces the tables instead of adding to them.
-  initParams(".tamselrc");
-  EXPECT_EQ(paths().size(), 100u);
+  // Reading again replaces the tables instead of adding to them.
+  params.read(".tamselrc");
+  EXPECT_EQ(paths(params).size(), 100u);
 }

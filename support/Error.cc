@@ -19,10 +19,11 @@ static std::mutex defaultSinkLock;
 static thread_local ErrorSink *currentSink = nullptr;
 
 ErrorSink::ErrorSink()
-    : followDefault(gTrue), file(nullptr), count(0), silenced(0), messageBytes(0) {}
+    : followDefault(gTrue), file(nullptr), count(0), silenced(0), messageBytes(0),
+      recording(nullptr) {}
 
 ErrorSink::ErrorSink(FILE *f)
-    : followDefault(gFalse), file(f), count(0), silenced(0), messageBytes(0) {}
+    : followDefault(gFalse), file(f), count(0), silenced(0), messageBytes(0), recording(nullptr) {}
 
 GBool ErrorSink::roomFor(long long n) {
   if (messageBytes > maxMessageBytes) return gFalse;
@@ -53,6 +54,17 @@ FILE *ErrorSink::outFile() {
 
 void ErrorSink::report(int pos, const char *msg, va_list args) {
   ++count;
+  if (recording) {
+    va_list args3;
+    va_copy(args3, args);
+    int k = vsnprintf(nullptr, 0, msg, args3);
+    va_end(args3);
+    std::vector<char> whole((size_t)(k > 0 ? k : 0) + 1);
+    va_copy(args3, args);
+    vsnprintf(whole.data(), whole.size(), msg, args3);
+    va_end(args3);
+    recording->entries.push_back({pos, whole.data(), silenced > 0});
+  }
   if (silenced || !outFile() || messageBytes > maxMessageBytes) return;
   va_list args2;
   va_copy(args2, args);
@@ -134,6 +146,38 @@ ErrorSilence::~ErrorSilence() {
   } else {
     --sink->silenced;
   }
+}
+
+void ErrorLog::replay() const {
+  for (const Entry &e : entries) {
+    if (e.silenced) {
+      ErrorSilence silence;
+      error(e.pos, "%s", e.text.c_str());
+    } else {
+      error(e.pos, "%s", e.text.c_str());
+    }
+  }
+}
+
+ErrorRecording::ErrorRecording(ErrorLog *logA) : sink(errorSink()), log(logA) {
+  std::unique_lock<std::mutex> lock(defaultSinkLock, std::defer_lock);
+  if (sink == &defaultSink) lock.lock();
+  saved = sink->recording;
+  sink->recording = log;
+}
+
+ErrorRecording::~ErrorRecording() {
+  std::unique_lock<std::mutex> lock(defaultSinkLock, std::defer_lock);
+  if (sink == &defaultSink) lock.lock();
+  sink->recording = saved;
+  if (saved) saved->entries.insert(saved->entries.end(), log->entries.begin(), log->entries.end());
+}
+
+ErrorLog *errorRecordingLog() {
+  ErrorSink *sink = errorSink();
+  std::unique_lock<std::mutex> lock(defaultSinkLock, std::defer_lock);
+  if (sink == &defaultSink) lock.lock();
+  return sink->getRecording();
 }
 
 ErrorSink *errorSink() { return currentSink ? currentSink : &defaultSink; }

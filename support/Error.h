@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <vector>
 #include "support/gtypes.h"
 
 // Where the default sink, and every sink made without a file, prints: set by
@@ -28,6 +29,32 @@ const int maxCountedMessages = 10000;
 // escape maxReportsPerMessage.
 const int maxMessageBytes = 512 * 1024;
 
+class ErrorSink;
+
+// Reports recorded while an ErrorRecording was in force, so that a result
+// kept for reuse (a built font) can give again what building it printed.
+class ErrorLog {
+public:
+  int size() const { return (int)entries.size(); }
+  // Forgets the reports from the n-th on (those a later build would not
+  // make again, such as those of a map kept for the document).
+  void truncate(int n) {
+    if (n < size()) entries.resize((size_t)n);
+  }
+  // Reports each again through error(), silenced where it was.
+  void replay() const;
+
+private:
+  struct Entry {
+    int pos;
+    std::string text;
+    GBool silenced;
+  };
+  std::vector<Entry> entries;
+  friend class ErrorSink;
+  friend class ErrorRecording;
+};
+
 // The diagnostics of one document. Not shared between threads: a document is
 // used by one thread at a time, and so is its sink.
 class ErrorSink {
@@ -44,6 +71,8 @@ public:
   // from one that came with messages.
   int getCount() { return count; }
   // Starts counting reports of each text afresh.
+  // The log of the innermost ErrorRecording in force, or null.
+  ErrorLog *getRecording() { return recording; }
   void resetCounts() {
     reportCounts.clear();
     messageBytes = 0;
@@ -71,12 +100,33 @@ private:
   // Reports so far of each message text, and bytes of messages printed.
   std::unordered_map<std::string, int> reportCounts;
   long long messageBytes;
+  ErrorLog *recording; // innermost ErrorRecording's log, or null
   // Whether a line of n bytes may still be printed; the first that may not
   // is replaced by a line that says so.
   GBool roomFor(long long n);
 
   friend class ErrorSilence;
+  friend class ErrorRecording;
 };
+
+// Records the reports made to the current sink in log, as well as counting
+// and printing them, until the scope ends; an enclosing recording gets them
+// too.
+class ErrorRecording {
+public:
+  explicit ErrorRecording(ErrorLog *log);
+  ~ErrorRecording();
+  ErrorRecording(const ErrorRecording &) = delete;
+  ErrorRecording &operator=(const ErrorRecording &) = delete;
+
+private:
+  ErrorSink *sink;
+  ErrorLog *log;
+  ErrorLog *saved;
+};
+
+// The log of the innermost recording of the current sink, or null.
+ErrorLog *errorRecordingLog();
 
 // Makes sink the one error() reports to in this thread, until the scope ends
 // (then the one before it is current again). Documents open one at each of

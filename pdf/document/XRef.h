@@ -183,6 +183,8 @@ public:
   GBool chargeDecoded(long long n);
   // Whether the budget is used up; reported once.
   GBool decodedBudgetSpent() { return chargeDecoded(0) == gFalse; }
+  // The same without reporting it.
+  GBool decodedBudgetLeft() { return decodedBytesLeft > 0; }
 
   // Text helpers shared by the table's readers. parseInt is like atoi
   // (leading white space, an optional sign, digits) but saturates at

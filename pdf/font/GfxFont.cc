@@ -460,17 +460,24 @@ public:
     return gTrue;
   }
 
-  GfxFont *findFont(Ref id) {
+  // The font kept for id and what building it printed, or null.
+  GfxFont *findFont(Ref id, const ErrorLog **log) {
     for (int i = 0; i < numFonts; ++i) {
-      if (fonts[i].id.num == id.num && fonts[i].id.gen == id.gen) return fonts[i].font;
+      if (fonts[i].id.num == id.num && fonts[i].id.gen == id.gen) {
+        *log = &fonts[i].log;
+        return fonts[i].font;
+      }
     }
     return nullptr;
   }
 
-  // Takes font over when it returns true.
-  GBool addFont(Ref id, GfxFont *font) {
+  // Takes font over, with what building it printed, when it returns true.
+  GBool addFont(Ref id, GfxFont *font, const ErrorLog &log) {
     if (numFonts == maxCachedFonts) return gFalse;
-    fonts[numFonts++] = {id, font};
+    fonts[numFonts].id = id;
+    fonts[numFonts].font = font;
+    fonts[numFonts].log = log;
+    ++numFonts;
     return gTrue;
   }
 
@@ -483,6 +490,7 @@ private:
   struct FontEntry {
     Ref id;
     GfxFont *font;
+    ErrorLog log;
   };
   FontEntry fonts[maxCachedFonts];
   int numFonts = 0;
@@ -511,10 +519,16 @@ void GfxFont::readToUnicode(Dict *fontDict) {
   if (cache && cache->findMap(obj1.getRef(), &toUnicode)) {
     ownToUnicode = gFalse;
   } else if (!obj1.isNull()) {
+    ErrorLog *log = errorRecordingLog();
+    int mark = log ? log->size() : 0;
     obj1.fetch(&obj2);
     if (!obj2.isNull()) toUnicode = ToUnicodeMap::parse(&obj2);
     obj2.free();
-    if (cache && cache->addMap(obj1.getRef(), toUnicode)) ownToUnicode = gFalse;
+    if (cache && cache->addMap(obj1.getRef(), toUnicode)) {
+      ownToUnicode = gFalse;
+      // A kept map reports its damage once: a font built again would not.
+      if (log) log->truncate(mark);
+    }
   }
   obj1.free();
 }
@@ -717,18 +731,29 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
         obj1.free();
         continue;
       }
-      GfxFont *cached = cache ? cache->findFont(r) : nullptr;
+      const ErrorLog *built = nullptr;
+      GfxFont *cached = cache ? cache->findFont(r, &built) : nullptr;
       if (cached && cached->shareable()) {
+        // Every holder prints what building the font printed.
+        built->replay();
         fonts[i] = cached;
         holds[i] = holdCached;
       } else {
         int errCountBefore = errorCount();
         if (obj1.fetch(&obj2)->isDict()) {
-          fonts[i] = new GfxFont(fontDict->getKey(i), r, obj2.getDict());
+          // A font is kept with the messages of its building, which later
+          // holders print again; not when fetching it printed (the table
+          // may have been rebuilt then) or once the document's decoded-byte
+          // budget is spent: a later build would print otherwise.
+          GBool keep = !cached && cache && errorCount() == errCountBefore;
+          XRef *doc = fontDict->getXRef();
+          ErrorLog log;
+          {
+            ErrorRecording recording(&log);
+            fonts[i] = new GfxFont(fontDict->getKey(i), r, obj2.getDict());
+          }
           holds[i] = holdOwned;
-          // Only a font built without a message is kept, so that every
-          // later holder prints what this one did: nothing.
-          if (!cached && errorCount() == errCountBefore && cache && cache->addFont(r, fonts[i]))
+          if (keep && (!doc || doc->decodedBudgetLeft()) && cache->addFont(r, fonts[i], log))
             holds[i] = holdCached;
         }
         obj2.free();

@@ -260,6 +260,24 @@ TEST(HostileInput, MessageBytesAreBounded) {
   EXPECT_EQ(c.run.err.substr(c.run.err.size() - last.size()), last);
 }
 
+TEST(HostileInput, FontsThatPrintAreBuiltOnce) {
+  // Each draw of the form prints what building its font printed, as when
+  // the font was built for every draw, but the font is built once.
+  const std::string msg = "Error: Wrong type in font encoding resource differences (string)\n";
+  for (int draws : {1000, 20000}) {
+    Converted c = convert(hostile::fontMessageDraws(100000, draws));
+    EXPECT_EQ(c.run.status, 0);
+    std::string want;
+    for (int i = 0; i < maxReportsPerMessage; ++i)
+      want += msg;
+    want += "Error: further reports of this message are suppressed: " + msg.substr(7);
+    EXPECT_EQ(c.run.err, want) << draws;
+    EXPECT_EQ(c.text, "a\n\n\f\n\n") << draws;
+  }
+  Converted few = convert(hostile::fontMessageDraws(10, 1000));
+  EXPECT_EQ(count(few.run.err, msg), maxReportsPerMessage);
+}
+
 TEST(HostileInput, MillionElementArray) {
   Converted c = convert(hostile::bigArray(1000000));
   EXPECT_EQ(c.run.status, 0);

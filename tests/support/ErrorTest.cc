@@ -160,3 +160,30 @@ TEST(Error, MessageBytesPerDocumentAreBounded) {
   error(-1, "short");
   EXPECT_EQ(cap.text().substr(t.size()), "Error: short\n");
 }
+
+TEST(Error, RecordedReportsAreGivenAgain) {
+  ErrCapture cap;
+  ErrorLog outer, inner;
+  {
+    ErrorRecording r1(&outer);
+    error(5, "first %d", 1);
+    {
+      ErrorRecording r2(&inner);
+      error(-1, "%s", std::string(600, 'z').c_str()); // longer than the counted text
+      ErrorSilence silence;
+      error(7, "silenced");
+    }
+    int mark = outer.size();
+    error(-1, "dropped");
+    outer.truncate(mark);
+  }
+  error(-1, "not recorded");
+  EXPECT_EQ(inner.size(), 2);
+  EXPECT_EQ(outer.size(), 3);
+  int before = errorCount();
+  std::string printed = cap.text();
+  outer.replay();
+  EXPECT_EQ(errorCount(), before + 3);
+  EXPECT_EQ(cap.text().substr(printed.size()),
+            "Error (5): first 1\nError: " + std::string(600, 'z') + "\n");
+}

@@ -616,6 +616,25 @@ std::string distinctMessages(int names, int times) {
   return pages(w, {contents}, {"<< " + fontRes(font) + " >>"});
 }
 
+std::string fontMessageDraws(int entries, int draws) {
+  PdfWriter w;
+  std::string diffs = "[0";
+  for (int i = 0; i < entries; ++i)
+    diffs += " /a";
+  diffs += " (wrong)]";
+  int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << "
+                   "/Differences " +
+                   diffs + " >> >>");
+  int form = w.addStream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << " +
+                             fontRes(font) + " >>",
+                         "BT /F1 12 Tf 72 700 Td (A) Tj ET");
+  std::string calls;
+  for (int i = 0; i < 1000; ++i)
+    calls += "/X Do\n";
+  int c = w.addStream("", calls);
+  return pages(w, {repeatRefs(c, draws / 1000)}, {"<< /XObject << /X " + ref(form) + " >> >>"});
+}
+
 std::string bigArray(int n) {
   PdfWriter w;
   int font = w.add(helvetica);
@@ -652,6 +671,7 @@ std::vector<HostileCase> allCases() {
       {"staircase-100k", [] { return staircase(100000); }},
       {"blank-gaps-100k", [] { return blankGaps(100000); }},
       {"distinct-messages-20kx1000", [] { return distinctMessages(20000, 1000); }},
+      {"font-message-draws-100k", [] { return fontMessageDraws(100000, 100000); }},
       {"junk-stream-4mb", [] { return junkBetween(junkBytes(1 << 16), 4 << 20); }},
       {"tounicode-2g-string", [] { return hugeToUnicodeString(1ULL << 31, 3); }},
       {"tounicode-pad-16x512m", [] { return paddedToUnicodeMaps(16, 512ULL << 20); }},

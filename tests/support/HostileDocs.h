@@ -64,6 +64,10 @@ std::string blankGaps(int n);
 // One page whose content selects `names` different unknown fonts (names of
 // about 100 bytes), the stream listed `times` times.
 std::string distinctMessages(int names, int times);
+// One page that draws a form `draws` times (in streams of 1,000 draws); the
+// form shows "A" in a font whose building prints a message (a wrong entry
+// after `entries` names in its Differences).
+std::string fontMessageDraws(int entries, int draws);
 // A page showing "A" through a TJ array of n elements (kerning numbers).
 std::string bigArray(int n);
 

@@ -315,9 +315,9 @@ private:
 const int maxFontFileSize = 16 * 1024 * 1024;
 
 // Built fonts kept per document, by the reference of their font dictionary,
-// so that pages and forms naming one font object build it once; fonts beyond
-// it are built for every font dictionary, as are fonts whose building printed
-// a message.
+// so that pages and forms naming one font object build it once (a font whose
+// building printed a message is kept with them, and every later holder prints
+// them again); fonts beyond it are built for every font dictionary.
 const int maxCachedFonts = 256;
 
 // ToUnicode maps kept per document, so that a map shared by the fonts of many

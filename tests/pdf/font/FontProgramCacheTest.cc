@@ -217,14 +217,15 @@ TEST(FontCache, ReferencedFontIsBuiltOnceDirectFontPerDictionary) {
   EXPECT_EQ(errs.messages(), std::vector<std::string>{});
 }
 
-// A font whose building printed a message is built again, and says it again,
-// for every font dictionary; so is every font beyond the cache's bound.
-TEST(FontCache, FontsWithMessagesAndFontsBeyondTheBoundAreBuiltEachTime) {
+// A font whose building printed a message is kept with what it printed, and
+// says it again for every font dictionary that takes it; every font beyond
+// the cache's bound is built again for every dictionary.
+TEST(FontCache, FontsWithMessagesSayThemAgainAndFontsBeyondTheBoundAreBuiltEachTime) {
   TempDir dir;
   PdfWriter w;
   int bad = w.add("<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] >>");
   std::string res = "<< /F1 " + ref(bad);
-  for (int i = 0; i < maxCachedFonts + 1; ++i)
+  for (int i = 0; i < maxCachedFonts; ++i)
     res += " /G" + std::to_string(i) + " " +
            ref(w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"));
   std::string path = writeDoc(w, dir, res + " >>", "bad.pdf");
@@ -233,20 +234,23 @@ TEST(FontCache, FontsWithMessagesAndFontsBeyondTheBoundAreBuiltEachTime) {
   GfxFontDict *a = d.fonts();
   std::vector<std::string> once = errs.messages();
   ASSERT_EQ(once.size(), 1u);
+  delete a; // the kept font is handed on only when no one holds it
   GfxFontDict *b = d.fonts();
   EXPECT_EQ(errs.messages(), std::vector<std::string>(2, once[0]));
-  EXPECT_NE(a->lookup("F1"), b->lookup("F1"));
+  GfxFontDict *c = d.fonts(); // while b holds the fonts
+  EXPECT_EQ(errs.messages(), std::vector<std::string>(3, once[0]));
+  EXPECT_EQ(c->lookup("F1"), b->lookup("F1"));
   ASSERT_NE(b->lookup("F1"), nullptr);
   EXPECT_EQ(b->lookup("F1")->getType(), fontType3);
   // Entries are built in the dictionary's order: the bad font, then the G's.
-  EXPECT_EQ(a->lookup("G0"), b->lookup("G0"));
-  std::string last = "G" + std::to_string(maxCachedFonts - 1);
-  std::string over = "G" + std::to_string(maxCachedFonts);
-  EXPECT_EQ(a->lookup(last.c_str()), b->lookup(last.c_str()));
-  EXPECT_NE(a->lookup(over.c_str()), b->lookup(over.c_str()));
-  ASSERT_NE(b->lookup(over.c_str()), nullptr);
-  delete a;
+  EXPECT_EQ(b->lookup("G0"), c->lookup("G0"));
+  std::string last = "G" + std::to_string(maxCachedFonts - 2);
+  std::string over = "G" + std::to_string(maxCachedFonts - 1);
+  EXPECT_EQ(b->lookup(last.c_str()), c->lookup(last.c_str()));
+  EXPECT_NE(b->lookup(over.c_str()), c->lookup(over.c_str()));
+  ASSERT_NE(c->lookup(over.c_str()), nullptr);
   delete b;
+  delete c;
 }
 
 // An embedded TrueType program is read when a code first needs it: a font

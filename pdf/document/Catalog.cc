@@ -58,14 +58,18 @@ Catalog::Catalog(Object *catDict) {
     if (initial > bound) initial = bound;
     growPages(initial);
 
+    Ref root = {-1, -1};
     {
       // The root is not a kid: mark it so that a kid leading back to it is caught.
       Object rootRef;
       catDict->dictLookupNF("Pages", &rootRef);
-      if (rootRef.isRef()) visitedNodes.insert({rootRef.getRefNum(), rootRef.getRefGen()});
+      if (rootRef.isRef()) {
+        visitedNodes.insert({rootRef.getRefNum(), rootRef.getRefGen()});
+        root = rootRef.getRef();
+      }
       rootRef.free();
     }
-    numPages = readPageTree(pagesDict.getDict(), NULL, 0, 0);
+    numPages = readPageTree(pagesDict.getDict(), NULL, 0, 0, root);
     visitedNodes.clear();
     pagesDict.free();
     if (numPages != count) error(-1, "Page count in top-level pages object is incorrect");
@@ -166,8 +170,8 @@ int Catalog::findPage(int num, int gen) {
   return 0;
 }
 
-int Catalog::readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int depth) {
-  PageAttrs *attrs1 = new PageAttrs(attrs, pagesDict);
+int Catalog::readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int depth, Ref node) {
+  PageAttrs *attrs1 = new PageAttrs(attrs, pagesDict, node);
   nodeAttrs.push_back(attrs1);
   Object kids;
   pagesDict->lookup("Kids", &kids);
@@ -210,6 +214,8 @@ int Catalog::readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int dept
       kids.arrayGetNF(i, &kidRef);
       GBool revisit =
           kidRef.isRef() && !visitedNodes.insert({kidRef.getRefNum(), kidRef.getRefGen()}).second;
+      Ref kidNode = {-1, -1};
+      if (kidRef.isRef()) kidNode = kidRef.getRef();
       kidRef.free();
       if (revisit) {
         error(-1, "Page tree node (page %d) is reached twice", start + 1);
@@ -221,7 +227,7 @@ int Catalog::readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int dept
         kid.free();
         goto fail;
       }
-      start = readPageTree(kid.getDict(), attrs1, start, depth + 1);
+      start = readPageTree(kid.getDict(), attrs1, start, depth + 1, kidNode);
       if (start < 0) {
         kid.free();
         goto fail;

@@ -49,7 +49,8 @@ public:
 private:
   // The value for `name` in a Dests name tree, or null.
   Object *findDestInTree(Object *tree, GString *name, Object *obj);
-  int readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int depth);
+  // node is pagesDict's object, when it has one.
+  int readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int depth, Ref node);
   // Makes room for at least n pages.
   void growPages(int n);
 

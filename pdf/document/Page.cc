@@ -8,8 +8,10 @@
 #include "syntax/Array.h"
 #include "document/FormWidget.h"
 #include "document/Link.h"
+#include "document/XRef.h"
 
-PageAttrs::PageAttrs(PageAttrs *attrs, Dict *dict) {
+PageAttrs::PageAttrs(PageAttrs *attrs, Dict *dict, Ref node) {
+  resourcesInNode = gFalse;
   if (attrs) {
     x1 = attrs->x1;
     y1 = attrs->y1;
@@ -21,6 +23,7 @@ PageAttrs::PageAttrs(PageAttrs *attrs, Dict *dict) {
     cropY2 = attrs->cropY2;
     rotate = attrs->rotate;
     attrs->resources.copy(&resources);
+    resourcesInNode = attrs->resourcesInNode;
   } else {
     x1 = 0;
     y1 = 0;
@@ -52,15 +55,54 @@ PageAttrs::PageAttrs(PageAttrs *attrs, Dict *dict) {
   rotate %= 360;
   if (rotate < 0) rotate += 360;
 
-  dict->lookup("Resources", &obj);
-  if (obj.isDict()) {
+  // Objects of object streams are kept by number and fetched again when a
+  // page's contents are drawn: Pages nodes live as long as the document,
+  // and the parsed streams they came from should not. Fetching them again
+  // costs little while their stream stays parsed, and prints nothing.
+  // (Resources stored directly in such a node are kept by the node's number.)
+  dict->lookupNF("Resources", &obj);
+  XRef *xref = dict->getXRef();
+  Object res;
+  obj.fetch(&res);
+  if (res.isDict()) {
     resources.free();
-    obj.copy(&resources);
+    resourcesInNode = gFalse;
+    if (obj.isRef() && xref && xref->isCompressed(obj.getRefNum())) {
+      obj.copy(&resources);
+    } else if (obj.isDict() && xref && xref->isCompressed(node.num)) {
+      resources.initRef(node.num, node.gen, xref);
+      resourcesInNode = gTrue;
+    } else {
+      res.copy(&resources);
+    }
   }
+  res.free();
   obj.free();
+  resolved.initNull();
 }
 
-PageAttrs::~PageAttrs() { resources.free(); }
+PageAttrs::~PageAttrs() {
+  resources.free();
+  resolved.free();
+}
+
+Dict *PageAttrs::getResourceDict() {
+  if (resources.isRef()) {
+    if (resolved.isNull()) {
+      resources.fetch(&resolved);
+      if (resourcesInNode) {
+        Object node = resolved;
+        if (node.isDict())
+          node.dictLookup("Resources", &resolved);
+        else
+          resolved.initNull();
+        node.free();
+      }
+    }
+    return resolved.isDict() ? resolved.getDict() : (Dict *)NULL;
+  }
+  return resources.isDict() ? resources.getDict() : (Dict *)NULL;
+}
 
 void PageAttrs::getVisibleBox(double *bx1, double *by1, double *bx2, double *by2) {
   *bx1 = x1 < x2 ? x1 : x2;

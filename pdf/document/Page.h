@@ -14,8 +14,9 @@ class Catalog;
 
 class PageAttrs {
 public:
-  // The attributes of node dict, whose parent has attrs (null at the root).
-  PageAttrs(PageAttrs *attrs, Dict *dict);
+  // The attributes of node dict, whose parent has attrs (null at the root);
+  // node is the dict's object, when it has one.
+  PageAttrs(PageAttrs *attrs, Dict *dict, Ref node = {-1, -1});
   ~PageAttrs();
   PageAttrs(const PageAttrs &) = delete;
   PageAttrs &operator=(const PageAttrs &) = delete;
@@ -31,7 +32,8 @@ public:
   double getCropX2() { return cropX2; }
   double getCropY2() { return cropY2; }
   int getRotate() { return rotate; }
-  Dict *getResourceDict() { return resources.isDict() ? resources.getDict() : (Dict *)NULL; }
+  // The resource dictionary (borrowed), fetched on first use.
+  Dict *getResourceDict();
   // What a viewer shows: the crop box clipped to the media box (corners in
   // either order); the media box when there is no crop box or they do not
   // overlap.
@@ -45,7 +47,9 @@ private:
   double cropX1, cropY1, cropX2, cropY2;
   GBool limitToCropBox;
   int rotate;
-  Object resources;
+  Object resources;      // a dictionary, a reference to one, or null
+  GBool resourcesInNode; // resources refers to the node whose Resources they are
+  Object resolved;       // what a reference in resources gave
 };
 
 class Page {

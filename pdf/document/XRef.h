@@ -159,6 +159,10 @@ public:
   Object *getDocInfo(Object *obj);
 
   int getNumObjects() { return size; }
+  // Whether object num lies in an object stream.
+  GBool isCompressed(int num) {
+    return num >= 0 && num < size && entries[num].type == xrefEntryCompressed;
+  }
   int getLastXRefPos() { return lastXRefPos; }
   int getRootNum() { return rootNum; }
   int getRootGen() { return rootGen; }

@@ -356,6 +356,30 @@ TEST(HostileInput, RepairSkipsStreamData) {
   EXPECT_EQ(c.text, "A\n\n\f\n\n" + nextPage);
 }
 
+TEST(HostileInput, PageTreeNodesDoNotHoldTheirObjectStreams) {
+  // Sixteen nodes' resources of about 30 MB each, by reference or direct in
+  // the node, within the address-space limit.
+  std::string text;
+  for (int i = 1; i <= 16; ++i)
+    text += "P" + std::to_string(i) + "\n\n\f\n\n";
+  for (bool direct : {false, true}) {
+    Converted c = convert(hostile::nodeResourcesInObjectStreams(16, 990000, direct));
+    EXPECT_EQ(c.run.status, 0) << c.run.err;
+    EXPECT_EQ(c.run.err, "");
+    EXPECT_EQ(c.text, text) << direct;
+  }
+}
+
+TEST(HostileInput, AlternatingPaddedObjectStreamsAreDecodedOnce) {
+  // Each decoding of a 60 MB stream would take an eighth of the decoded-byte
+  // budget: decoding again for every page would lose the later pages.
+  Converted c = convert(hostile::pagesInTwoPaddedStreams(200, 60 << 20));
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_EQ(c.run.err, "");
+  EXPECT_EQ(count(c.text, "\f"), 200);
+  EXPECT_NE(c.text.find("P200\n"), std::string::npos);
+}
+
 TEST(HostileInput, NegativeObjectNumbersNameNothing) {
   Converted c = convert(hostile::negativeFontRef());
   EXPECT_EQ(c.run.status, 0) << c.run.err;

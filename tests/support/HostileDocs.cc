@@ -351,6 +351,68 @@ std::string staleEntryBeforeEmbeddedFile() {
   return w.build();
 }
 
+std::string nodeResourcesInObjectStreams(int nodes, int zeros, bool direct) {
+  PdfWriter w("1.5");
+  w.setXRefForm(PdfWriter::XRefForm::stream);
+  int font = w.add(helvetica);
+  int root = w.reserve();
+  std::string kids;
+  for (int i = 0; i < nodes; ++i) {
+    int stm = w.addObjectStream();
+    w.setObjectStreamEncoder(stm, deflateFixed);
+    std::string res = "<< " + fontRes(font) + " /Junk [";
+    for (int k = 0; k < zeros; ++k)
+      res += "0 ";
+    res += "] >>";
+    int node = w.reserve();
+    int c = w.addStream("", "BT /F1 12 Tf 72 700 Td (P" + std::to_string(i + 1) + ") Tj ET");
+    int page = w.add("<< /Type /Page /Parent " + ref(node) + " /Contents " + ref(c) + " >>");
+    std::string resEntry = direct ? res : ref(w.addInStream(res, stm));
+    w.setInStream(node,
+                  "<< /Type /Pages /Parent " + ref(root) + " /Kids [" + ref(page) +
+                      "] /Count 1 /Resources " + resEntry + " >>",
+                  stm);
+    kids += ref(node) + " ";
+  }
+  w.set(root, "<< /Type /Pages /MediaBox [0 0 612 792] /Kids [" + kids + "] /Count " +
+                  std::to_string(nodes) + " >>");
+  w.setRoot(w.add("<< /Type /Catalog /Pages " + ref(root) + " >>"));
+  return w.build();
+}
+
+std::string pagesInTwoPaddedStreams(int numPages, int pad) {
+  PdfWriter w("1.5");
+  w.setXRefForm(PdfWriter::XRefForm::stream);
+  int font = w.add(helvetica);
+  int root = w.reserve();
+  int stms[2] = {w.reserve(), w.reserve()};
+  std::string head[2], bodies[2];
+  int n[2] = {0, 0};
+  std::string kids;
+  for (int i = 0; i < numPages; ++i) {
+    int c = w.addStream("", "BT /F1 12 Tf 72 700 Td (P" + std::to_string(i + 1) + ") Tj ET");
+    int page = w.reserve();
+    int k = i % 2;
+    head[k] += std::to_string(page) + " " + std::to_string(bodies[k].size()) + " ";
+    bodies[k] += "<< /Type /Page /Parent " + ref(root) + " /Contents " + ref(c) +
+                 " /Resources << " + fontRes(font) + " >> >>\n";
+    w.damage().entryInStream[page] = {stms[k], n[k]++};
+    kids += ref(page) + " ";
+  }
+  for (int k = 0; k < 2; ++k) {
+    std::string filter;
+    std::string data = layered(deflateRun(head[k] + bodies[k], " ", pad, ""), 2, &filter);
+    w.setStream(stms[k],
+                "/Type /ObjStm /N " + std::to_string(n[k]) + " /First " +
+                    std::to_string(head[k].size()) + " " + filter,
+                data);
+  }
+  w.set(root, "<< /Type /Pages /MediaBox [0 0 612 792] /Kids [" + kids + "] /Count " +
+                  std::to_string(numPages) + " >>");
+  w.setRoot(w.add("<< /Type /Catalog /Pages " + ref(root) + " >>"));
+  return w.build();
+}
+
 std::string negativeFontRef() {
   PdfWriter w;
   int font = w.add(helvetica);
@@ -677,6 +739,9 @@ std::vector<HostileCase> allCases() {
       {"tounicode-pad-16x512m", [] { return paddedToUnicodeMaps(16, 512ULL << 20); }},
       {"cmap-overlap", [] { return overlappingCMap(); }},
       {"repair-embedded-file", [] { return staleEntryBeforeEmbeddedFile(); }},
+      {"node-resources-16", [] { return nodeResourcesInObjectStreams(16, 990000, false); }},
+      {"node-resources-direct-16", [] { return nodeResourcesInObjectStreams(16, 990000, true); }},
+      {"objstm-alternate-200", [] { return pagesInTwoPaddedStreams(200, 60 << 20); }},
       {"font-ref-negative", [] { return negativeFontRef(); }},
       {"xref-index-x8", [] { return xrefRepeatedIndex(8); }},
       {"xref-size-chain-20", [] { return xrefSizeChain(20); }},

@@ -94,6 +94,13 @@ std::string overlappingCMap();
 // embedded PDF file (after them) that defines the font and page 2's
 // contents ("Wrong") again.
 std::string staleEntryBeforeEmbeddedFile();
+// Pages "P1" .. "Pn", each under a Pages node of its own that lies in an
+// object stream of its own with resources (a font and an array of `zeros`
+// zeros) in the same stream, by reference or `direct` in the node.
+std::string nodeResourcesInObjectStreams(int nodes, int zeros, bool direct);
+// Pages "P1" .. "Pn" whose page objects lie in turn in two object streams,
+// each padded at its end with `pad` bytes of white space.
+std::string pagesInTwoPaddedStreams(int numPages, int pad);
 // A page whose font F1 is "-7 0 R": "A" in F2, then "B" after selecting F1.
 std::string negativeFontRef();
 // Pages "A" and "Next" whose cross-reference stream lists its objects,

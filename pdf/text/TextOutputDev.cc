@@ -620,6 +620,14 @@ int TextPage::allowPadding(int n, int keep) {
   return m;
 }
 
+long TextPage::countChars() const {
+  long n = (long)vertGlyphs.size();
+  for (TextString *s = yxStrings; s; s = s->yxNext) {
+    n += s->text.getLength();
+  }
+  return n;
+}
+
 void TextPage::dump(FILE *f) {
   // What is not padding is set aside: the characters, and per string a line
   // end, a blank kept between strings and a line between blocks.
@@ -761,14 +769,16 @@ void TextPage::endLine(FILE *f) {
 // TextOutputDev
 //------------------------------------------------------------------------
 
-TextOutputDev::TextOutputDev(TextOutputCharSet charSet, GBool rawOrderA, FILE *fA)
-    : f(fA), needClose(gFalse), rawOrder(rawOrderA), hexCodes(gFalse), ok(gTrue), hinted(gFalse),
-      keepOutside(gFalse), keepWords(gFalse), pageCTM{1, 0, 0, 1, 0, 0} {
-  text = new TextPage(charSet, rawOrder);
+TextOutputDev::TextOutputDev(TextOutputCharSet charSetA, GBool rawOrderA, FILE *fA)
+    : f(fA), needClose(gFalse), dirPages{}, charSet(charSetA), columnOrder(gFalse), curDir(0),
+      stringDepth(0), cropSet(gFalse), crop{}, rawOrder(rawOrderA), hexCodes(gFalse), ok(gTrue),
+      hinted(gFalse), keepOutside(gFalse), keepWords(gFalse), pageCTM{1, 0, 0, 1, 0, 0} {
+  text = dirPages[textDirLTR] = new TextPage(charSet, rawOrder);
 }
 
-TextOutputDev::TextOutputDev(const char *fileName, TextOutputCharSet charSet, GBool rawOrderA)
-    : pageCTM{1, 0, 0, 1, 0, 0} {
+TextOutputDev::TextOutputDev(const char *fileName, TextOutputCharSet charSetA, GBool rawOrderA)
+    : dirPages{}, charSet(charSetA), columnOrder(gFalse), curDir(0), stringDepth(0),
+      cropSet(gFalse), crop{}, pageCTM{1, 0, 0, 1, 0, 0} {
   text = nullptr;
   rawOrder = rawOrderA;
   hexCodes = gFalse;
@@ -789,7 +799,7 @@ TextOutputDev::TextOutputDev(const char *fileName, TextOutputCharSet charSet, GB
       return;
     }
   }
-  text = new TextPage(charSet, rawOrder);
+  text = dirPages[textDirLTR] = new TextPage(charSet, rawOrder);
 }
 
 TextOutputDev::~TextOutputDev() {
@@ -798,13 +808,95 @@ TextOutputDev::~TextOutputDev() {
   } else if (f) {
     fflush(f);
   }
-  delete text;
+  for (TextPage *p : dirPages) {
+    delete p;
+  }
 }
 
 void TextOutputDev::startPage(int /*pageNum*/, GfxState *state) {
-  text->clear();
+  for (TextPage *p : dirPages) {
+    if (p) {
+      p->clear();
+    }
+  }
   words.clear();
+  cropSet = gFalse;
+  curDir = textDirLTR;
+  stringDepth = 0;
   memcpy(pageCTM, state->getCTM(), sizeof(pageCTM));
+}
+
+// A point of device space in the upright frame of direction dir: the turn
+// that takes the direction's advance to +x and keeps y pointing down.
+void TextOutputDev::turnPoint(int dir, double *x, double *y) {
+  double x0 = *x, y0 = *y;
+  switch (dir) {
+  case textDirTTB:
+    *x = y0;
+    *y = -x0;
+    break;
+  case textDirRTL:
+    *x = -x0;
+    *y = -y0;
+    break;
+  case textDirBTT:
+    *x = -y0;
+    *y = x0;
+    break;
+  default:
+    break;
+  }
+}
+
+// Turns the state's matrix into dir's upright frame, keeping the old one.
+void TextOutputDev::turnCTM(GfxState *state, int dir, double *saved) {
+  double *m = state->getCTM();
+  memcpy(saved, m, 6 * sizeof(double));
+  double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], g = m[5];
+  turnPoint(dir, &a, &b);
+  turnPoint(dir, &c, &d);
+  turnPoint(dir, &e, &g);
+  state->setCTM(a, b, c, d, e, g);
+}
+
+TextPage *TextOutputDev::dirPage(int dir) {
+  if (!dirPages[dir]) {
+    TextPage *p = new TextPage(charSet, rawOrder);
+    p->setFrameDir((TextDirection)dir);
+    p->setColumnOrder(columnOrder);
+    p->setKeepWords(keepWords);
+    dirPages[dir] = p;
+  }
+  TextPage *p = dirPages[dir];
+  if (cropSet && !p->hasCropBox()) {
+    double x1 = crop[0], y1 = crop[1], x2 = crop[2], y2 = crop[3];
+    turnPoint(dir, &x1, &y1);
+    turnPoint(dir, &x2, &y2);
+    p->setCropBox(x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1);
+  }
+  return p;
+}
+
+// A string goes to the page of the direction its text advances in on the
+// page (the text matrix and the page matrix together); its glyphs follow
+// it there.
+TextPage *TextOutputDev::routeString(GfxState *state) {
+  if (stringDepth == 0) {
+    curDir = textDirLTR;
+    if (!rawOrder && !text->inActualText()) {
+      double *tm = state->getTextMat();
+      double *ctm = state->getCTM();
+      double dx = ctm[0] * tm[0] + ctm[2] * tm[1];
+      double dy = ctm[1] * tm[0] + ctm[3] * tm[1];
+      // Only a clear turn: text within 45 degrees of upright stays upright.
+      if (fabs(dx) < fabs(dy)) {
+        curDir = dy > 0 ? textDirTTB : textDirBTT;
+      } else if (dx < 0) {
+        curDir = textDirRTL;
+      }
+    }
+  }
+  return curDir == textDirLTR ? text : dirPage(curDir);
 }
 
 // Text outside what a viewer shows (printer's marks, the other half of a
@@ -817,46 +909,125 @@ void TextOutputDev::setVisibleBox(double x1, double y1, double x2, double y2) {
   double *m = getDefaultCTM();
   double ax = m[0] * x1 + m[2] * y1 + m[4], ay = m[1] * x1 + m[3] * y1 + m[5];
   double bx = m[0] * x2 + m[2] * y2 + m[4], by = m[1] * x2 + m[3] * y2 + m[5];
-  text->setCropBox(ax < bx ? ax : bx, ay < by ? ay : by, ax < bx ? bx : ax, ay < by ? by : ay);
+  crop[0] = ax < bx ? ax : bx;
+  crop[1] = ay < by ? ay : by;
+  crop[2] = ax < bx ? bx : ax;
+  crop[3] = ay < by ? by : ay;
+  cropSet = gTrue;
+  text->setCropBox(crop[0], crop[1], crop[2], crop[3]);
+  for (int d = 1; d < 4; ++d) {
+    if (dirPages[d]) {
+      dirPage(d);
+    }
+  }
 }
 
 void TextOutputDev::endPage() {
-  if (text->takeUnrepresentable() && !hinted) {
+  GBool unrepresentable = gFalse;
+  long chars[4] = {0, 0, 0, 0};
+  int main = textDirLTR;
+  for (int d = 0; d < 4; ++d) {
+    if (TextPage *p = dirPages[d]) {
+      unrepresentable = p->takeUnrepresentable() || unrepresentable;
+      p->coalesce();
+      chars[d] = p->countChars();
+      if (chars[d] > chars[main]) {
+        main = d;
+      }
+    }
+  }
+  if (unrepresentable && !hinted) {
     hinted = gTrue;
     errorNote("Some characters could not be represented in the chosen character set; "
               "-utf8 writes them");
   }
-  text->coalesce();
   if (f) {
-    text->dump(f);
+    // The main direction first, the others after it, a blank line between.
+    dirPages[main]->dump(f);
+    for (int d = 0; d < 4; ++d) {
+      if (d != main && chars[d] > 0) {
+        fputc('\n', f);
+        dirPages[d]->dump(f);
+      }
+    }
     fputs("\n", f);
     fputs("\f\n", f);
     fputs("\n", f);
   }
   if (keepWords) {
     text->getWords(words);
+    for (int d = 1; d < 4; ++d) {
+      if (chars[d] > 0) {
+        std::vector<TextWord> more;
+        dirPages[d]->getWords(more);
+        // Back from the direction's upright frame: the turn the other way.
+        int back = d == textDirTTB ? textDirBTT : d == textDirBTT ? textDirTTB : d;
+        for (TextWord &w : more) {
+          double x1 = w.xMin, y1 = w.yMin, x2 = w.xMax, y2 = w.yMax;
+          turnPoint(back, &x1, &y1);
+          turnPoint(back, &x2, &y2);
+          w.xMin = x1 < x2 ? x1 : x2;
+          w.xMax = x1 < x2 ? x2 : x1;
+          w.yMin = y1 < y2 ? y1 : y2;
+          w.yMax = y1 < y2 ? y2 : y1;
+          words.push_back(std::move(w));
+        }
+      }
+    }
   }
 }
 
 void TextOutputDev::updateFont(GfxState *state) {
-  text->dropGlyphCache();
+  for (TextPage *p : dirPages) {
+    if (p) {
+      p->dropGlyphCache();
+    }
+  }
   GfxFont *font = state->getFont();
   hexCodes = font && !font->is16Bit() && TextFontData::of(font)->hexCodes;
 }
 
 void TextOutputDev::beginString(GfxState *state, GString *s) {
-  text->beginString(state, s, hexCodes);
+  TextPage *p = routeString(state);
+  ++stringDepth;
+  if (curDir == textDirLTR) {
+    p->beginString(state, s, hexCodes);
+    return;
+  }
+  double saved[6];
+  turnCTM(state, curDir, saved);
+  p->beginString(state, s, hexCodes);
+  state->setCTM(saved[0], saved[1], saved[2], saved[3], saved[4], saved[5]);
 }
 
-void TextOutputDev::endString(GfxState * /*state*/) { text->endString(); }
+void TextOutputDev::endString(GfxState * /*state*/) {
+  if (stringDepth > 0) {
+    --stringDepth;
+  }
+  (curDir == textDirLTR ? text : dirPages[curDir])->endString();
+}
 
 void TextOutputDev::drawChar(GfxState *state, double x, double y, double dx, double dy, Guchar c) {
-  text->addChar(state, x, y, dx, dy, c);
+  if (curDir == textDirLTR) {
+    text->addChar(state, x, y, dx, dy, c);
+    return;
+  }
+  double saved[6];
+  turnCTM(state, curDir, saved);
+  dirPages[curDir]->addChar(state, x, y, dx, dy, c);
+  state->setCTM(saved[0], saved[1], saved[2], saved[3], saved[4], saved[5]);
 }
 
 void TextOutputDev::drawChar16(GfxState *state, double x, double y, double dx, double dy,
                                Guint code, int /*nBytes*/, int /*cid*/) {
-  text->addChar16(state, x, y, dx, dy, (int)code);
+  if (curDir == textDirLTR) {
+    text->addChar16(state, x, y, dx, dy, (int)code);
+    return;
+  }
+  double saved[6];
+  turnCTM(state, curDir, saved);
+  dirPages[curDir]->addChar16(state, x, y, dx, dy, (int)code);
+  state->setCTM(saved[0], saved[1], saved[2], saved[3], saved[4], saved[5]);
 }
 
 void TextOutputDev::beginActualText(GfxState * /*state*/, const Unicode *u, int len) {

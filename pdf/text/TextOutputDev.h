@@ -231,6 +231,14 @@ public:
   // Glyphs whose centre lies outside this box (device space) are dropped,
   // until the page is cleared.
   void setCropBox(double xMin, double yMin, double xMax, double yMax);
+  GBool hasCropBox() const { return cropping; }
+
+  // The page holds glyphs of one writing direction only, turned upright
+  // (their device space turned by a quarter turns): words say so.
+  void setFrameDir(TextDirection d) { frameDir = d; }
+  // Characters of the page's strings and vertical glyphs (after coalesce).
+  long countChars() const;
+  GBool inActualText() const { return actualOpen; }
 
   // The filed strings in reading order (for callers that walk the page).
   TextString *getStrings() {
@@ -368,6 +376,7 @@ private:
   GBool columnOrder;
   GBool cropping;
   double cropXMin, cropYMin, cropXMax, cropYMax;
+  TextDirection frameDir;
   // The glyph added last (device origin and advance), against which the
   // next is checked for being the same glyph drawn again.
   struct LastGlyph {
@@ -431,13 +440,16 @@ public:
   GBool findText(const char *s, GBool top, GBool bottom, double *xMin, double *yMin, double *xMax,
                  double *yMax);
 
+  // The page's text of upright writing (all of it in content order).
   TextPage *getTextPage() { return text; }
   // Keeps the text outside the page's visible box too.
   void setKeepOutside(GBool on) { keepOutside = on; }
   // Keeps the words of each page until the next one starts (getWords).
   void setKeepWords(GBool on) {
-    if (text) {
-      text->setKeepWords(on);
+    for (TextPage *p : dirPages) {
+      if (p) {
+        p->setKeepWords(on);
+      }
     }
     keepWords = on;
   }
@@ -447,15 +459,33 @@ public:
   const double *getPageCTM() const { return pageCTM; }
   // Columns one after another; content order (raw) has none.
   void setColumnOrder(GBool on) {
-    if (text) {
-      text->setColumnOrder(on && !rawOrder);
+    columnOrder = on && !rawOrder;
+    for (TextPage *p : dirPages) {
+      if (p) {
+        p->setColumnOrder(columnOrder);
+      }
     }
   }
 
 private:
+  // Other writing directions than upright (reading order only) go to pages
+  // of their own, in device space turned so that they read upright; they
+  // are written after the page's main direction.
+  TextPage *dirPage(int dir);
+  TextPage *routeString(GfxState *state);
+  void turnCTM(GfxState *state, int dir, double *saved);
+  static void turnPoint(int dir, double *x, double *y);
+
   FILE *f;
   GBool needClose;
   TextPage *text;
+  TextPage *dirPages[4]; // by TextDirection; [textDirLTR] is text
+  TextOutputCharSet charSet;
+  GBool columnOrder;
+  int curDir;      // of the open string
+  int stringDepth; // strings open (nested in Type 3 glyphs)
+  GBool cropSet;
+  double crop[4]; // device box of the page's visible box
   GBool rawOrder;
   GBool hexCodes;
   GBool ok;

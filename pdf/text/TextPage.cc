@@ -28,6 +28,7 @@ TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   columnOrder = gFalse;
   cropping = gFalse;
   cropXMin = cropYMin = cropXMax = cropYMax = 0;
+  frameDir = textDirLTR;
   lastGlyph.len = 0;
   curStr = nullptr;
   yxStrings = xyStrings = nullptr;

@@ -56,6 +56,10 @@ void TextPage::addRun(TextString *str, GfxState *state) {
   double dy = ctm[1] * tm[0] + ctm[3] * tm[1];
   int dir = fabs(dx) >= fabs(dy) ? (dx >= 0 ? textDirLTR : textDirRTL)
                                  : (dy > 0 ? textDirTTB : textDirBTT);
+  // A page of one turned direction sees its glyphs upright.
+  if (frameDir != textDirLTR) {
+    dir = frameDir;
+  }
   double size = state->getTransformedFontSize();
   str->runs.push_back({str->text.getLength(), fontIndex(state), size, dir});
 }

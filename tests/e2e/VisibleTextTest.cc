@@ -1,7 +1,8 @@
 // What a reader sees on the page, through the real program: text outside the
 // visible box is dropped (and kept with -nocrop), glyphs drawn twice come out
-// once, strings whose end spaces overlap stay on their line, and small
-// indices stay on the line of their letters.
+// once, strings whose end spaces overlap stay on their line, small indices
+// stay on the line of their letters, and text turned on the page is read in
+// its own direction.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -196,6 +197,44 @@ TEST(VisibleText, SubAndSuperscriptsStayOnTheirLine) {
   // Small text whose middle lies below the line is a line of its own.
   std::string below = at(72, 700, "Large") + at(72, 691, "small", "/F1 5 Tf");
   EXPECT_EQ(convert(monoPdf({below})), "Large\nsmall\n" + pageEnd);
+}
+
+// A label drawn in kerned pieces, turned by the matrix m at (x, y).
+std::string turned(const std::string &m, double x, double y) {
+  return "BT /F1 10 Tf " + m + " " + std::to_string(x) + " " + std::to_string(y) +
+         " Tm [(Ro) -30 (ta) -30 (ted ) -30 (la) -30 (bel)] TJ ET\n";
+}
+
+// Each direction's lines are built in its own upright frame and written
+// after the page's main direction, one blank line between.
+TEST(VisibleText, TurnedTextIsReadInItsOwnDirection) {
+  std::string upright = at(72, 700, "Upright text") + at(72, 687, "second line");
+  struct Case {
+    const char *name;
+    std::string page, pageExtra, text;
+  } cases[] = {
+      {"90", upright + turned("0 1 -1 0", 300, 300), "",
+       "Upright text\nsecond line\n\nRotated label"},
+      {"180", upright + turned("-1 0 0 -1", 400, 500), "",
+       "Upright text\nsecond line\n\nRotated label"},
+      {"270", upright + turned("0 -1 1 0", 500, 300), "",
+       "Upright text\nsecond line\n\nRotated label"},
+      {"two lines",
+       turned("0 1 -1 0", 300, 300) + turned("0 1 -1 0", 313, 300) + upright +
+           at(72, 674, "and a third line"),
+       "", "Upright text\nsecond line\nand a third line\n\nRotated label\nRotated label"},
+      // A page turned by /Rotate: its upright text is the turned one.
+      {"Rotate 90",
+       turned("0 1 -1 0", 300, 100) + turned("0 1 -1 0", 287, 100) + turned("0 1 -1 0", 274, 100) +
+           at(72, 700, "margin"),
+       "/Rotate 90", "Rotated label\nRotated label\nRotated label\n\nmargin"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(convert(monoPdf({c.page}, c.pageExtra)), c.text + "\n" + pageEnd) << c.name;
+  }
+  // Content order keeps every string where it comes.
+  std::string raw = convert(monoPdf({cases[0].page}), {"-raw"});
+  EXPECT_EQ(raw.find("Rotated label"), std::string::npos) << raw;
 }
 
 } // namespace

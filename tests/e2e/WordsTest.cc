@@ -118,14 +118,23 @@ TEST(Words, RotatedTextMatricesKeepTheirWords) {
     std::string out = convertWords("rotated.pdf", opts);
     EXPECT_EQ(words(out), words(readWholeFile(dataDir + "rotated.txt"))) << mode << "\n" << out;
     // Each line stays one run of text: 30 degrees on two lines (the second
-    // one column in, where its first glyph lies), the two 90-degree lines
-    // side by side, the upside-down line in the order its glyphs were shown.
+    // one column in, where its first glyph lies), the upside-down line in
+    // the order its glyphs were shown. The two 90-degree lines are two lines
+    // of their direction, after the page's upright text; content order
+    // writes them side by side.
     std::vector<std::string> got = textLines(out);
-    ASSERT_EQ(got.size(), 4u) << out;
+    if (*mode) {
+      ASSERT_EQ(got.size(), 4u) << out;
+      EXPECT_EQ(got[2], src[2] + "    " + src[3]);
+      EXPECT_EQ(got[3], src[4]);
+    } else {
+      ASSERT_EQ(got.size(), 5u) << out;
+      EXPECT_EQ(got[2], src[2]);
+      EXPECT_EQ(got[3], src[3]);
+      EXPECT_EQ(got[4], src[4]);
+    }
     EXPECT_EQ(got[0], src[0]);
     EXPECT_EQ(got[1], std::string(*mode ? "" : " ") + src[1]);
-    EXPECT_EQ(got[2], src[2] + "    " + src[3]);
-    EXPECT_EQ(got[3], src[4]);
   }
 }
 

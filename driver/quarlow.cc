@@ -230,6 +230,7 @@ static PDFDoc *openStdinDoc(FILE **copy, GString *password, GString *ownerPasswo
 }
 
 int main(int argc, char *argv[]) {
+  gmemExitOnOutOfMemory();
   std::set_new_handler(newFailed);
   // Words that look like options but are none: a typo must not become a file
   // name. Only the GNU forms --help and --version are known among them.

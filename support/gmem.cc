@@ -5,13 +5,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 
+// The command line's settings, made once before any document is read.
+static std::atomic<bool> exitOnOutOfMemory(false);
 static char *removeOnOutOfMemory = nullptr;
 
 extern "C" void gmemOutOfMemory(void) {
+  if (!exitOnOutOfMemory.load(std::memory_order_relaxed)) throw GMemError();
   fprintf(stderr, "Out of memory\n");
   if (removeOnOutOfMemory) remove(removeOnOutOfMemory);
   exit(1);
+}
+
+extern "C" void gmemExitOnOutOfMemory(void) {
+  exitOnOutOfMemory.store(true, std::memory_order_relaxed);
 }
 
 extern "C" void gmemRemoveOnOutOfMemory(const char *path) {

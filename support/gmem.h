@@ -1,7 +1,18 @@
-// Checked allocation: the program stops with "Out of memory" instead of
-// handing a null pointer to code that cannot cope with one.
+// Checked allocation: a failed allocation never hands a null pointer to code
+// that cannot cope with one. The library throws GMemError, which its caller
+// reports; the command line stops with "Out of memory" instead.
 #ifndef GMEM_H
 #define GMEM_H
+
+#ifdef __cplusplus
+#include <new>
+
+// What a failed allocation throws in the library.
+class GMemError : public std::bad_alloc {
+public:
+  const char *what() const noexcept override { return "Out of memory"; }
+};
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -15,9 +26,12 @@ void gfree(void *p);
 // A gmalloc block holding a copy of s.
 char *copyString(const char *s);
 
-// Prints "Out of memory", removes the file named by gmemRemoveOnOutOfMemory
-// and exits with status 1; also what every failed allocation ends in.
+// What every failed allocation ends in: throws GMemError (the default), or,
+// once gmemExitOnOutOfMemory has been called, prints "Out of memory",
+// removes the file named by gmemRemoveOnOutOfMemory and exits with status 1.
 void gmemOutOfMemory(void);
+// Makes running out of memory end the process (the command line, at start-up).
+void gmemExitOnOutOfMemory(void);
 // A file (a partly written output) to remove when memory runs out; null for
 // none. The name is copied.
 void gmemRemoveOnOutOfMemory(const char *path);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "support/gmem.h"
 
@@ -57,6 +58,7 @@ TEST(GMem, MulSize) {
 // the plain build only.
 TEST(GMemDeathTest, OutOfMemoryStopsWithStatus1) {
   auto starve = [](bool re) {
+    gmemExitOnOutOfMemory();
     struct rlimit rl = {256 << 20, 256 << 20};
     setrlimit(RLIMIT_AS, &rl);
     if (re)
@@ -66,5 +68,26 @@ TEST(GMemDeathTest, OutOfMemoryStopsWithStatus1) {
   };
   EXPECT_EXIT(starve(false), testing::ExitedWithCode(1), "^Out of memory\n$");
   EXPECT_EXIT(starve(true), testing::ExitedWithCode(1), "^Out of memory\n$");
+}
+
+// The library's default: the caller gets an exception it can report, and
+// nothing is printed.
+TEST(GMemDeathTest, OutOfMemoryThrowsInTheLibrary) {
+  auto starve = [](bool re) {
+    struct rlimit rl = {256 << 20, 256 << 20};
+    setrlimit(RLIMIT_AS, &rl);
+    try {
+      if (re)
+        grealloc(gmalloc(16), INT_MAX);
+      else
+        gmalloc(INT_MAX);
+    } catch (const std::bad_alloc &e) {
+      _exit(strcmp(e.what(), "Out of memory") ? 8 : 7);
+    }
+    _exit(9);
+  };
+  EXPECT_EXIT(starve(false), testing::ExitedWithCode(7), "^$");
+  EXPECT_EXIT(starve(true), testing::ExitedWithCode(7), "^$");
+  EXPECT_THROW(gmemOutOfMemory(), GMemError);
 }
 #endif

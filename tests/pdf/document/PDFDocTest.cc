@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "DocTestUtil.h"
 #include "PdfWriter.h"
 #include "TestUtil.h"
+#include "HostileDocs.h"
 #include "support/GString.h"
 #include "syntax/Object.h"
 #include "document/XRef.h"
@@ -528,5 +531,37 @@ TEST(PDFDoc, EachDocumentUsesItsOwnConfiguration) {
   EXPECT_EQ(firstPageText(&c), "AB");
   EXPECT_EQ(firstPageText(&a), "BA");
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A document that runs out of memory in the library throws to its caller,
+// prints nothing, and can still be closed. (Address-space limits do not
+// apply under the sanitizers.)
+TEST(PDFDocDeathTest, OutOfMemoryIsThrownAndTheDocumentCloses) {
+  std::string pdf = hostile::repeatedShows(100000, 3);
+  auto starve = [&pdf]() {
+    ErrorSink quiet(nullptr);
+    PDFDoc *doc = new PDFDoc(new MemStream(pdf), nullptr, nullptr, &quiet);
+    if (!doc->isOk()) _exit(9);
+    long pages = 0;
+    FILE *statm = fopen("/proc/self/statm", "r");
+    if (!statm || fscanf(statm, "%ld", &pages) != 1) _exit(10);
+    fclose(statm);
+    rlim_t limit = (rlim_t)pages * sysconf(_SC_PAGESIZE) + (32 << 20);
+    struct rlimit rl = {limit, limit};
+    setrlimit(RLIMIT_AS, &rl);
+    int status = 8;
+    try {
+      TextOutputDev dev(nullptr, textOutLatin1, gFalse);
+      doc->displayPages(&dev, 1, doc->getNumPages(), 72, 0, gFalse);
+    } catch (const std::bad_alloc &) {
+      // GMemError from the checked allocator, or a failed new
+      status = 7;
+    }
+    delete doc;
+    _exit(status);
+  };
+  EXPECT_EXIT(starve(), testing::ExitedWithCode(7), "^$");
+}
+#endif
 
 } // namespace

@@ -428,18 +428,26 @@ public:
     return static_cast<FontProgramCache *>(doc->getFontCache());
   }
 
+  // The program kept for id, after printing again what reading it printed.
   FontFile *find(Ref id, GfxFontType type) {
     for (int i = 0; i < numEntries; ++i) {
       const Entry &e = entries[i];
-      if (e.id.num == id.num && e.id.gen == id.gen && e.type == type) return e.file;
+      if (e.id.num == id.num && e.id.gen == id.gen && e.type == type) {
+        e.log.replay();
+        return e.file;
+      }
     }
     return nullptr;
   }
 
-  // Takes fontFile over when it returns true.
-  GBool add(Ref id, GfxFontType type, FontFile *fontFile) {
+  // Takes fontFile over, with what reading it printed, when it returns true.
+  GBool add(Ref id, GfxFontType type, FontFile *fontFile, const ErrorLog &log) {
     if (numEntries == maxCachedFontPrograms) return gFalse;
-    entries[numEntries++] = {id, type, fontFile};
+    Entry &e = entries[numEntries++];
+    e.id = id;
+    e.type = type;
+    e.file = fontFile;
+    e.log = log;
     return gTrue;
   }
 
@@ -499,6 +507,7 @@ private:
     Ref id;
     GfxFontType type;
     FontFile *file;
+    ErrorLog log;
   };
   Entry entries[maxCachedFontPrograms];
   int numEntries = 0;
@@ -544,22 +553,27 @@ FontFile *GfxFont::readFontProgram(GBool *shared) {
       return fontFile;
     }
   }
-  int errCountBefore = errorCount();
   char *buf = nullptr;
   int len = 0;
-  if (extFontFile) {
-    buf = readExtFontFile(&len);
-    if (buf && type == fontType1) unwrapPFB(buf, &len);
-  } else if (embFontID.num >= 0)
-    buf = readEmbFontFile(&len);
-  if (!buf) return nullptr;
-  FontFile *fontFile;
-  if (type == fontType1)
-    fontFile = new Type1FontFile(buf, len);
-  else
-    fontFile = new Type1CFontFile(buf, len);
-  gfree(buf);
-  if (cache && errorCount() == errCountBefore && cache->add(embFontID, type, fontFile))
+  ErrorLog log;
+  FontFile *fontFile = nullptr;
+  {
+    ErrorRecording recording(&log);
+    if (extFontFile) {
+      buf = readExtFontFile(&len);
+      if (buf && type == fontType1) unwrapPFB(buf, &len);
+    } else if (embFontID.num >= 0)
+      buf = readEmbFontFile(&len);
+    if (!buf) return nullptr;
+    if (type == fontType1)
+      fontFile = new Type1FontFile(buf, len);
+    else
+      fontFile = new Type1CFontFile(buf, len);
+    gfree(buf);
+  }
+  // A program is kept with what reading it printed (every later reader
+  // prints that again), while the decoded-byte budget lasts.
+  if (cache && (!xref || xref->decodedBudgetLeft()) && cache->add(embFontID, type, fontFile, log))
     *shared = gTrue;
   return fontFile;
 }
@@ -825,19 +839,25 @@ TrueTypeFontFile *GfxFont::getTrueTypeProgram() {
     trueTypeProgramRead = gTrue;
     if (embFontID.num >= 0) {
       FontProgramCache *cache = FontProgramCache::of(xref);
+      int errCountBefore = errorCount();
       if (FontFile *cached = cache ? cache->find(embFontID, fontTrueType) : nullptr) {
         trueTypeProgram = static_cast<TrueTypeFontFile *>(cached);
         ownTrueTypeProgram = gFalse;
+        if (errorCount() != errCountBefore) lateMessage = gTrue;
       } else {
-        int errCountBefore = errorCount();
         int len;
-        if (char *buf = readEmbFontFile(&len)) {
-          trueTypeProgram = new TrueTypeFontFile(buf, len);
-          gfree(buf);
-          if (errorCount() == errCountBefore && cache &&
-              cache->add(embFontID, fontTrueType, trueTypeProgram))
-            ownTrueTypeProgram = gFalse;
+        ErrorLog log;
+        {
+          ErrorRecording recording(&log);
+          if (char *buf = readEmbFontFile(&len)) {
+            trueTypeProgram = new TrueTypeFontFile(buf, len);
+            gfree(buf);
+          }
         }
+        // Kept as in readFontProgram.
+        if (trueTypeProgram && cache && (!xref || xref->decodedBudgetLeft()) &&
+            cache->add(embFontID, fontTrueType, trueTypeProgram, log))
+          ownTrueTypeProgram = gFalse;
         if (errorCount() != errCountBefore) lateMessage = gTrue;
       }
     }

@@ -276,6 +276,13 @@ TEST(HostileInput, FontsThatPrintAreBuiltOnce) {
   }
   Converted few = convert(hostile::fontMessageDraws(10, 1000));
   EXPECT_EQ(count(few.run.err, msg), maxReportsPerMessage);
+  // A program read on first use (16 MB at most) is read once, and every
+  // holder of its font still says that it was too large.
+  Converted program = convert(hostile::programMessageDraws(1000));
+  EXPECT_EQ(program.run.status, 0);
+  const std::string large = "Error: Embedded font file is too large\n";
+  EXPECT_EQ(count(program.run.err, large), maxReportsPerMessage);
+  EXPECT_EQ(count(program.run.err, "\n"), maxReportsPerMessage + 1) << program.run.err;
 }
 
 TEST(HostileInput, MillionElementArray) {

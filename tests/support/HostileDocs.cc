@@ -678,6 +678,23 @@ std::string distinctMessages(int names, int times) {
   return pages(w, {contents}, {"<< " + fontRes(font) + " >>"});
 }
 
+namespace {
+
+// A page drawing `draws` times (in streams of 1,000 draws) a form that shows
+// "A" in the font object `font`.
+std::string drawsOfFont(PdfWriter &w, int font, int draws) {
+  int form = w.addStream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << " +
+                             fontRes(font) + " >>",
+                         "BT /F1 12 Tf 72 700 Td (A) Tj ET");
+  std::string calls;
+  for (int i = 0; i < 1000; ++i)
+    calls += "/X Do\n";
+  int c = w.addStream("", calls);
+  return pages(w, {repeatRefs(c, draws / 1000)}, {"<< /XObject << /X " + ref(form) + " >> >>"});
+}
+
+} // namespace
+
 std::string fontMessageDraws(int entries, int draws) {
   PdfWriter w;
   std::string diffs = "[0";
@@ -687,14 +704,22 @@ std::string fontMessageDraws(int entries, int draws) {
   int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << "
                    "/Differences " +
                    diffs + " >> >>");
-  int form = w.addStream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << " +
-                             fontRes(font) + " >>",
-                         "BT /F1 12 Tf 72 700 Td (A) Tj ET");
-  std::string calls;
-  for (int i = 0; i < 1000; ++i)
-    calls += "/X Do\n";
-  int c = w.addStream("", calls);
-  return pages(w, {repeatRefs(c, draws / 1000)}, {"<< /XObject << /X " + ref(form) + " >> >>"});
+  return drawsOfFont(w, font, draws);
+}
+
+std::string programMessageDraws(int draws) {
+  PdfWriter w;
+  // RunLength: a length byte 257 - n, then the byte to repeat n times.
+  std::string runs;
+  for (int i = 0; i < (17 << 20) / 128; ++i)
+    runs += std::string("\x81\0", 2);
+  runs += "\x80";
+  int program = w.addStream("/Filter /RunLengthDecode", runs);
+  int desc =
+      w.add("<< /Type /FontDescriptor /FontName /Tiny /Flags 4 /FontFile2 " + ref(program) + " >>");
+  int font = w.add("<< /Type /Font /Subtype /TrueType /BaseFont /Tiny /FontDescriptor " +
+                   ref(desc) + " >>");
+  return drawsOfFont(w, font, draws);
 }
 
 std::string bigArray(int n) {
@@ -734,6 +759,7 @@ std::vector<HostileCase> allCases() {
       {"blank-gaps-100k", [] { return blankGaps(100000); }},
       {"distinct-messages-20kx1000", [] { return distinctMessages(20000, 1000); }},
       {"font-message-draws-100k", [] { return fontMessageDraws(100000, 100000); }},
+      {"program-message-draws-100k", [] { return programMessageDraws(100000); }},
       {"junk-stream-4mb", [] { return junkBetween(junkBytes(1 << 16), 4 << 20); }},
       {"tounicode-2g-string", [] { return hugeToUnicodeString(1ULL << 31, 3); }},
       {"tounicode-pad-16x512m", [] { return paddedToUnicodeMaps(16, 512ULL << 20); }},

@@ -68,6 +68,10 @@ std::string distinctMessages(int names, int times);
 // form shows "A" in a font whose building prints a message (a wrong entry
 // after `entries` names in its Differences).
 std::string fontMessageDraws(int entries, int draws);
+// The same with a symbolic TrueType font whose embedded program (RunLength
+// encoded) is larger than a font program may be: it is read, and says so,
+// when the first glyph needs its character map.
+std::string programMessageDraws(int draws);
 // A page showing "A" through a TJ array of n elements (kerning numbers).
 std::string bigArray(int n);
 

@@ -182,11 +182,7 @@ ErrorLog *errorRecordingLog() {
 
 ErrorSink *errorSink() { return currentSink ? currentSink : &defaultSink; }
 
-int errorCount() {
-  if (currentSink) return currentSink->getCount();
-  std::lock_guard<std::mutex> lock(defaultSinkLock);
-  return defaultSink.getCount();
-}
+int errorCount() { return errorSink()->getCount(); }
 
 void errorInit() { errFile = errQuiet ? nullptr : stderr; }
 

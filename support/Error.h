@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <atomic>
 #include <unordered_map>
 #include <vector>
 #include "support/gtypes.h"
@@ -69,7 +70,7 @@ public:
 
   // Reports made so far, printed or not: lets a cache tell a clean result
   // from one that came with messages.
-  int getCount() { return count; }
+  int getCount() { return count.load(std::memory_order_relaxed); }
   // Starts counting reports of each text afresh.
   // The log of the innermost ErrorRecording in force, or null.
   ErrorLog *getRecording() { return recording; }
@@ -95,7 +96,9 @@ private:
   FILE *outFile(); // null when nothing is printed
   GBool followDefault;
   FILE *file;
-  int count;
+  // Atomic so that the count is read without the default sink's lock: the
+  // interpreter reads it around every token.
+  std::atomic<int> count;
   int silenced; // depth of ErrorSilence scopes
   // Reports so far of each message text, and bytes of messages printed.
   std::unordered_map<std::string, int> reportCounts;

@@ -27,7 +27,7 @@ Object *Object::copy(Object *obj) {
     obj->string = string->copy();
     break;
   case objName:
-    obj->name = copyString(name);
+    if (!shortText) obj->name = copyString(name);
     break;
   case objArray:
     array->incRef();
@@ -39,7 +39,7 @@ Object *Object::copy(Object *obj) {
     stream->incRef();
     break;
   case objCmd:
-    obj->cmd = copyString(cmd);
+    if (!shortText) obj->cmd = copyString(cmd);
     break;
   default:
     break;
@@ -53,7 +53,7 @@ void Object::free() {
     delete string;
     break;
   case objName:
-    gfree(name);
+    if (!shortText) gfree(name);
     break;
   case objArray:
     if (!array->decRef()) delete array;
@@ -65,7 +65,7 @@ void Object::free() {
     if (!stream->decRef()) delete stream;
     break;
   case objCmd:
-    gfree(cmd);
+    if (!shortText) gfree(cmd);
     break;
   default:
     break;

@@ -75,7 +75,7 @@ public:
   }
   Object *initName(const char *nameA) {
     type = objName;
-    name = copyString(nameA);
+    setText(&name, nameA);
     return this;
   }
   Object *initNull() {
@@ -107,7 +107,7 @@ public:
   }
   Object *initCmd(const char *cmdA) {
     type = objCmd;
-    cmd = copyString(cmdA);
+    setText(&cmd, cmdA);
     return this;
   }
   Object *initError() {
@@ -148,10 +148,10 @@ public:
   GBool isNone() { return type == objNone; }
 
   // Special type checking.
-  GBool isName(const char *nameA) { return type == objName && !strcmp(name, nameA); }
+  GBool isName(const char *nameA) { return type == objName && textIs(nameA, name); }
   GBool isDict(const char *dictType);
   GBool isStream(const char *dictType);
-  GBool isCmd(const char *cmdA) { return type == objCmd && !strcmp(cmd, cmdA); }
+  GBool isCmd(const char *cmdA) { return type == objCmd && textIs(cmdA, cmd); }
 
   // Accessors; callers test the type first.
   GBool getBool() { return booln; }
@@ -159,7 +159,9 @@ public:
   double getReal() { return real; }
   double getNum() { return type == objInt ? (double)intg : real; }
   GString *getString() { return string; }
-  char *getName() { return name; }
+  // Short names and commands live in the object itself: the pointer is good
+  // while this object holds them, not after it is copied over or freed.
+  char *getName() { return shortText ? text : name; }
   Array *getArray() { return array; }
   Dict *getDict() { return dict; }
   Stream *getStream() { return stream; }
@@ -168,7 +170,7 @@ public:
   int getRefGen() { return indirect.ref.gen; }
   // The table a reference resolves through.
   XRef *getRefXRef() { return indirect.xref; }
-  char *getCmd() { return cmd; }
+  char *getCmd() { return shortText ? text : cmd; }
 
   // Array forwarders.
   int arrayGetLength();
@@ -203,21 +205,44 @@ public:
   static void memCheck(FILE *f);
 
 private:
-  ObjType type;      // object type
-  union {            // value for each type:
-    GBool booln;     //   boolean
-    int intg;        //   integer
-    double real;     //   real
-    GString *string; //   string
-    char *name;      //   name
-    Array *array;    //   array
-    Dict *dict;      //   dictionary
-    Stream *stream;  //   stream
-    struct {         //   indirect reference
+  // Names and commands shorter than the object's payload are kept in it
+  // (most are one to three bytes): the lexer makes one per token.
+  void setText(char **heap, const char *s) {
+    size_t n = strlen(s);
+    if (n < sizeof(text)) {
+      memcpy(text, s, n + 1);
+      shortText = 1;
+    } else {
+      *heap = copyString(s);
+      shortText = 0;
+    }
+  }
+
+  // Whether the held name or command is s; a literal's length is known at
+  // compile time, which picks the one place it can be.
+  GBool textIs(const char *s, const char *heap) {
+    size_t n = strlen(s);
+    if (n < sizeof(text)) return shortText && !memcmp(text, s, n + 1);
+    return !shortText && !strcmp(heap, s);
+  }
+
+  ObjType type;            // object type
+  unsigned char shortText; // a name or command held in text
+  union {                  // value for each type:
+    GBool booln;           //   boolean
+    int intg;              //   integer
+    double real;           //   real
+    GString *string;       //   string
+    char *name;            //   name
+    Array *array;          //   array
+    Dict *dict;            //   dictionary
+    Stream *stream;        //   stream
+    struct {               //   indirect reference
       Ref ref;
       XRef *xref; //     the document's table, or null
     } indirect;
-    char *cmd; //   command
+    char *cmd;     //   command
+    char text[16]; // a short name or command
   };
 };
 

@@ -102,12 +102,16 @@ class InstallTest(unittest.TestCase):
             flags = subprocess.run(["pkg-config", "--cflags", "--libs", "quarlow"], env=env,
                                    capture_output=True, text=True)
             self.assertEqual(flags.returncode, 0, flags.stderr)
+            sanitize = (["-fsanitize=address,undefined"]
+                        if os.environ.get("QUARLOW_SANITIZED") == "1" else [])
             exe = os.path.join(dest, "use_pc")
             r = subprocess.run(["g++", "-std=c++17", os.path.join(src, "use.cc"), "-o", exe]
-                               + flags.stdout.split(), capture_output=True, text=True)
+                               + sanitize + flags.stdout.split(), capture_output=True, text=True)
             self.assertEqual(r.returncode, 0, r.stderr)
             r = subprocess.run(["cmake", "-S", src, "-B", os.path.join(dest, "b"),
-                                "-DCMAKE_PREFIX_PATH=" + root], capture_output=True, text=True)
+                                "-DCMAKE_PREFIX_PATH=" + root,
+                                "-DCMAKE_EXE_LINKER_FLAGS=" + " ".join(sanitize)],
+                               capture_output=True, text=True)
             self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
             r = subprocess.run(["cmake", "--build", os.path.join(dest, "b")],
                                capture_output=True, text=True)

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <mutex>
 #include <string>
 #include "api/PageWords.h"
 #include "document/PDFDoc.h"
@@ -15,10 +14,6 @@
 #include "syntax/Object.h"
 
 namespace quarlow {
-
-// The reader's diagnostics and settings are still shared by all
-// documents: calls into it take turns.
-static std::mutex coreMutex;
 
 // Keeps a document's diagnostics for messages() instead of printing them.
 class MessageSink : public ErrorSink {
@@ -46,16 +41,16 @@ struct DocumentImpl {
   MessageSink sink;
   PDFDoc *doc = nullptr;
   ~DocumentImpl() {
-    std::lock_guard<std::mutex> lock(coreMutex);
+    ErrorScope scope(&sink);
     delete doc;
   }
 };
 
 namespace {
+// Each call reports to its document's own sink, whichever thread makes it.
 struct Use {
-  std::lock_guard<std::mutex> lock;
   ErrorScope scope;
-  explicit Use(DocumentImpl *d) : lock(coreMutex), scope(&d->sink) {}
+  explicit Use(DocumentImpl *d) : scope(&d->sink) {}
 };
 } // namespace
 
@@ -70,7 +65,6 @@ static std::unique_ptr<DocumentImpl> openDoc(std::unique_ptr<DocumentImpl> impl,
   GString *user = passwordOrNull(passwords.user);
   GString *owner = passwordOrNull(passwords.owner);
   {
-    std::lock_guard<std::mutex> lock(coreMutex);
     if (path) {
       impl->doc =
           new PDFDoc(new GString(path->data(), (int)path->size()), user, owner, &impl->sink);
@@ -227,10 +221,7 @@ std::string Document::xmp() const {
   return packet;
 }
 
-std::vector<std::string> Document::messages() const {
-  std::lock_guard<std::mutex> lock(coreMutex);
-  return impl->sink.lines;
-}
+std::vector<std::string> Document::messages() const { return impl->sink.lines; }
 
 double Page::width() const { return doc->doc->getPageWidth(num); }
 double Page::height() const { return doc->doc->getPageHeight(num); }

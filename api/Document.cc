@@ -52,32 +52,40 @@ struct Use {
   ErrorScope scope;
   explicit Use(DocumentImpl *d) : scope(&d->sink) {}
 };
+
+// Runs f, turning the reader's out-of-memory exception into the library's.
+template <class F> auto guarded(F f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::bad_alloc &) {
+    throw Error("Out of memory");
+  }
+}
 } // namespace
 
-static GString *passwordOrNull(const std::string &p) {
-  return p.empty() ? nullptr : new GString(p.data(), (int)p.size());
+static std::unique_ptr<GString> passwordOrNull(const std::string &p) {
+  return std::unique_ptr<GString>(p.empty() ? nullptr : new GString(p.data(), (int)p.size()));
 }
 
 // Opens the document over the stream (or the file) and throws unless it
 // is usable.
 static std::unique_ptr<DocumentImpl> openDoc(std::unique_ptr<DocumentImpl> impl,
                                              const std::string *path, const Passwords &passwords) {
-  GString *user = passwordOrNull(passwords.user);
-  GString *owner = passwordOrNull(passwords.owner);
-  {
+  std::unique_ptr<GString> user = passwordOrNull(passwords.user);
+  std::unique_ptr<GString> owner = passwordOrNull(passwords.owner);
+  guarded([&] {
     if (path) {
-      impl->doc =
-          new PDFDoc(new GString(path->data(), (int)path->size()), user, owner, &impl->sink);
+      impl->doc = new PDFDoc(new GString(path->data(), (int)path->size()), user.get(), owner.get(),
+                             &impl->sink);
     } else {
       Object nullObj;
       nullObj.initNull();
       impl->doc =
-          new PDFDoc(new BufferStream(impl->data.data(), 0, (int)impl->data.size(), &nullObj), user,
-                     owner, &impl->sink);
+          new PDFDoc(new BufferStream(impl->data.data(), 0, (int)impl->data.size(), &nullObj),
+                     user.get(), owner.get(), &impl->sink);
     }
-  }
-  delete user;
-  delete owner;
+    return 0;
+  });
   PDFDoc *doc = impl->doc;
   if (!doc->isOk()) {
     // The first message says why (the file is missing, the password wrong).
@@ -178,8 +186,15 @@ static std::string textString(const GString *g) {
   return s;
 }
 
+static std::map<std::string, std::string> infoOf(DocumentImpl *impl);
+static std::string xmpOf(DocumentImpl *impl);
+
 std::map<std::string, std::string> Document::info() const {
-  Use use(impl.get());
+  return guarded([this] { return infoOf(impl.get()); });
+}
+
+static std::map<std::string, std::string> infoOf(DocumentImpl *impl) {
+  Use use(impl);
   std::map<std::string, std::string> entries;
   Object info;
   impl->doc->getDocInfo(&info);
@@ -200,7 +215,11 @@ std::map<std::string, std::string> Document::info() const {
 }
 
 std::string Document::xmp() const {
-  Use use(impl.get());
+  return guarded([this] { return xmpOf(impl.get()); });
+}
+
+static std::string xmpOf(DocumentImpl *impl) {
+  Use use(impl);
   std::string packet;
   Object catalog, meta;
   impl->doc->getXRef()->getCatalog(&catalog);
@@ -211,8 +230,10 @@ std::string Document::xmp() const {
       str->reset();
       unsigned char buf[4096];
       int n;
-      while (packet.size() < maxXmpBytes && (n = str->getBlock(buf, (int)sizeof(buf))) > 0) {
-        packet.append((const char *)buf, std::min((size_t)n, maxXmpBytes - packet.size()));
+      while (packet.size() < Document::maxXmpBytes &&
+             (n = str->getBlock(buf, (int)sizeof(buf))) > 0) {
+        packet.append((const char *)buf,
+                      std::min((size_t)n, Document::maxXmpBytes - packet.size()));
       }
     }
     meta.free();
@@ -229,14 +250,16 @@ int Page::rotation() const { return doc->doc->getPageRotate(num); }
 
 std::string Page::text(Mode mode, CharSet charSet) const {
   Use use(doc);
-  return pageText(doc->doc, num, mode, charSet);
+  return guarded([&] { return pageText(doc->doc, num, mode, charSet); });
 }
 
 std::vector<Word> Page::words(Mode mode) const {
   Use use(doc);
-  std::vector<Word> words;
-  pageWords(doc->doc, num, mode, words);
-  return words;
+  return guarded([&] {
+    std::vector<Word> words;
+    pageWords(doc->doc, num, mode, words);
+    return words;
+  });
 }
 
 } // namespace quarlow

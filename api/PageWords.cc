@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include "document/PDFDoc.h"
 #include "text/TextOutputDev.h"
 
@@ -28,21 +30,33 @@ static TextOutputCharSet deviceCharSet(CharSet c) {
   }
 }
 
-std::string pageText(PDFDoc *doc, int page, Mode mode, CharSet charSet) {
+namespace {
+// The text written to a stream in memory; freed however the page ends.
+struct MemoryFile {
   char *buf = nullptr;
   size_t len = 0;
-  FILE *f = open_memstream(&buf, &len);
-  if (!f) {
-    throw Error("Cannot hold the text of a page");
+  FILE *f;
+  MemoryFile() : f(open_memstream(&buf, &len)) {}
+  ~MemoryFile() {
+    if (f) fclose(f);
+    free(buf);
   }
-  TextOutputDev *out = new TextOutputDev(deviceCharSet(charSet), mode == Mode::Raw, f);
-  out->setColumnOrder(mode == Mode::Columns);
-  doc->displayPage(out, page, 72, 0, gFalse);
-  delete out;
-  fclose(f);
-  std::string text(buf, len);
-  free(buf);
-  return text;
+};
+} // namespace
+
+std::string pageText(PDFDoc *doc, int page, Mode mode, CharSet charSet) {
+  MemoryFile mem;
+  if (!mem.f) {
+    throw std::bad_alloc();
+  }
+  {
+    std::unique_ptr<TextOutputDev> out(
+        new TextOutputDev(deviceCharSet(charSet), mode == Mode::Raw, mem.f));
+    out->setColumnOrder(mode == Mode::Columns);
+    doc->displayPage(out.get(), page, 72, 0, gFalse);
+  }
+  fflush(mem.f);
+  return std::string(mem.buf, mem.len);
 }
 
 static Direction wordDirection(TextDirection d) {
@@ -82,11 +96,12 @@ static Box userBox(const double *ctm, const Box &dev) {
 
 void pageWords(PDFDoc *doc, int page, Mode mode, std::vector<Word> &words, bool keepOutside) {
   words.clear();
-  TextOutputDev *out = new TextOutputDev((const char *)nullptr, textOutUTF8, mode == Mode::Raw);
+  std::unique_ptr<TextOutputDev> out(
+      new TextOutputDev((const char *)nullptr, textOutUTF8, mode == Mode::Raw));
   out->setColumnOrder(mode == Mode::Columns);
   out->setKeepWords(gTrue);
   out->setKeepOutside(keepOutside);
-  doc->displayPage(out, page, 72, 0, gFalse);
+  doc->displayPage(out.get(), page, 72, 0, gFalse);
   const std::vector<std::string> &fonts = out->getFontNames();
   const double *ctm = out->getPageCTM();
   words.reserve(out->getWords().size());
@@ -102,7 +117,6 @@ void pageWords(PDFDoc *doc, int page, Mode mode, std::vector<Word> &words, bool 
     w.direction = wordDirection(tw.dir);
     words.push_back(std::move(w));
   }
-  delete out;
 }
 
 const char *directionName(Direction d) {

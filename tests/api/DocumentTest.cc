@@ -7,7 +7,10 @@
 
 #include <string>
 #include <vector>
+#include <sys/resource.h>
+#include <unistd.h>
 #include "CryptTestUtil.h"
+#include "HostileDocs.h"
 #include "PdfWriter.h"
 #include "TestUtil.h"
 #ifdef QUARLOW_HAVE_ZLIB
@@ -327,6 +330,35 @@ TEST(LibraryErrors, MessagesAreKept) {
   ASSERT_EQ(m.size(), quarlow::Document::maxMessages);
   EXPECT_NE(m.back().find("Unknown operator 'xop999'"), std::string::npos) << m.back();
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Out of memory in a page is the library's Error, and the document can
+// still be closed. (Address-space limits do not apply under the sanitizers.)
+TEST(LibraryErrorsDeathTest, OutOfMemoryIsAnError) {
+  std::string pdf = hostile::repeatedShows(100000, 3);
+  auto starve = [&pdf]() {
+    int status = 8;
+    {
+      quarlow::Document doc = quarlow::Document::openMemory(pdf);
+      long pages = 0;
+      FILE *statm = fopen("/proc/self/statm", "r");
+      if (!statm || fscanf(statm, "%ld", &pages) != 1) _exit(10);
+      fclose(statm);
+      rlim_t limit = (rlim_t)pages * sysconf(_SC_PAGESIZE) + (32 << 20);
+      struct rlimit rl = {limit, limit};
+      setrlimit(RLIMIT_AS, &rl);
+      try {
+        for (int n = 1; n <= doc.pageCount(); ++n)
+          doc.page(n).text();
+      } catch (const quarlow::Error &e) {
+        status = std::string(e.what()) == "Out of memory" ? 7 : 9;
+      }
+    }
+    _exit(status);
+  };
+  EXPECT_EXIT(starve(), testing::ExitedWithCode(7), "^$");
+}
+#endif
 
 TEST(LibraryErrors, Passwords) {
   if (!fileExists(qpdfProgram())) GTEST_SKIP() << "qpdf not installed";

@@ -145,7 +145,7 @@ GBool openTempFile(GString **name, FILE **f, const char *mode, const char *ext) 
   return gTrue;
 }
 
-FILE *spoolToTempFile(FILE *in) {
+FILE *spoolToTempFile(FILE *in, long long limit) {
   // No signal may land between creating the file and removing its name.
   sigset_t all, saved;
   sigfillset(&all);
@@ -164,14 +164,23 @@ FILE *spoolToTempFile(FILE *in) {
   }
   char buf[65536];
   size_t n;
-  long total = 0;
-  GBool copied = gTrue;
+  long long total = 0;
+  GBool copied = gTrue, tooLong = gFalse;
   while (copied && (n = fread(buf, 1, sizeof(buf), in)) > 0) {
+    if ((long long)n > limit - total) {
+      tooLong = gTrue;
+      break;
+    }
     copied = fwrite(buf, 1, n, f) == n;
-    total += (long)n;
+    total += (long long)n;
   }
   if (copied) copied = fflush(f) == 0;
   const char *why = !copied ? strerror(errno) : ferror(in) ? "read error" : nullptr;
+  if (tooLong) {
+    error(-1, "Standard input is longer than %lld bytes; it is not read", limit);
+    fclose(f);
+    return nullptr;
+  }
   if (why || total == 0) {
     if (why)
       error(-1, "Couldn't copy standard input to a temporary file (%s)", why);

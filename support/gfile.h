@@ -36,8 +36,10 @@ GBool openTempFile(GString **name, FILE **f, const char *mode, const char *ext);
 // name is removed before the first byte is read: the copy goes away with the
 // last close on every exit path, a signal included, and takes no more room than
 // the file system has. Returns the copy rewound, or null with the reason given
-// through error() (no room, a read error, or nothing to read).
-FILE *spoolToTempFile(FILE *in);
+// through error() (no room, a read error, nothing to read, or more than
+// `limit` bytes: an endless pipe must not fill the disk).
+const long long maxStdinCopySize = 64LL * 1024 * 1024 * 1024;
+FILE *spoolToTempFile(FILE *in, long long limit = maxStdinCopySize);
 
 class GDirEntry {
 public:

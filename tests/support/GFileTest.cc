@@ -194,6 +194,31 @@ TEST(GFile, OpenTempFileFailures) {
   EXPECT_EQ(count, 1); // just ".."
 }
 
+TEST(GFile, StandardInputCopyIsBounded) {
+  // Within the limit the copy holds every byte; past it, nothing.
+  const std::string data(5000, 'x');
+  for (long long limit : {5000LL, 4999LL}) {
+    FILE *in = tmpfile();
+    ASSERT_NE(in, nullptr);
+    fwrite(data.data(), 1, data.size(), in);
+    rewind(in);
+    ErrorCapture errs;
+    FILE *copy = spoolToTempFile(in, limit);
+    fclose(in);
+    if (limit >= (long long)data.size()) {
+      ASSERT_NE(copy, nullptr);
+      std::string got(6000, '\0');
+      got.resize(fread(&got[0], 1, got.size(), copy));
+      EXPECT_EQ(got, data);
+      EXPECT_EQ(errs.text(), "");
+      fclose(copy);
+    } else {
+      EXPECT_EQ(copy, nullptr);
+      EXPECT_EQ(errs.text(), "Error: Standard input is longer than 4999 bytes; it is not read\n");
+    }
+  }
+}
+
 TEST(GFile, OpenTempFileDefaultsToTmp) {
   ScopedEnv tmp("TMPDIR", nullptr);
   GString *name = nullptr;

@@ -624,6 +624,9 @@ static inline Unicode lowerAscii(Unicode c) { return c >= 'A' && c <= 'Z' ? c - 
 
 GBool TextPage::findText(const char *s, GBool top, GBool bottom, double *xMin, double *yMin,
                          double *xMax, double *yMax) {
+  if (heldStr) {
+    fileHeld();
+  }
   int len = (int)strlen(s);
   if (len == 0) {
     return gFalse;
@@ -661,6 +664,9 @@ GBool TextPage::findText(const char *s, GBool top, GBool bottom, double *xMin, d
 }
 
 GString *TextPage::getText(double xMin, double yMin, double xMax, double yMax) {
+  if (heldStr) {
+    fileHeld();
+  }
   GString *s = new GString();
   GBool multiLine = gFalse;
   TextString *prevStr = nullptr;

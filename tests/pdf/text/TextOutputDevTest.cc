@@ -876,6 +876,23 @@ TEST_F(TextPageFontTest, FindText) {
   EXPECT_FALSE(page.findText("absent", gTrue, gTrue, &xMin, &yMin, &xMax, &yMax));
 }
 
+// UTF-8 pages file each string one step late (a right-to-left run may
+// still join it): searching and reading the page see the last one too.
+TEST_F(TextPageFontTest, TheLastStringIsSeenBeforeMerging) {
+  for (int read = 0; read < 2; ++read) {
+    TextPage page(textOutUTF8, gFalse);
+    text(page, 72, 100, "Hello");
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    if (read == 0) {
+      EXPECT_TRUE(page.findText("hello", gTrue, gTrue, &xMin, &yMin, &xMax, &yMax));
+    } else {
+      GString *t = page.getText(0, 0, 612, 792);
+      EXPECT_EQ(std::string(t->getCString()), "Hello");
+      delete t;
+    }
+  }
+}
+
 TEST_F(TextPageFontTest, GetText) {
   TextPage page(textOutLatin1, gFalse);
   text(page, 72, 100, "Hello World");

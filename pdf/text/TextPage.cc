@@ -583,6 +583,25 @@ void TextPage::coalesce() {
       d = dInk;
       spaced = str1->text.getChar(n1 - 1) == ' ' || str2->text.getChar(0) == ' ';
     }
+    // A string of spaces only lying over the one before it (glyphs without
+    // characters drawn into a formula) has nothing to place: it would only
+    // break the line.
+    GBool blankOver = !rawOrder && sameLine && !(d > -0.5 * h) && str2->xMin >= str1->xMin &&
+                      str2->xMax <= str1->xMax;
+    for (int i = 0; blankOver && i < n2; ++i) {
+      blankOver = str2->text.getChar(i) == ' ';
+    }
+    if (blankOver) {
+      str1->yxNext = str2->yxNext;
+      if (yxCur1 == str2) {
+        yxCur1 = str1;
+      }
+      if (yxCur2 == str2) {
+        yxCur2 = str2->yxNext;
+      }
+      delete str2;
+      continue;
+    }
     if (sameLine && d > -0.5 * h && d < h && n1 + n2 < maxStringLen) {
       double xMax1 = str1->xMax > str2->xMax ? str1->xMax : str2->xMax;
       if (d > 0.1 * h && !spaced) {

@@ -172,6 +172,10 @@ TEST(VisibleText, SpacesAtAStringsEndsDoNotPlaceIt) {
                        "BT /F1 10 Tf 50 Tw 104 700 Td (two ) Tj ET\n"
                        "BT /F1 10 Tf 50 Tw 136 700 Td (six ) Tj ET\n";
   EXPECT_EQ(convert(monoPdf({stairs})), "one two six \n" + pageEnd);
+  // A string of spaces only (glyphs without characters) drawn over a line
+  // does not break it.
+  std::string blank = at(72, 700, "Hello world") + at(100, 697, "   ") + at(182, 700, "!");
+  EXPECT_EQ(convert(monoPdf({blank})), "Hello world!\n" + pageEnd);
 }
 
 // A glyph smaller than the line's text whose height lies within the line's

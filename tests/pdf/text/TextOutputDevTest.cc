@@ -476,6 +476,18 @@ public:
     while (s1 != order.end() && std::next(s1) != order.end()) {
       auto s2 = std::next(s1);
       double h = s1->yMax - s1->yMin, d = s2->xMin - s1->xMax;
+      // The strings have no font, so they are spaces: one lying over the
+      // string before it is dropped.
+      if (s1->yMax > s2->yMin && !(d > -0.5 * h) && s2->xMin >= s1->xMin && s2->xMax <= s1->xMax) {
+        if (cur2 == s2) {
+          cur2 = std::next(s2);
+        }
+        if (hasCur1 && cur1 == s2) {
+          cur1 = s1;
+        }
+        order.erase(s2);
+        continue;
+      }
       if (s1->yMax > s2->yMin && d > -0.5 * h && d < h) {
         s1->xMax = std::max(s1->xMax, s2->xMax);
         s1->yMax = std::max(s1->yMax, s2->yMax);

@@ -22,7 +22,8 @@ for name in $("$build/bench/hostile_bench" "$dir"); do
   ( /usr/bin/time -o "$dir/$name.time" -f '%e %M %x' \
       timeout "${HOSTILE_TIMEOUT:-300}" "$quarlow" "$pdf" - |
       wc -c >"$dir/$name.textbytes" ) 2>&1 | wc -c >"$dir/$name.msgbytes" || true
-  read -r wall rss status <"$dir/$name.time"
+  # time puts a line about a failed status before its own.
+  read -r wall rss status < <(tail -1 "$dir/$name.time")
   printf '%-28s %9d %8s %11s %7s %12s %12s\n' "$name" $(( $(stat -c %s "$pdf") / 1024 )) "$wall" \
     "$rss" "$status" "$(cat "$dir/$name.textbytes")" "$(cat "$dir/$name.msgbytes")"
   rm -f "$dir/$name.time" "$dir/$name.textbytes" "$dir/$name.msgbytes"

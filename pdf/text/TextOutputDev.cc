@@ -400,7 +400,8 @@ void TextString::addChar(GfxState *state, double x, double /*y*/, double dx, dou
 }
 
 TextFontData::TextFontData(GfxFont *font)
-    : hexCodes(gFalse), charSet(textOutLatin1), glyphsHex(gFalse), glyphs() {
+    : hexCodes(gFalse), charSet(textOutLatin1), glyphsHex(gFalse), glyphs(),
+      charSet16(textOutLatin1) {
   FontEncoding *enc = font->is16Bit() ? nullptr : font->getEncoding();
   if (!enc) return;
   int n = enc->getSize() < 256 ? enc->getSize() : 256;
@@ -435,6 +436,47 @@ static GBool keptReversed(const Unicode *u, int n) {
     ltr = ltr || cls == bidiL;
   }
   return rtl && !ltr;
+}
+
+const TextFontData::Glyph16 *TextFontData::findGlyph16(Guint code, int cid) const {
+  if (glyphs16.empty()) return nullptr;
+  for (size_t i = slot16(code, cid);; i = (i + 1) & (glyphs16.size() - 1)) {
+    const Glyph16 &g = glyphs16[i];
+    if (g.len == 0) return nullptr;
+    if (g.code == code && g.cid == cid) return &g;
+  }
+}
+
+GBool TextFontData::keepGlyph16(Guint code, int cid, const Unicode *u, int n,
+                                GBool unrepresentable) {
+  if (n <= 0 || n > Glyph16::maxChars || numGlyphs16 == maxGlyphs16) return gFalse;
+  if (2 * (size_t)(numGlyphs16 + 1) > glyphs16.size()) {
+    std::vector<Glyph16> old(glyphs16.empty() ? 64 : 2 * glyphs16.size(), Glyph16{});
+    old.swap(glyphs16);
+    for (const Glyph16 &g : old) {
+      if (g.len == 0) continue;
+      size_t i = slot16(g.code, g.cid);
+      while (glyphs16[i].len != 0)
+        i = (i + 1) & (glyphs16.size() - 1);
+      glyphs16[i] = g;
+    }
+  }
+  size_t i = slot16(code, cid);
+  while (glyphs16[i].len != 0)
+    i = (i + 1) & (glyphs16.size() - 1);
+  Glyph16 &g = glyphs16[i];
+  g.code = code;
+  g.cid = cid;
+  g.len = (signed char)n;
+  g.unrepresentable = unrepresentable;
+  std::copy(u, u + n, g.chars);
+  ++numGlyphs16;
+  return gTrue;
+}
+
+void TextFontData::clearGlyphs16() {
+  std::vector<Glyph16>().swap(glyphs16);
+  numGlyphs16 = 0;
 }
 
 // A glyph's characters are in the order they are read; a line stands in the
@@ -502,34 +544,67 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy
 void TextPage::dropGlyphCache() {
   cacheFont = nullptr;
   cacheData = nullptr;
+  cacheFont16 = nullptr;
+  cacheData16 = nullptr;
 }
 
-// 16-bit codes are too many to cache: their characters come from the font
-// each time (a look-up in its map, no allocation).
-void TextPage::addChar16(GfxState *state, double x, double y, double dx, double dy, int code) {
+// The characters of a 16-bit font's code are kept with the font by code
+// and CID, which is what the font finds them by (cid is the CID of the code
+// it split last, which getUnicode uses for that code). A font gives the
+// same characters for them whenever asked: a program it reads on first
+// need is read by the first glyph that needs it, which is never one that
+// was kept.
+void TextPage::addChar16(GfxState *state, double x, double y, double dx, double dy, int code,
+                         int cid) {
   GfxFont *font = state->getFont();
   if (actualOpen) {
     addActualChar(state, x, y, dx, dy, font && font->getWMode16() == 1);
     return;
   }
-  Unicode buf[TextString::maxGlyphChars];
   GBool vert = font && font->getWMode16() == 1;
   if (outsideCrop(state, x, y, dx, dy, vert)) {
     return;
   }
-  int m = TextString::glyphChars(font, code, gFalse, charSet, buf, &unrepresentable);
-  if (repeatsLastGlyph(state, x, y, dx, dy, buf, m)) {
+  Unicode buf[TextString::maxGlyphChars];
+  const Unicode *u = buf;
+  int m;
+  if (!font) {
+    m = TextString::glyphChars(font, code, gFalse, charSet, buf, &unrepresentable);
+  } else {
+    if (font != cacheFont16) {
+      cacheFont16 = font;
+      cacheData16 = TextFontData::of(font);
+      if (cacheData16->charSet16 != charSet) {
+        cacheData16->clearGlyphs16();
+        cacheData16->charSet16 = charSet;
+      }
+    }
+    if (const TextFontData::Glyph16 *g = cacheData16->findGlyph16((Guint)code, cid)) {
+      u = g->chars;
+      m = g->len;
+      if (g->unrepresentable) unrepresentable = gTrue;
+    } else {
+      GBool unrep = gFalse;
+      m = TextString::glyphChars(font, code, gFalse, charSet, buf, &unrep);
+      if (unrep) unrepresentable = gTrue;
+      if (keptGlyphs16 < maxKeptGlyphs16 &&
+          cacheData16->keepGlyph16((Guint)code, cid, buf, m, unrep)) {
+        ++keptGlyphs16;
+      }
+    }
+  }
+  if (repeatsLastGlyph(state, x, y, dx, dy, u, m)) {
     return;
   }
   if (vert) {
-    addVertChar(state, x, y, dx, dy, buf, m);
+    addVertChar(state, x, y, dx, dy, u, m);
     return;
   }
   double x1, y1, w1, h1;
   if (!placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
     return;
   }
-  appendGlyph(buf, m, x1, w1);
+  appendGlyph(u, m, x1, w1);
 }
 
 // The text is turned into the output set once, character by character as
@@ -1019,14 +1094,14 @@ void TextOutputDev::drawChar(GfxState *state, double x, double y, double dx, dou
 }
 
 void TextOutputDev::drawChar16(GfxState *state, double x, double y, double dx, double dy,
-                               Guint code, int /*nBytes*/, int /*cid*/) {
+                               Guint code, int /*nBytes*/, int cid) {
   if (curDir == textDirLTR) {
-    text->addChar16(state, x, y, dx, dy, (int)code);
+    text->addChar16(state, x, y, dx, dy, (int)code, cid);
     return;
   }
   double saved[6];
   turnCTM(state, curDir, saved);
-  dirPages[curDir]->addChar16(state, x, y, dx, dy, (int)code);
+  dirPages[curDir]->addChar16(state, x, y, dx, dy, (int)code, cid);
   state->setCTM(saved[0], saved[1], saved[2], saved[3], saved[4], saved[5]);
 }
 

@@ -154,24 +154,58 @@ struct TextWord {
 
 // The strings of one page: filed in reading order (or content order), merged
 // by line and written out.
-// The characters of each code of an 8-bit font, worked out once and kept
-// with the font for the whole document (len 0: not worked out yet).
+// The characters of each code of a font, worked out once and kept with the
+// font for the whole document: all 256 codes of an 8-bit font (len 0: not
+// worked out yet), the codes of a 16-bit font that were shown.
 struct TextFontData : public GfxFontDeviceData {
   struct GlyphChars {
     signed char len;
     GBool unrepresentable;
     Unicode chars[TextString::maxGlyphChars];
   };
+  // A code of a 16-bit font with its CID (a code's value may stand for
+  // other CIDs at other lengths); len 0: a free slot.
+  struct Glyph16 {
+    static constexpr int maxChars = 4;
+    Guint code;
+    int cid;
+    signed char len;
+    bool unrepresentable;
+    Unicode chars[maxChars];
+  };
+  // Codes of a 16-bit font kept (about 56 bytes each with the free slots);
+  // the characters of later ones, and of glyphs of more than
+  // Glyph16::maxChars characters, are worked out each time they are shown.
+  static constexpr int maxGlyphs16 = 1 << 13;
+
   // The glyph names look like hex codes (B12, C3F, G0A): see hexCodeNames.
   GBool hexCodes;
   // What the glyphs below were worked out for.
   TextOutputCharSet charSet;
   GBool glyphsHex;
   GlyphChars glyphs[256];
+  TextOutputCharSet charSet16;
 
   explicit TextFontData(GfxFont *font);
   // The data kept with font, made on first use.
   static TextFontData *of(GfxFont *font);
+  // The kept characters of code as cid of a 16-bit font, or null.
+  const Glyph16 *findGlyph16(Guint code, int cid) const;
+  // Keeps the characters of code as cid unless there are too many of them
+  // or too many codes kept; whether it did.
+  GBool keepGlyph16(Guint code, int cid, const Unicode *u, int n, GBool unrepresentable);
+  // Forgets the codes kept (for another output set).
+  void clearGlyphs16();
+
+private:
+  // Open addressing, linear probing; the size a power of two (or 0), at
+  // most half full.
+  std::vector<Glyph16> glyphs16;
+  int numGlyphs16 = 0;
+  size_t slot16(Guint code, int cid) const {
+    Guint h = (code ^ ((Guint)cid << 16)) * 0x9e3779b1u;
+    return (h ^ (h >> 15)) & (glyphs16.size() - 1);
+  }
 };
 
 class TextPage {
@@ -190,6 +224,11 @@ public:
   // Glyphs of vertical writing kept per page; later ones are dropped (and
   // reported once per page).
   static constexpr int maxVertGlyphs = 1 << 18;
+  // Codes of 16-bit fonts whose characters the text of one direction keeps
+  // with the fonts (TextFontData::Glyph16, about 56 bytes each), on all
+  // pages and whatever the number of fonts; further codes are worked out
+  // each time they are shown.
+  static constexpr int maxKeptGlyphs16 = 1 << 16;
   // Characters a page's text may take (vertical writing's lines apart):
   // this many per glyph, plus textCharsPerPage. Strings that overlap in a staircase would otherwise
   // pad every line out to the column of the one before (quadratic output);
@@ -207,8 +246,9 @@ public:
   // A glyph of an 8-bit font (characters cached per code of the font) or of
   // a 16-bit font (c is the whole code; characters from GfxFont::getUnicode).
   void addChar(GfxState *state, double x, double y, double dx, double dy, Guchar c);
-  // A glyph of a 16-bit font by its whole code.
-  void addChar16(GfxState *state, double x, double y, double dx, double dy, int code);
+  // A glyph of a 16-bit font by its whole code and the CID the font gave
+  // it when it split the string last.
+  void addChar16(GfxState *state, double x, double y, double dx, double dy, int code, int cid);
   void endString();
   void coalesce();
 
@@ -402,6 +442,9 @@ private:
 
   GfxFont *cacheFont;      // the font of the last glyph (null after a font switch)
   TextFontData *cacheData; // its characters per code
+  GfxFont *cacheFont16;    // the same for 16-bit fonts
+  TextFontData *cacheData16;
+  int keptGlyphs16; // codes this page kept with 16-bit fonts, on all pages
   GBool unrepresentable;
 
   GBool keepWords;

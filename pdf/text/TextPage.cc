@@ -22,6 +22,7 @@ const int TextPage::maxStrings;
 
 TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   dropGlyphCache();
+  keptGlyphs16 = 0;
   unrepresentable = gFalse;
   charSet = charSetA;
   rawOrder = rawOrderA;

@@ -153,6 +153,20 @@ TEST(CIDFont, EmbeddedCMapStreams) {
   EXPECT_EQ(r.out, "ああABCい\n" + pageEnd);
 }
 
+TEST(CIDFont, OneCodeValueAtTwoLengths) {
+  // The one-byte code 41 is CID 34 (A), the two-byte 0041 CID 66 (a): the
+  // characters kept for a code are those of its CID.
+  std::string cmap = "stream:|2 begincodespacerange <41> <41> <0000> <00ff> endcodespacerange\n"
+                     "1 begincidchar <41> 34 endcidchar\n"
+                     "1 begincidrange <0000> <00ff> 1 endcidrange\n";
+  std::string pdf =
+      pdfWith({cmap}, type0("1 0 R", ""), "BT /F1 12 Tf 72 700 Td <41004141004141> Tj ET");
+  TempDir dir;
+  RunResult r = run(dir.write("t.pdf", pdf), {"-utf8"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "AaAaA\n" + pageEnd);
+}
+
 TEST(CIDFont, UseCMapLoopIsDamage) {
   std::string a = "stream:/UseCMap 2 0 R|1 begincodespacerange <0000> <ffff> endcodespacerange\n"
                   "1 begincidrange <0000> <ffff> 0 endcidrange\n";

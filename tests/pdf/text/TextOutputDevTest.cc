@@ -858,6 +858,153 @@ TEST_F(TextPageFontTest, KeptCharactersFollowTheCharacterSet) {
   }
 }
 
+// Japan1 CIDs through Identity-H: each code is its CID.
+class TextPage16Test : public TextPageTest {
+protected:
+  TextPage16Test() {
+    font = makeFont(1);
+    state.setFont(font, 10);
+  }
+  ~TextPage16Test() override { delete font; }
+
+  static GfxFont *makeFont(int num) {
+    Object dict, obj, desc, info, descs;
+    info.initDict();
+    info.dictAdd(copyString("Registry"), obj.initString(new GString("Adobe")));
+    info.dictAdd(copyString("Ordering"), obj.initString(new GString("Japan1")));
+    info.dictAdd(copyString("Supplement"), obj.initInt(2));
+    desc.initDict();
+    desc.dictAdd(copyString("Subtype"), obj.initName("CIDFontType0"));
+    desc.dictAdd(copyString("CIDSystemInfo"), &info);
+    descs.initArray();
+    descs.arrayAdd(&desc);
+    dict.initDict();
+    dict.dictAdd(copyString("Subtype"), obj.initName("Type0"));
+    dict.dictAdd(copyString("Encoding"), obj.initName("Identity-H"));
+    dict.dictAdd(copyString("DescendantFonts"), &descs);
+    Ref id = {num, 0};
+    GfxFont *f = new GfxFont("F1", id, dict.getDict());
+    dict.free();
+    return f;
+  }
+
+  // Shows the CIDs as the interpreter does: split by the font, then drawn.
+  void text(TextPage &page, const std::vector<int> &cids) {
+    state.textMoveTo(100, 692);
+    page.beginString(&state, nullptr, gFalse);
+    double x = 100;
+    for (int c : cids) {
+      Guchar s[2] = {(Guchar)(c >> 8), (Guchar)c};
+      Guint code;
+      int n;
+      int cid = font->getCID16(s, 2, &code, &n);
+      page.addChar16(&state, x, 692, 10, 0, (int)code, cid);
+      x += 10;
+    }
+    page.endString();
+  }
+
+  GfxFont *font;
+};
+
+// The characters of 16-bit codes are kept with the font for the whole
+// document: kept ones that could not be written raise the hint on every
+// page that uses them, and a page of another set works them out anew.
+TEST_F(TextPage16Test, KeptCharactersRaiseTheHintAndFollowTheSet) {
+  const int a = 34, hiragana = 843; // "A", U+3042
+  const struct {
+    TextOutputCharSet cs;
+    std::vector<int> cids;
+    std::string text;
+    GBool hint;
+  } pages[] = {
+      {textOutLatin1, {a, hiragana}, "A ", gTrue},
+      {textOutLatin1, {hiragana, a}, " A", gTrue},
+      {textOutLatin1, {a, a}, "AA", gFalse},
+      {textOutUTF8,
+       {hiragana, a},
+       "\xe3\x81\x82"
+       "A",
+       gFalse},
+      {textOutLatin1, {hiragana}, " ", gTrue},
+      {textOutUTF8, {hiragana}, "\xe3\x81\x82", gFalse},
+  };
+  for (size_t i = 0; i < sizeof(pages) / sizeof(pages[0]); ++i) {
+    TextPage page(pages[i].cs, gFalse);
+    text(page, pages[i].cids);
+    TextString *s = page.getStrings();
+    ASSERT_NE(s, nullptr) << i;
+    GString bytes;
+    s->getText()->appendTo(&bytes, 0, s->getText()->getLength(), pages[i].cs);
+    EXPECT_EQ(std::string(bytes.getCString()), pages[i].text) << "page " << i;
+    EXPECT_EQ(page.takeUnrepresentable(), pages[i].hint) << "page " << i;
+  }
+}
+
+// Codes are kept by code and CID, up to maxGlyphs16 of them and of at most
+// Glyph16::maxChars characters; the others are not found (and so worked out
+// each time).
+TEST_F(TextPage16Test, KeptCodesAreBounded) {
+  TextFontData d(font);
+  const int n = TextFontData::maxGlyphs16 + 100;
+  for (int i = 0; i < n; ++i) {
+    Unicode u[2] = {(Unicode)(0x4e00 + i), (Unicode)i};
+    d.keepGlyph16((Guint)i * 7, i, u, 1 + i % 2, i % 3 == 0);
+  }
+  for (int i = 0; i < n; ++i) {
+    const TextFontData::Glyph16 *g = d.findGlyph16((Guint)i * 7, i);
+    ASSERT_EQ(g != nullptr, i < TextFontData::maxGlyphs16) << i;
+    EXPECT_EQ(d.findGlyph16((Guint)i * 7, i + 1), nullptr) << i;
+    if (!g) continue;
+    ASSERT_EQ(g->len, 1 + i % 2) << i;
+    EXPECT_EQ(g->chars[0], (Unicode)(0x4e00 + i)) << i;
+    if (g->len == 2) {
+      EXPECT_EQ(g->chars[1], (Unicode)i) << i;
+    }
+    EXPECT_EQ(g->unrepresentable, i % 3 == 0) << i;
+  }
+  d.clearGlyphs16();
+  EXPECT_EQ(d.findGlyph16(0, 0), nullptr);
+  Unicode u[TextFontData::Glyph16::maxChars + 1] = {};
+  d.keepGlyph16(1, 1, u, TextFontData::Glyph16::maxChars, gFalse);
+  d.keepGlyph16(2, 2, u, TextFontData::Glyph16::maxChars + 1, gFalse);
+  EXPECT_NE(d.findGlyph16(1, 1), nullptr);
+  EXPECT_EQ(d.findGlyph16(2, 2), nullptr);
+}
+
+// The text of one direction keeps at most maxKeptGlyphs16 codes over all
+// its pages and fonts; codes shown after that still give their characters.
+TEST_F(TextPage16Test, KeptCodesOfADeviceAreBounded) {
+  const int perFont = TextFontData::maxGlyphs16;
+  const int numFonts = TextPage::maxKeptGlyphs16 / perFont + 1;
+  TextPage page(textOutUTF8, gFalse);
+  std::vector<GfxFont *> fonts;
+  std::vector<int> cids = {34};
+  for (int c = 1; c < perFont; ++c)
+    cids.push_back(1000 + c);
+  for (int f = 0; f < numFonts; ++f) {
+    fonts.push_back(makeFont(10 + f));
+    state.setFont(fonts.back(), 10);
+    page.dropGlyphCache();
+    text(page, cids);
+    page.clear();
+  }
+  for (int f = 0; f < numFonts; ++f) {
+    TextFontData *d = TextFontData::of(fonts[f]);
+    EXPECT_EQ(d->findGlyph16(34, 34) != nullptr, f < numFonts - 1) << f;
+    EXPECT_EQ(d->findGlyph16(1001, 1001) != nullptr, f < numFonts - 1) << f;
+  }
+  text(page, {34, 843});
+  TextString *s = page.getStrings();
+  ASSERT_NE(s, nullptr);
+  GString bytes;
+  s->getText()->appendTo(&bytes, 0, s->getText()->getLength(), textOutUTF8);
+  EXPECT_EQ(std::string(bytes.getCString()), "A\xe3\x81\x82");
+  state.setFont(font, 10);
+  for (GfxFont *f : fonts)
+    delete f;
+}
+
 TEST_F(TextPageFontTest, FindText) {
   TextPage page(textOutLatin1, gFalse);
   text(page, 72, 100, "Hello World");

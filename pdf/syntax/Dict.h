@@ -50,8 +50,17 @@ private:
   int length;         // number of entries in dictionary
   int ref;            // reference count
   XRef *xref;
+  // Dictionaries of this many entries or more (a page's hundreds of images,
+  // a font's glyph procedures) get a hash index on their first lookup, so
+  // that n lookups cost n, not n squared. Slots hold entry numbers, -1 when
+  // free; the index keeps the first of repeated keys.
+  static const int indexMinLength = 16;
+  int *index;
+  int indexMask;
 
   DictEntry *find(const char *key);
+  void buildIndex();
+  void indexEntry(int i);
 };
 
 #endif

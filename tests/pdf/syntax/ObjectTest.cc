@@ -1,6 +1,8 @@
 // Object values: copies, sharing by count, release, and the type names.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "syntax/Object.h"
 
 TEST(Object, DefaultIsNoneAndFreeReturnsToNone) {
@@ -40,6 +42,33 @@ TEST(Object, CopyOfNameAndCmdDuplicatesText) {
   b.free();
   c.free();
   d.free();
+}
+
+// Short texts are held in the object, longer ones on the heap: each length
+// around the payload's size must compare, copy and free the same way.
+TEST(Object, NamesAndCmdsOfEveryLengthNearTheInlineLimit) {
+  for (int len : {0, 1, 14, 15, 16, 17, 40, 127}) {
+    std::string text(len, 'n');
+    if (len) text[len - 1] = 'z';
+    std::string other = text + "x";
+    Object a, b, c;
+    a.initName(text.c_str());
+    c.initCmd(text.c_str());
+    a.copy(&b);
+    EXPECT_EQ(std::string(b.getName()), text) << len;
+    EXPECT_TRUE(b.isName(text.c_str())) << len;
+    EXPECT_FALSE(b.isName(other.c_str())) << len;
+    EXPECT_FALSE(b.isCmd(text.c_str())) << len;
+    EXPECT_TRUE(c.isCmd(text.c_str())) << len;
+    EXPECT_FALSE(c.isCmd(other.c_str())) << len;
+    if (len) {
+      EXPECT_FALSE(c.isCmd(text.substr(0, len - 1).c_str())) << len;
+    }
+    a.free();
+    EXPECT_EQ(std::string(b.getName()), text) << len; // the copy owns its text
+    b.free();
+    c.free();
+  }
 }
 
 TEST(Object, ArrayIsSharedByCount) {
@@ -91,6 +120,36 @@ TEST(Object, DictFirstKeyWinsAndAbsentIsNull) {
   EXPECT_TRUE(d.dictGetVal(2, &v)->isName("Z"));
   v.free();
   EXPECT_EQ(d.dictGetValNF(1, &v)->getInt(), 2);
+  v.free();
+  d.free();
+}
+
+// Long dictionaries are looked up through an index: the first of repeated
+// keys still wins, and entries added after the index was built are found.
+TEST(Object, LongDictsFindEveryKeyAndKeepTheFirst) {
+  Object d, v;
+  d.initDict();
+  for (int i = 0; i < 300; ++i) {
+    d.dictAdd(copyString(("Im" + std::to_string(i)).c_str()), v.initInt(i));
+    d.dictAdd(copyString(("Im" + std::to_string(i / 2)).c_str()), v.initInt(-i));
+    if (i % 7 == 0) {
+      // Lookups while the dictionary grows, across index rebuilds.
+      for (int k = 0; k <= i; k += 5) {
+        EXPECT_EQ(d.dictLookup(("Im" + std::to_string(k)).c_str(), &v)->getInt(), k) << i;
+        v.free();
+      }
+      EXPECT_TRUE(d.dictLookup(("Im" + std::to_string(i + 1)).c_str(), &v)->isNull()) << i;
+      v.free();
+    }
+  }
+  EXPECT_EQ(d.dictGetLength(), 600);
+  for (int k = 0; k < 300; ++k) {
+    EXPECT_EQ(d.dictLookup(("Im" + std::to_string(k)).c_str(), &v)->getInt(), k);
+    v.free();
+  }
+  EXPECT_TRUE(d.dictLookup("Im300", &v)->isNull());
+  v.free();
+  EXPECT_TRUE(d.dictLookup("", &v)->isNull());
   v.free();
   d.free();
 }

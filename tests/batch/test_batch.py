@@ -265,6 +265,28 @@ class BatchTest(unittest.TestCase):
             with open(os.path.join(out + "-pw", "open.txt"), "rb") as f:
                 self.assertEqual(f.read(), self.expected_text(
                     os.path.join(self.good, "open.pdf"), "-upw", "user-secret"))
+            # Ctrl-C on a run on the cluster: one line, none of Dask's.
+            slow = os.path.join(self.tmp, "slow-for-cluster")
+            with open(slow, "w") as f:
+                f.write("#!/bin/sh\nsleep 0.3\nexec %s \"$@\"\n" % QUARLOW)
+            os.chmod(slow, 0o755)
+            many = os.path.join(self.tmp, "many-for-cluster")
+            os.makedirs(many)
+            make("small", many, "40")  # 6 s of sleeps on two workers
+            proc = subprocess.Popen([BATCH, "--quiet", "--scheduler", cluster.scheduler_address,
+                                     "--quarlow", slow] + limits + [many, "-o", out + "-int"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                time.sleep(2)
+                proc.send_signal(signal.SIGINT)
+                stdout, stderr = proc.communicate(timeout=120)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.communicate()
+            self.assertEqual((proc.returncode, stdout), (130, ""), stderr)
+            self.assertRegex(stderr, r"^quarlow-batch: interrupted; the manifest holds the \d+ "
+                             r"documents done; run the same command again to convert the rest\n$")
             # The cluster is the user's: the run leaves it as it found it.
             self.assertEqual(len(cluster.scheduler_info["workers"]), 2)
         finally:

@@ -584,11 +584,12 @@ void TextPage::coalesce() {
       d = dInk;
       spaced = str1->text.getChar(n1 - 1) == ' ' || str2->text.getChar(0) == ' ';
     }
-    // A string of spaces only lying over the one before it (glyphs without
-    // characters drawn into a formula) has nothing to place: it would only
-    // break the line.
+    // A string of spaces only lying over the one before it, its middle
+    // within that one's height (glyphs without characters drawn into a
+    // formula), has nothing to place: it would only break the line.
+    double mid2 = 0.5 * (str2->yMin + str2->yMax);
     GBool blankOver = !rawOrder && sameLine && !(d > -0.5 * h) && str2->xMin >= str1->xMin &&
-                      str2->xMax <= str1->xMax;
+                      str2->xMax <= str1->xMax && mid2 > str1->yMin && mid2 < str1->yMax;
     for (int i = 0; blankOver && i < n2; ++i) {
       blankOver = str2->text.getChar(i) == ' ';
     }

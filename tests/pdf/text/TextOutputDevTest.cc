@@ -477,8 +477,10 @@ public:
       auto s2 = std::next(s1);
       double h = s1->yMax - s1->yMin, d = s2->xMin - s1->xMax;
       // The strings have no font, so they are spaces: one lying over the
-      // string before it is dropped.
-      if (s1->yMax > s2->yMin && !(d > -0.5 * h) && s2->xMin >= s1->xMin && s2->xMax <= s1->xMax) {
+      // string before it, its middle within that one's height, is dropped.
+      double mid2 = 0.5 * (s2->yMin + s2->yMax);
+      if (s1->yMax > s2->yMin && !(d > -0.5 * h) && s2->xMin >= s1->xMin && s2->xMax <= s1->xMax &&
+          mid2 > s1->yMin && mid2 < s1->yMax) {
         if (cur2 == s2) {
           cur2 = std::next(s2);
         }

@@ -29,6 +29,7 @@ XRef::XRef(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
   start = str->getStart();
   entries = NULL;
   size = 0;
+  capacity = 0;
   rootNum = rootGen = -1;
   ok = gTrue;
   lastXRefPos = 0;
@@ -158,7 +159,12 @@ Parser *XRef::makeParser(BaseStream *str, int pos, int length) {
 
 void XRef::grow(int newSize) {
   if (newSize <= size) return;
-  entries = (XRefEntry *)grealloc(entries, gmulSize(newSize, (int)sizeof(XRefEntry)));
+  if (newSize > capacity) {
+    int cap = capacity > maxObjNum / 2 ? maxObjNum + 1 : 2 * capacity;
+    if (cap < newSize) cap = newSize;
+    entries = (XRefEntry *)grealloc(entries, gmulSize(cap, (int)sizeof(XRefEntry)));
+    capacity = cap;
+  }
   for (int i = size; i < newSize; ++i) {
     entries[i].offset = -1;
     entries[i].gen = 0;

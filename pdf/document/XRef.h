@@ -249,6 +249,8 @@ private:
   int start;
   XRefEntry *entries;
   int size;
+  int capacity; // entries allocated; grows geometrically so that a table
+                // grown one object at a time is copied O(log n) times
   int rootNum, rootGen;
   GBool ok;
   GBool resolving;

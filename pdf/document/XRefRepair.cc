@@ -56,6 +56,7 @@ GBool XRef::constructXRef() {
   gfree(entries);
   entries = NULL;
   size = 0;
+  capacity = 0;
   trailerDict.free();
   objStmCands.clear();
   catalogCands.clear();

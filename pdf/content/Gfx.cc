@@ -28,7 +28,7 @@ enum { fillNone, fillNonZero, fillEvenOdd };
 // operator table
 //------------------------------------------------------------------------
 
-Operator Gfx::opTab[] = {
+const Operator Gfx::opTab[] = {
     {"\"", 3, {tchkNum, tchkNum, tchkString}, &Gfx::opMoveSetShowText},
     {"'", 1, {tchkString}, &Gfx::opMoveShowText},
     {"B", 0, {tchkNone}, &Gfx::opFillStroke},
@@ -315,7 +315,7 @@ void Gfx::go(int syntaxErrors) {
 
 GBool Gfx::execOp(Object *cmd, Object args[], int numArgs) {
   const char *name = cmd->getCmd();
-  Operator *op = findOp(name);
+  const Operator *op = findOp(name);
 
   if (!op) {
     if (ignoreUndef > 0) return gTrue;
@@ -355,7 +355,7 @@ static inline Guint opKey(const char *name) {
 
 static inline int opSlot(Guint key) { return (int)((key * 0x9E3779B1u) >> 24); }
 
-Operator *Gfx::findOp(const char *name) {
+const Operator *Gfx::findOp(const char *name) {
   struct Index {
     Guint keys[256];
     signed char ops[256];

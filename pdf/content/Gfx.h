@@ -125,7 +125,7 @@ private:
   void go(int syntaxErrors);
   // False when the operator is unknown or its operands do not fit.
   GBool execOp(Object *cmd, Object args[], int numArgs);
-  Operator *findOp(const char *name);
+  const Operator *findOp(const char *name);
   GBool checkArg(Object *arg, TchkType type);
   int getPos();
   GfxFont *lookupFont(const char *name);
@@ -273,7 +273,7 @@ private:
   GBool workSpent; // a budget ran out: the rest of the page is skipped
   void spendWork(const char *what, long long limit);
 
-  static Operator opTab[];
+  static const Operator opTab[];
   static const int numOps;
 };
 

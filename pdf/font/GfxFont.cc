@@ -19,7 +19,7 @@
 #include "font/GlyphList.h"
 #include "font/ToUnicodeMap.h"
 
-BuiltinFont builtinFonts[numBuiltinFonts] = {
+const BuiltinFont builtinFonts[numBuiltinFonts] = {
     {"Courier", courierWidths, &standardEncoding},
     {"Courier-Bold", courierBoldWidths, &standardEncoding},
     {"Courier-BoldOblique", courierBoldObliqueWidths, &standardEncoding},
@@ -127,7 +127,7 @@ GfxFont::GfxFont(const char *tag1, Ref id1, Dict *fontDict, const Params *params
   obj1.free();
 
   // The built-in font is looked up by the name as given, before renaming.
-  BuiltinFont *builtinFont = nullptr;
+  const BuiltinFont *builtinFont = nullptr;
   if (name) {
     for (int i = 0; i < numBuiltinFonts; ++i) {
       if (!name->cmp(builtinFonts[i].name)) {
@@ -578,7 +578,7 @@ FontFile *GfxFont::readFontProgram(GBool *shared) {
   return fontFile;
 }
 
-void GfxFont::getEncAndWidths(Dict *fontDict, BuiltinFont *builtinFont, int missingWidth) {
+void GfxFont::getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont, int missingWidth) {
   Object obj1, obj2, obj3;
 
   encoding = nullptr;

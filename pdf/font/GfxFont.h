@@ -84,7 +84,7 @@ struct BuiltinFont {
 };
 
 const int numBuiltinFonts = 14;
-extern BuiltinFont builtinFonts[numBuiltinFonts];
+extern const BuiltinFont builtinFonts[numBuiltinFonts];
 
 // Width tables of the built-in fonts (generated from published metrics).
 extern const Gushort courierWidths[335];
@@ -207,7 +207,7 @@ private:
                              !cidProgramPending));
   }
 
-  void getEncAndWidths(Dict *fontDict, BuiltinFont *builtinFont, int missingWidth);
+  void getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont, int missingWidth);
   // shared: the reader belongs to the document's cache and must not be
   // deleted or robbed of its encoding.
   FontFile *readFontProgram(GBool *shared);

@@ -15,8 +15,7 @@ FILE *errFile = stderr;
 static ErrorSink defaultSink;
 static std::mutex defaultSinkLock;
 
-// The current sink of this thread; null for the default one.
-static thread_local ErrorSink *currentSink = nullptr;
+thread_local ErrorSink *ErrorScope::current = nullptr;
 
 ErrorSink::ErrorSink()
     : followDefault(gTrue), file(nullptr), count(0), silenced(0), messageBytes(0),
@@ -124,11 +123,11 @@ void ErrorSink::emitNote(const char *line) {
   fflush(f);
 }
 
-ErrorScope::ErrorScope(ErrorSink *sink) : saved(currentSink) {
-  currentSink = sink == &defaultSink ? nullptr : sink;
+ErrorScope::ErrorScope(ErrorSink *sink) : saved(ErrorScope::current) {
+  ErrorScope::current = sink == &defaultSink ? nullptr : sink;
 }
 
-ErrorScope::~ErrorScope() { currentSink = saved; }
+ErrorScope::~ErrorScope() { ErrorScope::current = saved; }
 
 ErrorSilence::ErrorSilence() : sink(errorSink()) {
   if (sink == &defaultSink) {
@@ -180,15 +179,16 @@ ErrorLog *errorRecordingLog() {
   return sink->getRecording();
 }
 
-ErrorSink *errorSink() { return currentSink ? currentSink : &defaultSink; }
+ErrorSink *errorSink() { return ErrorScope::current ? ErrorScope::current : &defaultSink; }
 
-int errorCount() { return errorSink()->getCount(); }
+// The count is atomic: no lock is taken for it.
+int errorDefaultCount() { return defaultSink.getCount(); }
 
 void errorInit() { errFile = errQuiet ? nullptr : stderr; }
 
 void errorResetCounts() {
-  if (currentSink) {
-    currentSink->resetCounts();
+  if (ErrorScope::current) {
+    ErrorScope::current->resetCounts();
   } else {
     std::lock_guard<std::mutex> lock(defaultSinkLock);
     defaultSink.resetCounts();
@@ -198,8 +198,8 @@ void errorResetCounts() {
 void error(int pos, const char *msg, ...) {
   va_list args;
   va_start(args, msg);
-  if (currentSink) {
-    currentSink->report(pos, msg, args);
+  if (ErrorScope::current) {
+    ErrorScope::current->report(pos, msg, args);
   } else {
     std::lock_guard<std::mutex> lock(defaultSinkLock);
     defaultSink.report(pos, msg, args);
@@ -208,8 +208,8 @@ void error(int pos, const char *msg, ...) {
 }
 
 void errorNote(const char *line) {
-  if (currentSink) {
-    currentSink->note(line);
+  if (ErrorScope::current) {
+    ErrorScope::current->note(line);
   } else {
     std::lock_guard<std::mutex> lock(defaultSinkLock);
     defaultSink.note(line);

@@ -144,6 +144,14 @@ public:
 
 private:
   ErrorSink *saved;
+  // The current sink of this thread; null for the default one.
+  static thread_local ErrorSink *current;
+
+  friend ErrorSink *errorSink();
+  friend int errorCount();
+  friend void error(int pos, const char *msg, ...);
+  friend void errorNote(const char *line);
+  friend void errorResetCounts();
 };
 
 // Reports in this scope are counted by the current sink but not printed
@@ -161,8 +169,13 @@ private:
 
 // The sink error() reports to in this thread now.
 ErrorSink *errorSink();
-// Reports made to the current sink so far.
-int errorCount();
+// Reports made to the current sink so far. Inline: the interpreter asks
+// once per operator.
+int errorDefaultCount();
+inline int errorCount() {
+  ErrorSink *sink = ErrorScope::current;
+  return sink ? sink->getCount() : errorDefaultCount();
+}
 
 // Points errFile at standard error, or at nothing under errQuiet.
 void errorInit();

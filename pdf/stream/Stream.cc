@@ -324,11 +324,10 @@ GBool FileStream::fillBuf() {
   bufPos += (int)(runEnd - buf);
   runPtr = runEnd = buf;
   int n = fileStreamBufSize;
-  if (length >= 0) {
-    long long end = (long long)start + length;
-    if (bufPos >= end) return gFalse;
-    if (bufPos + (long long)fileStreamBufSize > end) n = (int)(end - bufPos);
-  }
+  long long end = length >= 0 ? (long long)start + length : (long long)maxFileSize;
+  if (end > maxFileSize) end = maxFileSize;
+  if (bufPos >= end) return gFalse;
+  if (bufPos + (long long)fileStreamBufSize > end) n = (int)(end - bufPos);
   if (bufPos < 0) return gFalse;
   if (cache) {
     n = cache->read(bufPos, buf, n);
@@ -353,9 +352,15 @@ void FileStream::setPos(int pos) {
   } else {
     fseek(f, 0, SEEK_END);
     long size = ftell(f);
+    if (size < 0) size = 0;
+    if (size > maxFileSize) {
+      error(-1, "File is longer than %d bytes; only its first %d bytes are read", maxFileSize,
+            maxFileSize);
+      size = maxFileSize;
+    }
     if (pos < -size) pos = (int)-size;
-    fseek(f, pos, SEEK_END);
-    bufPos = (int)ftell(f);
+    bufPos = (int)(size + pos);
+    if (!cache) fseek(f, bufPos, SEEK_SET);
   }
   runPtr = runEnd = buf;
 }

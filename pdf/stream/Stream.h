@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <climits>
 #include "support/gtypes.h"
 
 class BaseStream;
@@ -236,6 +237,10 @@ public:
   void moveStart(int delta) override;
 
   int getBlock(Guchar *dst, int size) override;
+
+  // Bytes of a file read: positions are ints, so a longer file is read as
+  // if it ended there (finding its end reports it once per stream).
+  static constexpr int maxFileSize = INT_MAX - 65536;
 
 private:
   // A window of the same file, sharing cacheA.

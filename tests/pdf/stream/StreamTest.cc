@@ -122,6 +122,32 @@ TEST(FileStream, SetPos) {
   delete str;
 }
 
+TEST(FileStream, FilesPastTheIntegerPositionsEndThere) {
+  // A sparse file of 2.5 GB whose bytes around the bound are written.
+  FILE *f = tmpfile();
+  ASSERT_NE(f, nullptr);
+  const long long bound = FileStream::maxFileSize;
+  ASSERT_EQ(fseeko(f, bound - 4, SEEK_SET), 0);
+  fputs("abcdefgh", f);
+  ASSERT_EQ(fseeko(f, 2500000000LL, SEEK_SET), 0);
+  fputs("end", f);
+  fflush(f);
+  Object dict;
+  dict.initNull();
+  FileStream *str = new FileStream(f, 0, -1, &dict);
+  ErrorCapture errs;
+  str->reset();
+  str->setPos(-8); // from where reading ends
+  EXPECT_EQ(str->getPos(), (int)(bound - 8));
+  EXPECT_EQ(streamBytes(str), std::string(4, '\0') + "abcd");
+  EXPECT_EQ(errs.count("File is longer than " + std::to_string(bound) + " bytes"), 1)
+      << errs.text();
+  str->setPos((int)bound - 2);
+  EXPECT_EQ(streamBytes(str), "cd");
+  delete str;
+  fclose(f);
+}
+
 TEST(FileStream, MoveStart) {
   MemStream file("junk%PDF-1.3");
   FileStream *str = file.stream();

@@ -11,9 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FontFile *ff;
   if ((data[0] & 3) == 2) {
     TrueTypeFontFile tt((const char *)data + 1, (int)size - 1);
-    int sum = 0;
+    // Unsigned: 200,000 glyph numbers of up to 65,535 add up past 2^31.
+    unsigned sum = 0;
     for (Guint code = 0; code < 0x10100; ++code)
-      sum += tt.mapCode(3, 1, code) + tt.mapCode(3, 0, code) + tt.mapCode(1, 0, code);
+      sum += (unsigned)tt.mapCode(3, 1, code) + (unsigned)tt.mapCode(3, 0, code) +
+             (unsigned)tt.mapCode(1, 0, code);
     (void)sum;
     return 0;
   }

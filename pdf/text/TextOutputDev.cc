@@ -535,7 +535,7 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy
     g.unrepresentable = unrep;
   }
   if (g.unrepresentable) unrepresentable = gTrue;
-  if (repeatsLastGlyph(state, x, y, dx, dy, g.chars, g.len)) {
+  if (repeatsLastGlyphAt(x1, y1, w1, h1, state->getFontSize(), g.chars, g.len)) {
     return;
   }
   appendGlyph(g.chars, g.len, x1, w1);

@@ -319,6 +319,8 @@ private:
   GBool outsideCrop(GfxState *state, double x, double y, double dx, double dy, GBool vert);
   GBool repeatsLastGlyph(GfxState *state, double x, double y, double dx, double dy,
                          const Unicode *u, int n);
+  GBool repeatsLastGlyphAt(double x1, double y1, double w1, double h1, double fontSize,
+                           const Unicode *u, int n);
   void appendGlyph(const Unicode *u, int n, double x, double dx);
   GBool joinsOnLeft(TextString *str);
   GBool hasRightToLeft(TextString *str);

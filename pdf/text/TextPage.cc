@@ -117,14 +117,25 @@ GBool TextPage::repeatsLastGlyph(GfxState *state, double x, double y, double dx,
   double y1 = ctm[1] * x + ctm[3] * y + ctm[5];
   double w1 = ctm[0] * dx + ctm[2] * dy;
   double h1 = ctm[1] * dx + ctm[3] * dy;
-  double fontSize = state->getFontSize();
+  return repeatsLastGlyphAt(x1, y1, w1, h1, state->getFontSize(), u, n);
+}
+
+// The same with the device origin and advance worked out (as placeChar
+// gives them).
+GBool TextPage::repeatsLastGlyphAt(double x1, double y1, double w1, double h1, double fontSize,
+                                   const Unicode *u, int n) {
   LastGlyph &g = lastGlyph;
-  if (n == g.len && fontSize == g.fontSize && !memcmp(u, g.chars, n * sizeof(Unicode))) {
-    double adv2 = w1 * w1 + h1 * h1;
-    double ax = w1 - g.dx, ay = h1 - g.dy;
-    double ex = x1 - g.x, ey = y1 - g.y;
-    if (ax * ax + ay * ay <= 1e-4 * adv2 && ex * ex + ey * ey < adv2 / 16) {
-      return gTrue;
+  if (n == g.len && fontSize == g.fontSize) {
+    int i = 0;
+    while (i < n && u[i] == g.chars[i])
+      ++i;
+    if (i == n) {
+      double adv2 = w1 * w1 + h1 * h1;
+      double ax = w1 - g.dx, ay = h1 - g.dy;
+      double ex = x1 - g.x, ey = y1 - g.y;
+      if (ax * ax + ay * ay <= 1e-4 * adv2 && ex * ex + ey * ey < adv2 / 16) {
+        return gTrue;
+      }
     }
   }
   g.x = x1;
@@ -133,7 +144,8 @@ GBool TextPage::repeatsLastGlyph(GfxState *state, double x, double y, double dx,
   g.dy = h1;
   g.fontSize = fontSize;
   g.len = n;
-  memcpy(g.chars, u, n * sizeof(Unicode));
+  for (int i = 0; i < n; ++i)
+    g.chars[i] = u[i];
   return gFalse;
 }
 

@@ -306,17 +306,18 @@ class BatchTest(unittest.TestCase):
         out = self.outdir("echo")
         src = os.path.join(self.good, "open.pdf")
         r = run_batch(["--quarlow", echo, "--quiet", "--passwords", tsv, "-utf8", "-columns",
-                       "-raw", "-latin2", "-f", "2", "-l", "3", src, "-o", out])
+                       "-nocrop", "-raw", "-latin2", "-f", "2", "-l", "3", src, "-o", out])
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(os.path.join(out, "open.txt")) as f:
             args = f.read().splitlines()
         # The passwords come through standard input, never as arguments.
         self.assertEqual(args, ["-f", "2", "-l", "3", "-utf8", "-latin2", "-raw", "-columns",
-                                "-pwfile", "-", "--", src, os.path.join(out, "open.txt.part"),
-                                "user-secret", "owner-secret"])
+                                "-nocrop", "-pwfile", "-", "--", src,
+                                os.path.join(out, "open.txt.part"), "user-secret",
+                                "owner-secret"])
         rec = manifest(out)[0]
         self.assertEqual(rec["options"], ["-f", "2", "-l", "3", "-utf8", "-latin2", "-raw",
-                                          "-columns"])
+                                          "-columns", "-nocrop"])
         self.assertNotIn("secret", json.dumps(rec))
 
     def test_command_line_problems_stop_before_converting(self):

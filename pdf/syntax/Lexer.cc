@@ -227,18 +227,19 @@ inline Object *Lexer::getNumber(int c, Object *obj) {
     xi = c - '0';
   }
   if (c != '.') {
-    while (isDigit(c = lookChar())) {
-      getChar();
+    int d;
+    while ((d = takeDigit()) >= 0) {
       if (big) {
-        xf = xf * 10 + (c - '0');
+        xf = xf * 10 + (d - '0');
       } else {
-        xi = xi * 10 + (c - '0');
+        xi = xi * 10 + (d - '0');
         if (xi > (long long)INT_MAX + 1) {
           big = gTrue;
           xf = (double)xi;
         }
       }
     }
+    c = lookChar();
     if (c != '.') {
       if (!big && (xi <= INT_MAX || (neg && xi == (long long)INT_MAX + 1)))
         return obj->initInt(neg ? (int)-xi : (int)xi);
@@ -249,9 +250,8 @@ inline Object *Lexer::getNumber(int c, Object *obj) {
   }
   if (!big) xf = (double)xi;
   double scale = 0.1;
-  while (isDigit(c = lookChar())) {
-    getChar();
-    xf += scale * (c - '0');
+  for (int d; (d = takeDigit()) >= 0;) {
+    xf += scale * (d - '0');
     scale *= 0.1;
   }
   return obj->initReal(neg ? -xf : xf);

@@ -76,6 +76,22 @@ private:
     if (!cur || (budget && *budget <= 0)) return EOF;
     return cur->runPtr < cur->runEnd ? *cur->runPtr : cur->lookChar();
   }
+  // The next byte when it is a digit, taken; else -1 and nothing taken. One
+  // look at the run serves both the test and the take.
+  int takeDigit() {
+    if (cur && cur->runPtr < cur->runEnd && (!budget || *budget > 0)) {
+      int c = *cur->runPtr;
+      if (c < '0' || c > '9') return -1;
+      ++cur->runPtr;
+      ++streamPos;
+      if (budget) --*budget;
+      return c;
+    }
+    int c = lookChar();
+    if (c < '0' || c > '9') return -1;
+    getChar();
+    return c;
+  }
   int nextStreamChar();
   void startStream();
 

@@ -38,7 +38,11 @@ for t in $list; do
   dict=()
   [ -f "$here/pdf.dict" ] && dict=(-dict="$here/pdf.dict")
   echo "== fuzz_$t for ${secs}s"
-  if ! "$build/fuzz/fuzz_$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2560 \
+  # A unit may take a minute: the committed regressions include hostile
+  # cases whose bounded work (512 MB of decoded map data, 8 million table
+  # rows) takes up to 16 s in this instrumented build; a real hang still
+  # stops the run.
+  if ! "$build/fuzz/fuzz_$t" -max_total_time="$secs" -timeout=60 -rss_limit_mb=2560 \
        -max_len=1048576 -print_final_stats=1 -artifact_prefix="$here/artifacts/$t/" \
        "${dict[@]}" "$@" "${dirs[@]}" 2>"$work.log"; then
     echo "fuzz_$t FAILED; see $work.log and $here/artifacts/$t/"

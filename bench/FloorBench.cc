@@ -4,6 +4,7 @@
 // table, so that no parsing is counted. Usage: floor_bench RUNS FILE...
 // prints, per file, the best time in milliseconds and the bytes inflated.
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,6 +46,8 @@ long long inflateAll(FILE *f, const std::vector<char> &file) {
     if (obj != std::string::npos) dict = dict.substr(obj);
     pos = (size_t)(end - data) + 9;
     if (dict.find("/FlateDecode") == std::string::npos) continue;
+    // Windows of the file stream are int-sized.
+    if (start > (size_t)INT_MAX || len > (size_t)INT_MAX) continue;
     Object sub;
     sub.initNull();
     FlateStream fl(root.makeSubStream((int)start, (int)len, &sub), 1, 0, 0, 0);

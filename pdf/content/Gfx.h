@@ -224,6 +224,7 @@ private:
   void doImage(Stream *str, GBool inlineImg);
   void doForm(Object *str, Ref ref);
   void doForm1(Object *str, Ref ref, Dict *resDict, Object *matrix, Object *bbox);
+  void doFormAt(Object *str, Dict *dict, const double m[6], Object *bbox);
   void opBeginImage(Object args[], int numArgs);
   Stream *buildImageStream(EmbedStream **embed);
   void opImageData(Object args[], int numArgs);

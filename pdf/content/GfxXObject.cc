@@ -193,7 +193,7 @@ void Gfx::doForm(Object *str, Ref ref) {
 
 void Gfx::doWidgetForm(Object *str, double x, double y) {
   Dict *dict = str->streamGetDict();
-  Object matrix, bbox, obj1;
+  Object bbox;
 
   if (!dict->lookup("BBox", &bbox)->isArray()) {
     bbox.free();
@@ -201,14 +201,21 @@ void Gfx::doWidgetForm(Object *str, double x, double y) {
     return;
   }
   const double m[6] = {1, 0, 0, 1, x, y};
+  doFormAt(str, dict, m, &bbox);
+  bbox.free();
+}
+
+// An appearance stream drawn with matrix m (widgets and annotations have no
+// reference to find a cycle by: they count by depth only).
+void Gfx::doFormAt(Object *str, Dict *dict, const double m[6], Object *bbox) {
+  Object matrix, obj1;
   matrix.initArray();
   for (int i = 0; i < 6; ++i) {
     obj1.initReal(m[i]);
     matrix.arrayAdd(&obj1);
   }
   Ref none = {-1, -1};
-  doForm1(str, none, dict, &matrix, &bbox);
-  bbox.free();
+  doForm1(str, none, dict, &matrix, bbox);
   matrix.free();
 }
 
@@ -218,7 +225,7 @@ static void decodeTextString(GString *s, std::vector<Unicode> &out, size_t max);
 // the annotation's rectangle.
 void Gfx::doAnnotForm(Object *str, double x1, double y1, double x2, double y2) {
   Dict *dict = str->streamGetDict();
-  Object matrix, bbox, obj1;
+  Object matrix, bbox;
 
   if (!dict->lookup("BBox", &bbox)->isArray()) {
     bbox.free();
@@ -250,15 +257,8 @@ void Gfx::doAnnotForm(Object *str, double x1, double y1, double x2, double y2) {
   const double a[6] = {sx, 0, 0, sy, rxMin - sx * bxMin, ryMin - sy * byMin};
   const double fm[6] = {m[0] * a[0], m[1] * a[3],        m[2] * a[0],
                         m[3] * a[3], m[4] * a[0] + a[4], m[5] * a[3] + a[5]};
-  matrix.initArray();
-  for (int i = 0; i < 6; ++i) {
-    obj1.initReal(fm[i]);
-    matrix.arrayAdd(&obj1);
-  }
-  Ref none = {-1, -1};
-  doForm1(str, none, dict, &matrix, &bbox);
+  doFormAt(str, dict, fm, &bbox);
   bbox.free();
-  matrix.free();
 }
 
 // The value stands in the field as the replacement text of one blank glyph

@@ -386,13 +386,10 @@ TextString::TextString(const TextString *src, int first, int end) {
 
 void TextPage::dumpColumns(FILE *f) {
   std::vector<TextString *> strs;
-  for (TextString *s = yxStrings; s; s = s->yxNext) {
-    strs.push_back(s);
-  }
   std::vector<TextColumns::Word> words;
   std::vector<std::pair<int, int>> bytes;
   std::vector<int> firstWord;
-  cutWords(strs, words, bytes, firstWord);
+  cutPageWords(strs, words, bytes, firstWord);
   TextColumns columns(std::move(words), (int)strs.size());
 
   // Each block's strings in reading order; a string whose words fall into

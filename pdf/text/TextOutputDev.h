@@ -354,6 +354,9 @@ private:
   // of string i are firstWord[i] .. firstWord[i + 1] - 1.
   void cutWords(const std::vector<TextString *> &strs, std::vector<TextColumns::Word> &words,
                 std::vector<std::pair<int, int>> &bytes, std::vector<int> &firstWord);
+  // The same over the page's strings in reading order, collected into strs.
+  void cutPageWords(std::vector<TextString *> &strs, std::vector<TextColumns::Word> &words,
+                    std::vector<std::pair<int, int>> &bytes, std::vector<int> &firstWord);
   // Vertical columns: order holds glyph numbers in writing order, column c
   // from colStart[c] to colStart[c + 1] - 1.
   void verticalColumns(std::vector<int> &order, std::vector<int> &colStart);

@@ -91,16 +91,22 @@ void TextPage::cutWords(const std::vector<TextString *> &strs,
   firstWord.push_back((int)words.size());
 }
 
-void TextPage::getWords(std::vector<TextWord> &out) {
-  out.clear();
-  std::vector<TextString *> strs;
+// The page's strings in reading order, cut into words.
+void TextPage::cutPageWords(std::vector<TextString *> &strs, std::vector<TextColumns::Word> &words,
+                            std::vector<std::pair<int, int>> &bytes, std::vector<int> &firstWord) {
   for (TextString *s = yxStrings; s; s = s->yxNext) {
     strs.push_back(s);
   }
+  cutWords(strs, words, bytes, firstWord);
+}
+
+void TextPage::getWords(std::vector<TextWord> &out) {
+  out.clear();
+  std::vector<TextString *> strs;
   std::vector<TextColumns::Word> words;
   std::vector<std::pair<int, int>> bytes;
   std::vector<int> firstWord;
-  cutWords(strs, words, bytes, firstWord);
+  cutPageWords(strs, words, bytes, firstWord);
   int nWords = (int)words.size();
   std::vector<int> order(nWords);
   std::iota(order.begin(), order.end(), 0);

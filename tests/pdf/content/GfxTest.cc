@@ -169,7 +169,9 @@ TEST_F(GfxTest, EveryTableNameIsFoundAndOthersAreNot) {
     for (const std::string &e : errors)
       EXPECT_EQ(std::string::npos, e.find("Unknown operator")) << name << ": " << e;
   }
-  const char *unknown[] = {"A", "BB", "BDD", "Ta", "a", "cn", "rh", "z", "scm", "!", "Tz*"};
+  // Longer names whose first bytes are an operator must not pack to its key.
+  const char *unknown[] = {"A", "BB",  "BDD",  "Ta",   "a",    "cn",   "rh",   "z",     "scm",
+                           "!", "Tz*", "BDCx", "scnx", "Tjxy", "EMC0", "d0d0", "TJTJTJ"};
   for (const char *name : unknown) {
     run(name);
     EXPECT_EQ((Lines{std::string("Unknown operator '") + name + "'"}), errors) << name;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "support/Error.h"
@@ -16,16 +15,61 @@
 // Longest current directory or user name we take.
 static const int maxPathPiece = 512;
 
+// The program is linked statically, where the C library's user database
+// would load its lookup modules at run time: the local user list is read
+// directly instead.
+static const char *const userListFile = "/etc/passwd";
+// Longest line of the user list we take; longer ones are skipped.
+static const int maxUserLine = 4096;
+
+GString *findUserHome(const char *userList, const char *name, long uid) {
+  FILE *f = fopen(userList, "r");
+  if (!f) return nullptr;
+  char line[maxUserLine + 2];
+  GString *home = nullptr;
+  GBool skipping = gFalse; // inside a line too long to take
+  while (!home && fgets(line, sizeof(line), f)) {
+    size_t n = strlen(line);
+    GBool whole = n > 0 && line[n - 1] == '\n';
+    if (skipping || (!whole && n > maxUserLine)) {
+      skipping = !whole;
+      continue;
+    }
+    if (whole) line[--n] = '\0';
+    // name:password:uid:gid:comment:home:shell
+    const char *field[7];
+    int count = 0;
+    field[count++] = line;
+    for (char *p = line; *p && count < 7; ++p) {
+      if (*p == ':') {
+        *p = '\0';
+        field[count++] = p + 1;
+      }
+    }
+    if (count < 6 || !*field[5]) continue;
+    GBool match;
+    if (name) {
+      match = !strcmp(field[0], name);
+    } else {
+      char *end;
+      long u = strtol(field[2], &end, 10);
+      match = end != field[2] && !*end && u == uid;
+    }
+    if (match) home = new GString(field[5]);
+  }
+  fclose(f);
+  return home;
+}
+
 GString *getHomeDir() {
   const char *s = getenv("HOME");
   if (s) return new GString(s);
-  struct passwd *pw;
+  GString *home;
   if ((s = getenv("USER")))
-    pw = getpwnam(s);
+    home = findUserHome(userListFile, s, -1);
   else
-    pw = getpwuid(getuid());
-  if (pw && pw->pw_dir) return new GString(pw->pw_dir);
-  return new GString(".");
+    home = findUserHome(userListFile, nullptr, (long)getuid());
+  return home ? home : new GString(".");
 }
 
 GString *getCurrentDir() {
@@ -81,10 +125,10 @@ GString *makePathAbsolute(GString *path) {
       char buf[maxPathPiece + 1];
       memcpy(buf, p1, n);
       buf[n] = '\0';
-      struct passwd *pw = getpwnam(buf);
-      if (pw && pw->pw_dir) {
+      if (GString *home = findUserHome(userListFile, buf, -1)) {
         path->del(0, n + 1);
-        path->insert(0, pw->pw_dir);
+        path->insert(0, home);
+        delete home;
       }
     }
   } else if (!isAbsolutePath(path->getCString())) {

@@ -10,8 +10,12 @@
 
 class GString;
 
-// HOME, else the user database entry for USER (or the current user), else ".".
+// HOME, else the local user list's entry for USER (or the current user), else ".".
 GString *getHomeDir();
+// The home directory of the user called name (or, when name is null, of the
+// user numbered uid) in a user list in the /etc/passwd format; null when
+// the list cannot be read or has no such user. Caller owns the result.
+GString *findUserHome(const char *userList, const char *name, long uid);
 // The current directory, or an empty string when it cannot be had.
 GString *getCurrentDir();
 // Appends fileName to path ("." and ".." handled), returns path.

@@ -106,6 +106,42 @@ TEST(GFile, HomeDirLookupOrder) {
   }
 }
 
+TEST(GFile, FindUserHomeReadsTheUserList) {
+  TempDir dir;
+  // A line one byte over the longest taken (4,096) hides its user; the
+  // lines after it are read as usual.
+  const std::string longLine = "long:x:77:77:" + std::string(4096, 'c') + ":/home/long:/bin/sh\n";
+  const std::string list = "root:x:0:0:root:/root:/bin/bash\n"
+                           "short:x:5\n"
+                           "nohome:x:6:6:gecos::/bin/sh\n"
+                           "ann:x:1000:1000:Ann,,,:/home/ann:/bin/bash\n" +
+                           longLine + "bob:x:1001:1001::/home/bob:/bin/sh\n" +
+                           "badid:x:12x:1::/home/badid:/bin/sh\n" + "last:x:1002:1::/home/last";
+  const std::string file = dir.write("passwd", list);
+  const struct {
+    const char *name;
+    long uid;
+    const char *home; // null: not found
+  } cases[] = {
+      {"root", -1, "/root"},      {"ann", -1, "/home/ann"},     {"bob", -1, "/home/bob"},
+      {"last", -1, "/home/last"}, {"long", -1, nullptr},        {"short", -1, nullptr},
+      {"nohome", -1, nullptr},    {"an", -1, nullptr},          {"", -1, nullptr},
+      {nullptr, 0, "/root"},      {nullptr, 1001, "/home/bob"}, {nullptr, 1002, "/home/last"},
+      {nullptr, 77, nullptr},     {nullptr, 12, nullptr},       {nullptr, 4242, nullptr}};
+  for (auto &c : cases) {
+    GString *home = findUserHome(file.c_str(), c.name, c.uid);
+    std::string what = c.name ? std::string(c.name) : "uid " + std::to_string(c.uid);
+    if (c.home) {
+      ASSERT_NE(home, nullptr) << what;
+      EXPECT_EQ(take(home), c.home) << what;
+    } else {
+      EXPECT_EQ(home, nullptr) << what;
+      delete home;
+    }
+  }
+  EXPECT_EQ(findUserHome(dir.file("missing").c_str(), "root", -1), nullptr);
+}
+
 TEST(GFile, MakePathAbsolute) {
   ScopedEnv home("HOME", "/home/tester");
   char cwd[PATH_MAX];

@@ -727,16 +727,20 @@ private:
   // stream a byte at a time, as its position moves with what it decoded.
   FileStream *fileIn; // str when it is a file window, else null
   Input input;
-  Guchar inBuf[flateInBufSize];
-  Guchar buf[flateWindow]; // history and bytes not yet delivered
-  int index;               // next byte to deliver (while no run is open)
-  int remain;              // decoded bytes from index on not yet delivered (same)
+  // The buffers and tables below live in one block made at the first
+  // reset(): most streams of a page's images are made and never read.
+  struct Buffers;
+  Buffers *bufs;
+  Guchar *inBuf;
+  Guchar *buf; // flateWindow bytes: history and bytes not yet delivered
+  int index;   // next byte to deliver (while no run is open)
+  int remain;  // decoded bytes from index on not yet delivered (same)
   // The open run (runPtr, runEnd): the next undelivered bytes up to the
   // window's end, handed out by the inline readers; index and remain then
   // count from runEnd on.
-  FlateBits codeBuf; // input bits not yet used, first bit lowest
-  int codeSize;      // valid bits in codeBuf
-  FlateCode allCodes[288 + 30];
+  FlateBits codeBuf;   // input bits not yet used, first bit lowest
+  int codeSize;        // valid bits in codeBuf
+  FlateCode *allCodes; // 288 + 30
   FlateHuffmanTab litCodeTab;
   FlateHuffmanTab distCodeTab;
   GBool compressedBlock; // false: stored block
@@ -750,8 +754,8 @@ private:
   int failPos; // input position when decoding failed
   int badCode; // the 15-bit code that matched nothing, or -1
 
-  Guint litLookup[1 << 10];
-  Guint distLookup[1 << 8];
+  Guint *litLookup;
+  Guint *distLookup;
 
   static const int codeLenCodeMap[19];
   static const FlateDecode lengthDecode[32];

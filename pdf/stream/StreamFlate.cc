@@ -118,8 +118,17 @@ static inline int lookupCode(FlateHuffmanTab *tab, FlateStream::Input &in, Flate
   }
 }
 
+struct FlateStream::Buffers {
+  Guint litLookup[1 << litLookupBits];
+  Guint distLookup[1 << distLookupBits];
+  FlateCode allCodes[288 + 30];
+  Guchar inBuf[flateInBufSize];
+  Guchar buf[flateWindow];
+};
+
 FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, int bits)
-    : FilterStream(strA), pred(nullptr) {
+    : FilterStream(strA), pred(nullptr), bufs(nullptr), inBuf(nullptr), buf(nullptr),
+      allCodes(nullptr), litLookup(nullptr), distLookup(nullptr) {
   fileIn = dynamic_cast<FileStream *>(strA);
   input.ptr = input.end = inBuf;
   input.owner = this;
@@ -130,22 +139,14 @@ FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, i
     pred = new StreamPredictor(this, predictor, columns, colors, bits);
     if (!pred->isOk()) error(getPos(), "Bad predictor parameters in flate stream");
   }
-  // The window is zeroed by reset(); nothing is read from it before.
+  // The buffers are made and zeroed by reset(); nothing is read from them
+  // before.
   index = remain = 0;
   runPtr = runEnd = buf;
   codeBuf = 0;
   codeSize = 0;
-  memset(allCodes, 0, sizeof(allCodes));
-  litCodeTab.codes = allCodes;
-  litCodeTab.lookup = litLookup;
   litCodeTab.lookupBits = litLookupBits;
-  distCodeTab.codes = allCodes + 288;
-  distCodeTab.lookup = distLookup;
   distCodeTab.lookupBits = distLookupBits;
-  memset(litCodeTab.start, 0, sizeof(litCodeTab.start));
-  memset(distCodeTab.start, 0, sizeof(distCodeTab.start));
-  memset(litLookup, 0, sizeof(litLookup));
-  memset(distLookup, 0, sizeof(distLookup));
   compressedBlock = gFalse;
   blockLen = 0;
   endOfBlock = eof = gTrue; // nothing to read before reset()
@@ -155,11 +156,24 @@ FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, i
 }
 
 FlateStream::~FlateStream() {
+  delete bufs;
   delete pred;
   delete str;
 }
 
 void FlateStream::reset() {
+  if (!bufs) {
+    bufs = new Buffers;
+    inBuf = bufs->inBuf;
+    buf = bufs->buf;
+    allCodes = bufs->allCodes;
+    litLookup = bufs->litLookup;
+    distLookup = bufs->distLookup;
+    litCodeTab.codes = allCodes;
+    litCodeTab.lookup = litLookup;
+    distCodeTab.codes = allCodes + 288;
+    distCodeTab.lookup = distLookup;
+  }
   str->reset();
   if (pred) pred->reset();
   eof = endOfBlock = gTrue;
@@ -168,7 +182,9 @@ void FlateStream::reset() {
   failPending = gFalse;
   badCode = -1;
   // A distance reaching before the start of the data reads zeros on every pass.
-  memset(buf, 0, sizeof(buf));
+  memset(bufs, 0, sizeof(*bufs));
+  memset(litCodeTab.start, 0, sizeof(litCodeTab.start));
+  memset(distCodeTab.start, 0, sizeof(distCodeTab.start));
 
   input.ptr = input.end = inBuf;
   input.failed = gFalse;

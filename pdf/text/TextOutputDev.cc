@@ -115,6 +115,7 @@ TextString::TextString(GfxState *state, GBool hexCodesA) {
   double h = state->getTransformedFontSize();
   xMin = xMax = 0;
   inkXMin = inkXMax = 0;
+  blank = gFalse;
   yMin = y - 0.95 * h;
   yMax = yMin + 1.3 * h;
   col = 0;
@@ -361,7 +362,8 @@ int TextString::findInk(int *trail) {
   while (lead < n && text.getChar(lead) == ' ') {
     ++lead;
   }
-  if (lead == n) {
+  blank = lead == n;
+  if (blank) {
     inkXMin = xMin;
     inkXMax = xMax;
     *trail = 0;

@@ -92,6 +92,8 @@ public:
   // spaces): where the string stands when its place among others is decided.
   double getInkXMin() const { return inkXMin; }
   double getInkXMax() const { return inkXMax; }
+  // Only spaces (as the last findInk saw it).
+  GBool isBlank() const { return blank; }
   double getYMin() const { return yMin; }
   double getYMax() const { return yMax; }
   TextChars *getText() { return &text; }
@@ -125,6 +127,7 @@ private:
 
   double xMin, xMax;
   double inkXMin, inkXMax;
+  GBool blank;
   double yMin, yMax;
   int col;
   TextChars text;
@@ -327,6 +330,7 @@ private:
   GBool marksOnly(TextString *str);
   void fileHeld();
   void fileString(TextString *str);
+  GBool dropsOver(TextString *str, const TextString *prev);
   // The string ended last, not yet filed (UTF-8 only), and the characters and right
   // edges of the strings that joined it on its left, in the order they came
   // (heldBlocks: their lengths), the left edge they reach.

@@ -473,6 +473,30 @@ void TextPage::fileHeld() {
   fileString(str);
 }
 
+// Whether blank, a string of spaces only, lies over str on its line: inside
+// its extent, starting at least half a height before its end, its middle
+// within str's height (glyphs without characters drawn into a formula, a
+// space drawn again under a title). It has nothing to place and would only
+// come between str and what follows it.
+static GBool liesOver(const TextString *blank, const TextString *str) {
+  double h = str->getYMax() - str->getYMin();
+  double mid = 0.5 * (blank->getYMin() + blank->getYMax());
+  return blank->isBlank() && str->getYMax() > blank->getYMin() &&
+         !(blank->getXMin() - str->getXMax() > -0.5 * h) && blank->getXMin() >= str->getXMin() &&
+         blank->getXMax() <= str->getXMax() && mid > str->getYMin() && mid < str->getYMax();
+}
+
+// A string of spaces lying over the one it would follow is dropped as it is
+// filed, before a string placed later can come between them (a replacement
+// text's string stays: its section may widen it).
+GBool TextPage::dropsOver(TextString *str, const TextString *prev) {
+  if (str == actualStr || !liesOver(str, prev)) {
+    return gFalse;
+  }
+  delete str;
+  return gTrue;
+}
+
 void TextPage::fileString(TextString *str) {
   int trail;
   str->findInk(&trail);
@@ -496,6 +520,9 @@ void TextPage::fileString(TextString *str) {
   double y2 = str->yMin + 0.8 * h;
   int b;
   if (yxCur1 && !goesBefore(str, y1, y2, yxCur1) && (!yxCur2 || goesBefore(str, y1, y2, yxCur2))) {
+    if (dropsOver(str, yxCur1)) {
+      return;
+    }
     str->yxNext = yxCur2;
     yxCur1->yxNext = str;
     b = yxCur1Block;
@@ -525,6 +552,9 @@ void TextPage::fileString(TextString *str) {
       if (p) {
         break;
       }
+    }
+    if (prev && dropsOver(str, prev)) {
+      return;
     }
     str->yxNext = p;
     if (prev) {
@@ -596,16 +626,8 @@ void TextPage::coalesce() {
       d = dInk;
       spaced = str1->text.getChar(n1 - 1) == ' ' || str2->text.getChar(0) == ' ';
     }
-    // A string of spaces only lying over the one before it, its middle
-    // within that one's height (glyphs without characters drawn into a
-    // formula), has nothing to place: it would only break the line.
-    double mid2 = 0.5 * (str2->yMin + str2->yMax);
-    GBool blankOver = !rawOrder && sameLine && !(d > -0.5 * h) && str2->xMin >= str1->xMin &&
-                      str2->xMax <= str1->xMax && mid2 > str1->yMin && mid2 < str1->yMax;
-    for (int i = 0; blankOver && i < n2; ++i) {
-      blankOver = str2->text.getChar(i) == ' ';
-    }
-    if (blankOver) {
+    // Strings widened since filing may now have a string of spaces over them.
+    if (!rawOrder && !byInk && liesOver(str2, str1)) {
       str1->yxNext = str2->yxNext;
       if (yxCur1 == str2) {
         yxCur1 = str1;

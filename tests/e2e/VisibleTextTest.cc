@@ -176,6 +176,13 @@ TEST(VisibleText, SpacesAtAStringsEndsDoNotPlaceIt) {
   // does not break it.
   std::string blank = at(72, 700, "Hello world") + at(100, 697, "   ") + at(182, 700, "!");
   EXPECT_EQ(convert(monoPdf({blank})), "Hello world!\n" + pageEnd);
+  // Nor does one drawn a little under the first piece of a title, with a
+  // small label below that lies within the space's height but not the
+  // title's.
+  std::string title = "BT /F1 14 Tf 100 700 Td [(Nonr)(esident)] TJ ET\n"
+                      "BT /F1 14 Tf 100 698.6 Td ( ) Tj ET\n"
+                      "BT /F1 7 Tf 0 692.3 Td (Form) Tj ET\n";
+  EXPECT_EQ(convert(monoPdf({title})), "        Nonresident\nForm\n" + pageEnd);
 }
 
 // A glyph smaller than the line's text whose height lies within the line's

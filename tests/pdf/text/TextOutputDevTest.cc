@@ -457,13 +457,20 @@ public:
       return y1 < p.yMin || (y2 < p.yMax && p.xMin > s.xMax);
     };
     std::list<FiledBox>::iterator pos;
-    if (hasCur1 && !before(*cur1) && (cur2 == order.end() || before(*cur2))) {
+    bool afterLast = hasCur1 && !before(*cur1) && (cur2 == order.end() || before(*cur2));
+    if (afterLast) {
       pos = cur2;
     } else {
       pos = order.begin();
       while (pos != order.end() && !before(*pos)) {
         ++pos;
       }
+    }
+    // One lying over the string it would follow is dropped at once.
+    if (pos != order.begin() && liesOver(s, *std::prev(pos))) {
+      return;
+    }
+    if (!afterLast) {
       cur2 = pos;
     }
     cur1 = order.insert(pos, s);
@@ -476,11 +483,7 @@ public:
     while (s1 != order.end() && std::next(s1) != order.end()) {
       auto s2 = std::next(s1);
       double h = s1->yMax - s1->yMin, d = s2->xMin - s1->xMax;
-      // The strings have no font, so they are spaces: one lying over the
-      // string before it, its middle within that one's height, is dropped.
-      double mid2 = 0.5 * (s2->yMin + s2->yMax);
-      if (s1->yMax > s2->yMin && !(d > -0.5 * h) && s2->xMin >= s1->xMin && s2->xMax <= s1->xMax &&
-          mid2 > s1->yMin && mid2 < s1->yMax) {
+      if (liesOver(*s2, *s1)) {
         if (cur2 == s2) {
           cur2 = std::next(s2);
         }
@@ -508,6 +511,15 @@ public:
   std::vector<FiledBox> result() const { return {order.begin(), order.end()}; }
 
 private:
+  // The strings have no font, so they are spaces: one lying over another
+  // (inside its extent, starting half a height or more before its end, its
+  // middle within that one's height) is dropped.
+  static bool liesOver(const FiledBox &s2, const FiledBox &s1) {
+    double h = s1.yMax - s1.yMin, d = s2.xMin - s1.xMax;
+    double mid2 = 0.5 * (s2.yMin + s2.yMax);
+    return s1.yMax > s2.yMin && !(d > -0.5 * h) && s2.xMin >= s1.xMin && s2.xMax <= s1.xMax &&
+           mid2 > s1.yMin && mid2 < s1.yMax;
+  }
   std::list<FiledBox> order;
   std::list<FiledBox>::iterator cur1, cur2;
   bool hasCur1 = false;

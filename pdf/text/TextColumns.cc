@@ -375,6 +375,7 @@ TextString::TextString(const TextString *src, int first, int end) {
     text.append(&u, 1);
   }
   xRight = rightEdges;
+  rightCap = TextChars::localLen;
   reserveRight(0, n);
   memcpy(xRight, src->xRight + first, n * sizeof(double));
   yxNext = nullptr;

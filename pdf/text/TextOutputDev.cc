@@ -120,6 +120,7 @@ TextString::TextString(GfxState *state, GBool hexCodesA) {
   yMax = yMin + 1.3 * h;
   col = 0;
   xRight = rightEdges;
+  rightCap = TextChars::localLen;
   yxNext = nullptr;
   xyNext = nullptr;
   hexCodes = hexCodesA;
@@ -260,19 +261,23 @@ TextChars::~TextChars() {
 
 void TextChars::reverse() { std::reverse(chars, chars + length); }
 
+void TextChars::grow(int n) {
+  int newSize = 16;
+  while (newSize < length + n) {
+    newSize *= 2;
+  }
+  if (chars == local) {
+    chars = (Unicode *)gmalloc(gmulSize(newSize, (int)sizeof(Unicode)));
+    memcpy(chars, local, length * sizeof(Unicode));
+  } else {
+    chars = (Unicode *)grealloc(chars, gmulSize(newSize, (int)sizeof(Unicode)));
+  }
+  size = newSize;
+}
+
 void TextChars::append(const Unicode *u, int n) {
   if (length + n > size) {
-    int newSize = 16;
-    while (newSize < length + n) {
-      newSize *= 2;
-    }
-    if (chars == local) {
-      chars = (Unicode *)gmalloc(gmulSize(newSize, (int)sizeof(Unicode)));
-      memcpy(chars, local, length * sizeof(Unicode));
-    } else {
-      chars = (Unicode *)grealloc(chars, gmulSize(newSize, (int)sizeof(Unicode)));
-    }
-    size = newSize;
+    grow(n);
   }
   memcpy(chars + length, u, n * sizeof(Unicode));
   length += n;
@@ -343,17 +348,19 @@ void TextChars::appendTo(std::string &s, int from, int to, TextOutputCharSet cha
 }
 
 // Room for m more right edges after the n there are: short strings keep
-// them in rightEdges, longer ones on the heap in steps of 16.
+// them in rightEdges, longer ones on the heap, which at least doubles as it
+// grows (a string grows a glyph at a time).
 void TextString::reserveRight(int n, int m) {
-  int cap = n <= TextChars::localLen ? TextChars::localLen : (n + 15) & ~15;
-  if (n + m <= cap) return;
-  int newCap = gmulSize((n + m + 15) & ~15, (int)sizeof(double));
+  if (n + m <= rightCap) return;
+  int cap = 2 * rightCap > n + m ? 2 * rightCap : (n + m + 15) & ~15;
+  int bytes = gmulSize(cap, (int)sizeof(double));
   if (xRight == rightEdges) {
-    xRight = (double *)gmalloc(newCap);
+    xRight = (double *)gmalloc(bytes);
     memcpy(xRight, rightEdges, n * sizeof(double));
   } else {
-    xRight = (double *)grealloc(xRight, newCap);
+    xRight = (double *)grealloc(xRight, bytes);
   }
+  rightCap = cap;
 }
 
 int TextString::findInk(int *trail) {
@@ -382,6 +389,17 @@ int TextString::findInk(int *trail) {
 // Appends m characters that share the advance dx starting at x.
 void TextString::appendChars(const Unicode *p, int m, double x, double dx) {
   int n = text.getLength();
+  if (m == 1) {
+    // Most glyphs are one character: its right edge is the string's end.
+    reserveRight(n, 1);
+    text.append(*p);
+    if (n == 0) {
+      xMin = x;
+    }
+    xMax = x + dx;
+    xRight[n] = xMax;
+    return;
+  }
   reserveRight(n, m);
   text.append(p, m);
   if (n == 0) {
@@ -499,6 +517,80 @@ void TextPage::appendGlyph(const Unicode *u, int n, double x, double dx) {
   curStr->appendChars(u, n, x, dx);
 }
 
+// The glyph's centre is half its advance along the baseline and, written
+// horizontally, a third of an em above it (where the body of a letter is);
+// a centre that is not a number is not outside. The centre is transformed
+// on its own, not as an offset from the origin: which glyphs at the crop
+// box's edge are dropped depends on its rounding.
+inline GBool TextPage::toDevice(GfxState *state, double x, double y, double dx, double dy,
+                                GBool vert, DeviceGlyph *g) const {
+  const double *ctm = state->getCTM();
+  const double *textMat = state->getTextMat();
+  if (cropping) {
+    double cx = x + 0.5 * dx, cy = y + 0.5 * dy;
+    if (!vert) {
+      double up = state->getFontSize() / 3;
+      cx += up * textMat[2];
+      cy += up * textMat[3];
+    }
+    double xc = ctm[0] * cx + ctm[2] * cy + ctm[4];
+    double yc = ctm[1] * cx + ctm[3] * cy + ctm[5];
+    if (xc < cropXMin || xc > cropXMax || yc < cropYMin || yc > cropYMax) {
+      return gFalse;
+    }
+  }
+  double charSpace = state->getCharSpace();
+  dx -= charSpace * textMat[0];
+  dy -= charSpace * textMat[1];
+  g->x = ctm[0] * x + ctm[2] * y + ctm[4];
+  g->y = ctm[1] * x + ctm[3] * y + ctm[5];
+  g->w = ctm[0] * dx + ctm[2] * dy;
+  g->h = ctm[1] * dx + ctm[3] * dy;
+  return gTrue;
+}
+
+inline GBool TextPage::breakAtGap(GfxState *state, const DeviceGlyph &g) {
+  int n = curStr->text.getLength();
+  if (n > 0 &&
+      (g.x - curStr->xRight[n - 1] > 0.1 * (curStr->yMax - curStr->yMin) || n >= maxStringLen)) {
+    GBool hexCodes = curStr->hexCodes;
+    endString();
+    beginString(state, nullptr, hexCodes);
+  }
+  return curStr != nullptr;
+}
+
+// A glyph drawn again over the one before it (fake bold, a shadow, a stamp
+// printed twice): the same characters at the same size and advance, its
+// origin less than a quarter of the advance away. A glyph of no width never
+// repeats.
+inline GBool TextPage::repeatsLastGlyph(const DeviceGlyph &d, double fontSize, const Unicode *u,
+                                        int n) {
+  LastGlyph &g = lastGlyph;
+  if (n == g.len && fontSize == g.fontSize) {
+    int i = 0;
+    while (i < n && u[i] == g.chars[i])
+      ++i;
+    if (i == n) {
+      double adv2 = d.w * d.w + d.h * d.h;
+      double ax = d.w - g.dx, ay = d.h - g.dy;
+      double ex = d.x - g.x, ey = d.y - g.y;
+      if (ax * ax + ay * ay <= 1e-4 * adv2 && ex * ex + ey * ey < adv2 / 16) {
+        return gTrue;
+      }
+    }
+  }
+  g.x = d.x;
+  g.y = d.y;
+  g.dx = d.w;
+  g.dy = d.h;
+  g.fontSize = fontSize;
+  g.len = n;
+  for (int i = 0; i < n; ++i)
+    g.chars[i] = u[i];
+  return gFalse;
+}
+
 // The characters of each code of a font are worked out once per document:
 // fonts do not change, and any other font becomes current through updateFont
 // (which forgets the last font) or as a font that was alive all along.
@@ -507,16 +599,15 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy
     addActualChar(state, x, y, dx, dy, gFalse);
     return;
   }
-  double x1, y1, w1, h1;
-  if (outsideCrop(state, x, y, dx, dy, gFalse) ||
-      !placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
+  DeviceGlyph d;
+  if (!curStr || !toDevice(state, x, y, dx, dy, gFalse, &d) || !breakAtGap(state, d)) {
     return;
   }
   GfxFont *font = state->getFont();
   if (!font) {
     Unicode buf[TextString::maxGlyphChars];
     int m = TextString::glyphChars(font, c, curStr->hexCodes, charSet, buf, &unrepresentable);
-    appendGlyph(buf, m, x1, w1);
+    appendGlyph(buf, m, d.x, d.w);
     return;
   }
   if (font != cacheFont || curStr->hexCodes != cacheData->glyphsHex) {
@@ -537,10 +628,10 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx, double dy
     g.unrepresentable = unrep;
   }
   if (g.unrepresentable) unrepresentable = gTrue;
-  if (repeatsLastGlyphAt(x1, y1, w1, h1, state->getFontSize(), g.chars, g.len)) {
+  if (repeatsLastGlyph(d, state->getFontSize(), g.chars, g.len)) {
     return;
   }
-  appendGlyph(g.chars, g.len, x1, w1);
+  appendGlyph(g.chars, g.len, d.x, d.w);
 }
 
 void TextPage::dropGlyphCache() {
@@ -564,7 +655,8 @@ void TextPage::addChar16(GfxState *state, double x, double y, double dx, double 
     return;
   }
   GBool vert = font && font->getWMode16() == 1;
-  if (outsideCrop(state, x, y, dx, dy, vert)) {
+  DeviceGlyph d;
+  if (!toDevice(state, x, y, dx, dy, vert, &d)) {
     return;
   }
   Unicode buf[TextString::maxGlyphChars];
@@ -595,18 +687,17 @@ void TextPage::addChar16(GfxState *state, double x, double y, double dx, double 
       }
     }
   }
-  if (repeatsLastGlyph(state, x, y, dx, dy, u, m)) {
+  if (repeatsLastGlyph(d, state->getFontSize(), u, m)) {
     return;
   }
   if (vert) {
     addVertChar(state, x, y, dx, dy, u, m);
     return;
   }
-  double x1, y1, w1, h1;
-  if (!placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
+  if (!curStr || !breakAtGap(state, d)) {
     return;
   }
-  appendGlyph(u, m, x1, w1);
+  appendGlyph(u, m, d.x, d.w);
 }
 
 // The text is turned into the output set once, character by character as
@@ -642,7 +733,8 @@ void TextPage::endActualText() {
 void TextPage::addActualChar(GfxState *state, double x, double y, double dx, double dy,
                              GBool vert) {
   int m = actualChars.getLength();
-  if (m == 0 || outsideCrop(state, x, y, dx, dy, vert)) {
+  DeviceGlyph d;
+  if (m == 0 || !toDevice(state, x, y, dx, dy, vert, &d)) {
     return;
   }
   if (vert) {
@@ -652,10 +744,10 @@ void TextPage::addActualChar(GfxState *state, double x, double y, double dx, dou
     }
     return;
   }
-  double x1, y1, w1, h1;
-  if (!placeChar(state, x, y, dx, dy, &x1, &y1, &w1, &h1)) {
+  if (!curStr || !breakAtGap(state, d)) {
     return;
   }
+  double x1 = d.x, y1 = d.y, w1 = d.w;
   if (!actualPlaced) {
     actualPlaced = gTrue;
     actualStr = curStr;

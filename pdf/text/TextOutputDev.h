@@ -46,6 +46,10 @@ public:
   const Unicode *getChars() const { return chars; }
   void append(const Unicode *u, int n);
   void append(const TextChars *t) { append(t->chars, t->length); }
+  void append(Unicode u) {
+    if (length == size) grow(1);
+    chars[length++] = u;
+  }
   void clear() { length = 0; }
   void reverse();
   // The characters as bytes of charSet: all of them to f, or from..to-1
@@ -55,6 +59,8 @@ public:
   void appendTo(std::string &s, int from, int to, TextOutputCharSet charSet) const;
 
 private:
+  // Room for n more characters.
+  void grow(int n);
   Unicode *chars; // local, or a heap array once it outgrows it
   int length, size;
   Unicode local[localLen];
@@ -132,6 +138,7 @@ private:
   int col;
   TextChars text;
   double *xRight; // rightEdges, or a heap array once it outgrows it
+  int rightCap;
   double rightEdges[TextChars::localLen];
   TextString *yxNext;
   TextString *xyNext;
@@ -317,13 +324,19 @@ private:
   void addActualChar(GfxState *state, double x, double y, double dx, double dy, GBool vert);
   // Spreads the replacement text evenly over the extent it grew to.
   void spreadActualText();
-  GBool placeChar(GfxState *state, double x, double y, double dx, double dy, double *x1, double *y1,
-                  double *w1, double *h1);
-  GBool outsideCrop(GfxState *state, double x, double y, double dx, double dy, GBool vert);
-  GBool repeatsLastGlyph(GfxState *state, double x, double y, double dx, double dy,
-                         const Unicode *u, int n);
-  GBool repeatsLastGlyphAt(double x1, double y1, double w1, double h1, double fontSize,
-                           const Unicode *u, int n);
+  // A glyph's origin and advance in device space, the advance without the
+  // character spacing (so that letter-spaced text stays one string).
+  struct DeviceGlyph {
+    double x, y, w, h;
+  };
+  // Places a glyph in device space; false when its centre lies outside the
+  // crop box.
+  GBool toDevice(GfxState *state, double x, double y, double dx, double dy, GBool vert,
+                 DeviceGlyph *g) const;
+  // Closes the open string and opens a new one when the glyph starts right
+  // of a gap; false when no string is open after it.
+  GBool breakAtGap(GfxState *state, const DeviceGlyph &g);
+  GBool repeatsLastGlyph(const DeviceGlyph &g, double fontSize, const Unicode *u, int n);
   void appendGlyph(const Unicode *u, int n, double x, double dx);
   GBool joinsOnLeft(TextString *str);
   GBool hasRightToLeft(TextString *str);

@@ -127,15 +127,22 @@ TEST(HostileInput, OperatorGlyphAndByteBudgets) {
   expectPageBudgetSpent(bytes, std::to_string(Gfx::maxPageContentBytes) + " decoded content bytes");
 }
 
+// Strings of one show each, and strings that a show breaks into at gaps
+// between its glyphs.
 TEST(HostileInput, StringsPerPageAreBounded) {
-  Converted c = convert(hostile::repeatedShows(100000, TextPage::maxStrings / 100000 + 1));
-  EXPECT_EQ(c.run.status, 0);
-  EXPECT_EQ(count(c.run.err, "More than " + std::to_string(TextPage::maxStrings) +
-                                 " strings on one page; the rest of its text is dropped"),
-            1)
-      << c.run.err;
-  EXPECT_EQ(count(c.text, "a"), TextPage::maxStrings);
-  EXPECT_EQ(c.text.substr(c.text.size() - nextPage.size()), nextPage);
+  const int times = TextPage::maxStrings / 100000 + 1;
+  for (const std::string &pdf :
+       {hostile::repeatedShows(100000, times), hostile::spacedShows(100000, times)}) {
+    Converted c = convert(pdf);
+    EXPECT_EQ(c.run.status, 0);
+    EXPECT_EQ(count(c.run.err, "More than " + std::to_string(TextPage::maxStrings) +
+                                   " strings on one page; the rest of its text is dropped"),
+              1)
+        << c.run.err;
+    EXPECT_EQ(count(c.text, "a"), TextPage::maxStrings);
+    ASSERT_GE(c.text.size(), nextPage.size());
+    EXPECT_EQ(c.text.substr(c.text.size() - nextPage.size()), nextPage);
+  }
 }
 
 TEST(HostileInput, FilterChainsAreBounded) {

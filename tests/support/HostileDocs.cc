@@ -568,6 +568,18 @@ std::string repeatedShows(int perStream, int times) {
   return pages(w, {contents, ref(c2)}, {res, res}, hugeBox);
 }
 
+std::string spacedShows(int perStream, int times) {
+  PdfWriter w;
+  int font = w.add(helvetica);
+  int first = w.addStream("", "BT /F1 2 Tf 1 Tc 72 700 Td\n");
+  int c = w.addStream("", "(" + std::string(perStream, 'a') + ") Tj\n");
+  int c2 = w.addStream("", showNext);
+  std::string res = "<< " + fontRes(font) + " >>";
+  std::string contents = repeatRefs(c, times);
+  contents.insert(1, ref(first) + " ");
+  return pages(w, {contents, ref(c2)}, {res, res}, hugeBox);
+}
+
 std::string repeatedStream(const std::string &prefix, const std::string &unit, int bytes,
                            int times) {
   PdfWriter w;

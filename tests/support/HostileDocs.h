@@ -32,6 +32,9 @@ std::string stackedAtOneX(int n);
 // One page whose contents list, after BT and Tf, one stream of `perStream`
 // "(a) Tj" `times` times (one long line), then a page showing "Next".
 std::string repeatedShows(int perStream, int times);
+// The same with one show of `perStream` glyphs "a" a stream, spaced apart
+// by a character spacing wider than a word space.
+std::string spacedShows(int perStream, int times);
 // One page whose contents are a stream holding `prefix`, then `times` times
 // one (Flate) stream of `bytes` bytes of `unit` repeated; then a page
 // showing "Next".

@@ -380,16 +380,15 @@ void TextPage::fileHeld() {
 }
 
 // Whether blank, a string of spaces only, lies over str on its line: inside
-// its extent, starting at least half a height before its end, its middle
-// within str's height (glyphs without characters drawn into a formula, a
-// space drawn again under a title). It has nothing to place and would only
-// come between str and what follows it.
+// its extent, starting before its end, its middle within str's height (glyphs
+// without characters drawn into a formula, a space drawn again under a word).
+// It has nothing to place and would only come between str and what follows
+// it, or put a space after a letter it lies on.
 static GBool liesOver(const TextString *blank, const TextString *str) {
-  double h = str->getYMax() - str->getYMin();
   double mid = 0.5 * (blank->getYMin() + blank->getYMax());
-  return blank->isBlank() && str->getYMax() > blank->getYMin() &&
-         !(blank->getXMin() - str->getXMax() > -0.5 * h) && blank->getXMin() >= str->getXMin() &&
-         blank->getXMax() <= str->getXMax() && mid > str->getYMin() && mid < str->getYMax();
+  return blank->isBlank() && blank->getXMin() >= str->getXMin() &&
+         blank->getXMax() <= str->getXMax() && blank->getXMin() < str->getXMax() &&
+         mid > str->getYMin() && mid < str->getYMax();
 }
 
 // A string of spaces lying over the one it would follow is dropped as it is

@@ -183,6 +183,13 @@ TEST(VisibleText, SpacesAtAStringsEndsDoNotPlaceIt) {
                       "BT /F1 14 Tf 100 698.6 Td ( ) Tj ET\n"
                       "BT /F1 7 Tf 0 692.3 Td (Form) Tj ET\n";
   EXPECT_EQ(convert(monoPdf({title})), "        Nonresident\nForm\n" + pageEnd);
+  // One drawn on a narrow letter adds no space after it; content order
+  // writes it as drawn.
+  std::string letter = "BT /F1 10 Tf 40 Tz 72 700 Td (Y) Tj ET\n"
+                       "BT /F1 10 Tf 40 Tz 72 699.1 Td ( ) Tj ET\n"
+                       "BT /F1 10 Tf 40 Tz 76 700 Td (es) Tj ET\n";
+  EXPECT_EQ(convert(monoPdf({letter})), "Yes\n" + pageEnd);
+  EXPECT_EQ(convert(monoPdf({letter}), {"-raw"}), "Y es\n" + pageEnd);
 }
 
 // A glyph smaller than the line's text whose height lies within the line's

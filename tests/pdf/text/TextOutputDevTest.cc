@@ -512,13 +512,12 @@ public:
 
 private:
   // The strings have no font, so they are spaces: one lying over another
-  // (inside its extent, starting half a height or more before its end, its
-  // middle within that one's height) is dropped.
+  // (inside its extent, starting before its end, its middle within its
+  // height) is dropped.
   static bool liesOver(const FiledBox &s2, const FiledBox &s1) {
-    double h = s1.yMax - s1.yMin, d = s2.xMin - s1.xMax;
     double mid2 = 0.5 * (s2.yMin + s2.yMax);
-    return s1.yMax > s2.yMin && !(d > -0.5 * h) && s2.xMin >= s1.xMin && s2.xMax <= s1.xMax &&
-           mid2 > s1.yMin && mid2 < s1.yMax;
+    return s2.xMin >= s1.xMin && s2.xMax <= s1.xMax && s2.xMin < s1.xMax && mid2 > s1.yMin &&
+           mid2 < s1.yMax;
   }
   std::list<FiledBox> order;
   std::list<FiledBox>::iterator cur1, cur2;

@@ -148,9 +148,27 @@ static GString *makeString(std::string &big, const char *buf, int n, GBool *cut,
 Object *Lexer::getObj(Object *obj) {
   int c;
 
-  // white space and comments
+  // white space and comments: the open run in place, then a byte at a time
+  // where it ends
   GBool comment = gFalse;
   while (1) {
+    const Guchar *p = runStart(), *e = runLimit();
+    for (; p < e; ++p) {
+      int b = *p;
+      if (comment) {
+        if (b == '\r' || b == '\n') comment = gFalse;
+      } else if (b == '%') {
+        comment = gTrue;
+      } else if (!isSpace(b)) {
+        break;
+      }
+    }
+    if (p < e) {
+      c = *p;
+      takeRun(p + 1);
+      break;
+    }
+    takeRun(p);
     if ((c = getChar()) == EOF) return obj->initEOF();
     if (comment) {
       if (c == '\r' || c == '\n') comment = gFalse;
@@ -227,8 +245,7 @@ inline Object *Lexer::getNumber(int c, Object *obj) {
     xi = c - '0';
   }
   if (c != '.') {
-    int d;
-    while ((d = takeDigit()) >= 0) {
+    auto addDigit = [&](int d) {
       if (big) {
         xf = xf * 10 + (d - '0');
       } else {
@@ -238,6 +255,18 @@ inline Object *Lexer::getNumber(int c, Object *obj) {
           xf = (double)xi;
         }
       }
+    };
+    // The digits of the open run in place; one through takeDigit where the
+    // run ends, and on in the next run.
+    while (1) {
+      const Guchar *p = runStart(), *e = runLimit();
+      while (p < e && isDigit(*p))
+        addDigit(*p++);
+      takeRun(p);
+      if (p < e) break;
+      int d = takeDigit();
+      if (d < 0) break;
+      addDigit(d);
     }
     c = lookChar();
     if (c != '.') {
@@ -250,7 +279,16 @@ inline Object *Lexer::getNumber(int c, Object *obj) {
   }
   if (!big) xf = (double)xi;
   double scale = 0.1;
-  for (int d; (d = takeDigit()) >= 0;) {
+  while (1) {
+    const Guchar *p = runStart(), *e = runLimit();
+    for (; p < e && isDigit(*p); ++p) {
+      xf += scale * (*p - '0');
+      scale *= 0.1;
+    }
+    takeRun(p);
+    if (p < e) break;
+    int d = takeDigit();
+    if (d < 0) break;
     xf += scale * (d - '0');
     scale *= 0.1;
   }
@@ -346,6 +384,13 @@ inline Object *Lexer::getLiteralString(Object *obj) {
 inline Object *Lexer::getName(Object *obj) {
   int n = 0;
   int c;
+  // Plain bytes of the open run in place; escapes, the end of the run and
+  // the length limit byte by byte below.
+  const Guchar *p = runStart(), *e = runLimit();
+  if (e - p > tokBufSize - 1) e = p + (tokBufSize - 1);
+  for (; p < e && *p != '#' && !isEndOfName(*p); ++p)
+    tokBuf[n++] = (char)*p;
+  takeRun(p);
   while ((c = lookChar()) != EOF && !isEndOfName(c)) {
     getChar();
     if (c == '#') {
@@ -416,6 +461,11 @@ inline Object *Lexer::getHexString(Object *obj) {
 inline Object *Lexer::getCommand(int c, Object *obj) {
   int n = 0;
   tokBuf[n++] = (char)c;
+  const Guchar *p = runStart(), *e = runLimit();
+  if (e - p > tokBufSize - 1 - n) e = p + (tokBufSize - 1 - n);
+  for (; p < e && !isEndOfName(*p); ++p)
+    tokBuf[n++] = (char)*p;
+  takeRun(p);
   while ((c = lookChar()) != EOF && !isEndOfName(c)) {
     getChar();
     if (n == tokBufSize - 1) {

@@ -92,6 +92,24 @@ private:
     getChar();
     return c;
   }
+  // The end of what the lexer may take of the open run without a call: the
+  // run's end, or sooner where the byte budget runs out (cur->runPtr when
+  // nothing is open). Token readers scan [cur->runPtr, runLimit()) in place
+  // and count what they took with takeRun.
+  const Guchar *runLimit() {
+    if (!cur) return nullptr;
+    const Guchar *e = cur->runEnd;
+    if (budget && *budget < e - cur->runPtr) e = cur->runPtr + (*budget > 0 ? *budget : 0);
+    return e;
+  }
+  const Guchar *runStart() { return cur ? cur->runPtr : nullptr; }
+  void takeRun(const Guchar *p) {
+    if (!cur) return;
+    long long n = p - cur->runPtr;
+    cur->runPtr += n;
+    streamPos += n;
+    if (budget) *budget -= n;
+  }
   int nextStreamChar();
   void startStream();
 

@@ -357,3 +357,90 @@ TEST(Lexer, RandomBytesTerminate) {
     }
   }
 }
+
+namespace {
+
+// Bytes handed out in runs of runSize bytes, the way decoders with a buffer
+// of their own offer them (runSize 0: no run, every byte through getChar).
+class RunStream : public BaseStream {
+public:
+  RunStream(const std::string &bytesA, int runSizeA)
+      : BaseStream(nullObject()), bytes(bytesA), runSize(runSizeA) {}
+  Stream *makeSubStream(int, int, Object *) override { return nullptr; }
+  StreamKind getKind() override { return strWeird; }
+  void reset() override {
+    pos = 0;
+    runPtr = runEnd = nullptr;
+  }
+  int getChar() override {
+    int c = lookChar();
+    if (c != EOF) {
+      if (runSize > 0)
+        ++runPtr;
+      else
+        ++pos;
+    }
+    return c;
+  }
+  int lookChar() override {
+    if (runSize == 0) return pos < (int)bytes.size() ? (Guchar)bytes[pos] : EOF;
+    if (runPtr < runEnd) return *runPtr;
+    if (runPtr) pos = (int)(runPtr - data());
+    if (pos >= (int)bytes.size()) return EOF;
+    runPtr = data() + pos;
+    runEnd = runPtr + std::min(runSize, (int)bytes.size() - pos);
+    return *runPtr;
+  }
+  int getPos() override { return runPtr ? (int)(runPtr - data()) : pos; }
+  void setPos(int) override {}
+  GBool isBinary(GBool last = gTrue) override { return last; }
+  int getStart() override { return 0; }
+  void moveStart(int) override {}
+
+private:
+  static Object *nullObject() {
+    static Object obj;
+    return obj.initNull();
+  }
+  Guchar *data() { return (Guchar *)&bytes[0]; }
+  std::string bytes;
+  int runSize;
+  int pos = 0;
+};
+
+// Every token, and the lexer's count of bytes taken after it, until the end
+// of input (or of the budget).
+Strs lexInRuns(const std::string &input, int runSize, long long budget) {
+  Strs out;
+  ErrorCapture log;
+  Lexer lexer(new RunStream(input, runSize));
+  long long left = budget;
+  if (budget >= 0) lexer.setByteBudget(&left);
+  Object obj;
+  while (!lexer.getObj(&obj)->isEOF()) {
+    out.push_back(describe(&obj) + " @" + std::to_string(lexer.getStreamPos()));
+    obj.free();
+  }
+  for (const std::string &m : log.messages())
+    out.push_back("error " + m);
+  if (budget >= 0) out.push_back("left " + std::to_string(left));
+  return out;
+}
+
+} // namespace
+
+// Tokens read in place from a stream's runs are the ones read byte by byte,
+// wherever the runs and the byte budget end: inside numbers, names, commands
+// and comments, at an escape, at the length limit of a name.
+TEST(Lexer, RunsAndBudgetsCutTokensAnywhere) {
+  const std::string input = "12 -3.25 .5 4294967296.75 /Na#41me /" + std::string(130, 'n') +
+                            " BT %comment\r\n q" + std::string(130, 'c') +
+                            " (str) <41 42> [1 2] << /K true >> null 0.000123 Tj\n  ";
+  for (long long budget : {-1LL, 0LL, 1LL, 7LL, 20LL, 41LL, 150LL, 190LL, 300LL}) {
+    const Strs bytewise = lexInRuns(input, 0, budget);
+    ASSERT_GT(bytewise.size(), budget < 0 ? 20u : 0u);
+    for (int runSize : {1, 2, 3, 5, 8, 64, 1000})
+      EXPECT_EQ(lexInRuns(input, runSize, budget), bytewise)
+          << "runs of " << runSize << ", budget " << budget;
+  }
+}

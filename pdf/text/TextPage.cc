@@ -194,6 +194,25 @@ int TextPage::newCorners() {
 // into b; splits b when full. Returns the block that holds str.
 int TextPage::addToBlock(int b, TextString *str) {
   YXBlock *blk = &yxBlocks[b];
+  // Most strings are filed at the end of the list: they open a new last
+  // block once the last holds half the limit, which saves splitting it and
+  // bounding both halves afresh.
+  if (blk->count >= yxBlockMax / 2 && !str->yxNext && blk->last == str && blk->first != str) {
+    TextString *prev = blk->first;
+    while (prev->yxNext != str) {
+      prev = prev->yxNext;
+    }
+    blk->last = prev;
+    YXBlock next;
+    next.first = next.last = str;
+    next.count = 1;
+    next.maxYMin = next.maxYMax = next.maxXMin = -HUGE_VAL;
+    next.corners = newCorners();
+    next.nCorners = 0;
+    addToBounds(next, str);
+    yxBlocks.push_back(next);
+    return b + 1;
+  }
   ++blk->count;
   addToBounds(*blk, str);
   if (blk->count <= yxBlockMax) {

@@ -742,7 +742,7 @@ static double nextStepX(double x, double a, double b, int len, int step) {
   }
   double w = b - a;
   double t = w < HUGE_VAL ? a + w * ((double)k / len) : a + DBL_MAX;
-  double margin = 1e-9 * (std::fabs(a) + std::fabs(t) + (w < HUGE_VAL ? w : 0));
+  double margin = 1e-14 * (std::fabs(a) + std::fabs(t) + (w < HUGE_VAL ? w : 0));
   double lo = x, hi = t + margin;
   if (!(hi < last)) {
     hi = last;

@@ -292,9 +292,7 @@ public:
 
   // The filed strings in reading order (for callers that walk the page).
   TextString *getStrings() {
-    if (heldStr) {
-      fileHeld();
-    }
+    fileWaiting();
     return yxStrings;
   }
 
@@ -344,6 +342,13 @@ private:
   void fileHeld();
   void fileString(TextString *str);
   GBool dropsOver(TextString *str, const TextString *prev);
+  // Files the held string and the waiting strings of spaces.
+  void fileWaiting();
+  void fileInOrder(TextString *str, GBool apart = gFalse);
+  // Strings of spaces only that wait to be filed after the others, in the
+  // order they came, and the last one, which waits for the next string.
+  std::vector<TextString *> blankStrs;
+  TextString *heldBlank;
   // The string ended last, not yet filed (UTF-8 only), and the characters and right
   // edges of the strings that joined it on its left, in the order they came
   // (heldBlocks: their lengths), the left edge they reach.

@@ -48,6 +48,7 @@ TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   namedFont = nullptr;
   namedIndex = -1;
   heldStr = nullptr;
+  heldBlank = nullptr;
   heldXMin = 0;
   heldRTL = gFalse;
   lineLead = 0;
@@ -93,12 +94,16 @@ static inline GBool smallWithin(const TextString *p, const TextString *s) {
 // Whether a new string s goes before the filed string p in reading order.
 // Spaces at the ends do not count: a trailing space may reach into the
 // string that follows it on the line. A small string and the line it lies
-// within go by where they start (an index follows its letter).
-static inline GBool goesBefore(TextString *s, double y1, double y2, TextString *p) {
-  if (smallWithin(p, s) || smallWithin(s, p)) {
+// within go by where they start (an index follows its letter). Spaces that
+// stand apart from the text (filed last, apart) are no line and hold no
+// index; with no ink to end, they go before what starts right of their
+// start.
+static inline GBool goesBefore(TextString *s, double y1, double y2, TextString *p, GBool apart) {
+  if (!apart && (smallWithin(p, s) || smallWithin(s, p))) {
     return p->getInkXMin() > s->getInkXMin();
   }
-  return y1 < p->getYMin() || (y2 < p->getYMax() && p->getInkXMin() > s->getInkXMax());
+  return y1 < p->getYMin() ||
+         (y2 < p->getYMax() && p->getInkXMin() > (apart ? s->getInkXMin() : s->getInkXMax()));
 }
 
 // Strings per block of the filing index: a full block is split in two, so
@@ -421,9 +426,65 @@ GBool TextPage::dropsOver(TextString *str, const TextString *prev) {
   return gTrue;
 }
 
+// Whether each string's middle lies within the other's height.
+static GBool level(const TextString *a, const TextString *b) {
+  double midA = 0.5 * (a->getYMin() + a->getYMax());
+  double midB = 0.5 * (b->getYMin() + b->getYMax());
+  return midB > a->getYMin() && midB < a->getYMax() && midA > b->getYMin() && midA < b->getYMax();
+}
+
+// Whether b goes on from where a ends, on a's line: the gap as the
+// strings' merging takes it, the two level.
+static GBool continuesLine(const TextString *a, const TextString *b) {
+  double h = a->getYMax() - a->getYMin();
+  double d = b->getXMin() - a->getXMax();
+  return d > -0.5 * h && d < h && level(a, b);
+}
+
+void TextPage::fileWaiting() {
+  if (heldStr) {
+    fileHeld();
+  }
+  if (heldBlank) {
+    blankStrs.push_back(heldBlank);
+    heldBlank = nullptr;
+  }
+  for (TextString *str : blankStrs) {
+    fileInOrder(str, gTrue);
+  }
+  blankStrs.clear();
+}
+
+// A string of spaces that goes on from the string before it, or that the
+// next string goes on from, is filed where it comes (a word space, an
+// indent). Any other shows nothing on a line of text (glyphs without
+// characters drawn into a formula, over or under its letters): it waits
+// until the page's other strings are filed, so that it never decides where
+// one of those goes.
 void TextPage::fileString(TextString *str) {
   int trail;
   str->findInk(&trail);
+  if (rawOrder) {
+    fileInOrder(str);
+    return;
+  }
+  GBool blank = str->isBlank() && str != actualStr;
+  if (heldBlank) {
+    if (!blank && continuesLine(heldBlank, str)) {
+      fileInOrder(heldBlank);
+    } else {
+      blankStrs.push_back(heldBlank);
+    }
+    heldBlank = nullptr;
+  }
+  if (blank && !(yxCur1 && continuesLine(yxCur1, str))) {
+    heldBlank = str;
+    return;
+  }
+  fileInOrder(str);
+}
+
+void TextPage::fileInOrder(TextString *str, GBool apart) {
   if (rawOrder) {
     if (yxCur1) {
       str->yxNext = yxCur1->yxNext;
@@ -443,7 +504,8 @@ void TextPage::fileString(TextString *str) {
   double y1 = str->yMin + 0.5 * h;
   double y2 = str->yMin + 0.8 * h;
   int b;
-  if (yxCur1 && !goesBefore(str, y1, y2, yxCur1) && (!yxCur2 || goesBefore(str, y1, y2, yxCur2))) {
+  if (yxCur1 && !goesBefore(str, y1, y2, yxCur1, apart) &&
+      (!yxCur2 || goesBefore(str, y1, y2, yxCur2, apart))) {
     if (dropsOver(str, yxCur1)) {
       return;
     }
@@ -468,7 +530,7 @@ void TextPage::fileString(TextString *str) {
       }
       TextString *q = blk.first;
       for (int i = 0; i < blk.count; ++i, prev = q, q = q->yxNext) {
-        if (goesBefore(str, y1, y2, q)) {
+        if (goesBefore(str, y1, y2, q, apart)) {
           p = q;
           break;
         }
@@ -510,9 +572,7 @@ void TextPage::fileString(TextString *str) {
 }
 
 void TextPage::coalesce() {
-  if (heldStr) {
-    fileHeld();
-  }
+  fileWaiting();
   actualStr = nullptr;
   // Merging moves edges and deletes strings under the filing index.
   yxBlocks.clear();
@@ -526,6 +586,7 @@ void TextPage::coalesce() {
       s->findInk(&trail);
     }
   }
+  TextString *prev = nullptr;
   while (str1 && str1->yxNext) {
     TextString *str2 = str1->yxNext;
     double h = str1->yMax - str1->yMin;
@@ -562,6 +623,42 @@ void TextPage::coalesce() {
       delete str2;
       continue;
     }
+    // Nor has one level with its neighbour in the list when the second
+    // starts left of where the first ends, without meeting it: written, it
+    // would end the line there.
+    GBool across = !rawOrder && !(d > -0.5 * h) && str2->inkXMin < str1->inkXMax &&
+                   (str1->isBlank() || str2->isBlank()) && level(str1, str2);
+    if (across && str2->isBlank()) {
+      str1->yxNext = str2->yxNext;
+      if (yxCur1 == str2) {
+        yxCur1 = str1;
+      }
+      if (yxCur2 == str2) {
+        yxCur2 = str2->yxNext;
+      }
+      delete str2;
+      continue;
+    }
+    // (The string before str1 is known unless str1 is one that lost its
+    // successor this way.)
+    if (across && str1->isBlank() && (prev || str1 == yxStrings)) {
+      if (prev) {
+        prev->yxNext = str2;
+      } else {
+        yxStrings = str2;
+      }
+      if (yxCur1 == str1) {
+        yxCur1 = prev;
+        yxCur2 = prev ? str2 : nullptr;
+      }
+      if (yxCur2 == str1) {
+        yxCur2 = str2;
+      }
+      delete str1;
+      str1 = prev ? prev : str2;
+      prev = nullptr;
+      continue;
+    }
     if (sameLine && d > -0.5 * h && d < h && n1 + n2 < maxStringLen) {
       double xMax1 = str1->xMax > str2->xMax ? str1->xMax : str2->xMax;
       if (d > 0.1 * h && !spaced) {
@@ -577,6 +674,7 @@ void TextPage::coalesce() {
       if (str2->inkXMax > str1->inkXMax) {
         str1->inkXMax = str2->inkXMax;
       }
+      str1->blank = str1->blank && str2->blank;
       if (str2->yMax > str1->yMax) {
         str1->yMax = str2->yMax;
       }
@@ -589,6 +687,7 @@ void TextPage::coalesce() {
       }
       delete str2;
     } else {
+      prev = str1;
       str1 = str2;
     }
   }
@@ -603,9 +702,7 @@ static inline Unicode lowerAscii(Unicode c) { return c >= 'A' && c <= 'Z' ? c - 
 
 GBool TextPage::findText(const char *s, GBool top, GBool bottom, double *xMin, double *yMin,
                          double *xMax, double *yMax) {
-  if (heldStr) {
-    fileHeld();
-  }
+  fileWaiting();
   int len = (int)strlen(s);
   if (len == 0) {
     return gFalse;
@@ -643,9 +740,7 @@ GBool TextPage::findText(const char *s, GBool top, GBool bottom, double *xMin, d
 }
 
 GString *TextPage::getText(double xMin, double yMin, double xMax, double yMax) {
-  if (heldStr) {
-    fileHeld();
-  }
+  fileWaiting();
   GString *s = new GString();
   GBool multiLine = gFalse;
   TextString *prevStr = nullptr;
@@ -889,6 +984,12 @@ void TextPage::clear() {
   curStr = nullptr;
   delete heldStr;
   heldStr = nullptr;
+  for (TextString *str : blankStrs) {
+    delete str;
+  }
+  blankStrs.clear();
+  delete heldBlank;
+  heldBlank = nullptr;
   heldChars.clear();
   heldRight.clear();
   heldBlocks.clear();

@@ -217,6 +217,36 @@ TEST(VisibleText, SubAndSuperscriptsStayOnTheirLine) {
   EXPECT_EQ(convert(monoPdf({below})), "Large\nsmall\n" + pageEnd);
 }
 
+// Strings of spaces only that stand apart from the text (glyphs without
+// characters of a brace or a big operator drawn under or over a formula)
+// neither break its lines nor take its indices; spaces between the words of
+// a line stay where they are.
+TEST(VisibleText, SpacesApartFromTheTextDoNotBreakItsLines) {
+  auto small = [](double x, double y, const std::string &s) { return at(x, y, s, "/F1 7 Tf"); };
+  std::string under = at(72, 700, "\\(B n U") + small(132, 698, "1") + at(139, 700, "\\)") +
+                      at(72, 693, "  ") + at(149, 700, " u \\(B n U") + small(239, 698, "2") +
+                      at(246, 700, "\\)") + at(159, 693, "  ") + at(256, 700, " is bad.");
+  std::string index =
+      at(72, 700, "\\(A n A") + small(132, 698, "1") + at(139, 700, "\\)") + at(72, 693, " ");
+  std::string word = at(72, 700, "x = \\(A n B\\)") + small(72, 690, "abgesc") +
+                     small(114, 690, "hlossen") + at(72, 683, " ");
+  std::string across =
+      at(72, 700, "a = cos") + at(190, 702, " ", "/F1 7 Tf") + at(180, 700, "  b = sin");
+  struct Case {
+    std::string page, text;
+  } cases[] = {
+      {under, "(B n U1) u (B n U2) is bad.\n"},
+      {index, "(A n A1)\n"},
+      {word, "x = (A n B)\nabgeschlossen\n \n"},
+      {across, "a = cos       b = sin\n"},
+      {at(72, 700, "l") + at(82, 700, " ") + at(92, 700, "is"), "l is\n"},
+      {at(72, 700, "  ") + at(92, 700, "indent"), "  indent\n"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(convert(monoPdf({c.page})), c.text + pageEnd) << c.page;
+  }
+}
+
 // A label drawn in kerned pieces, turned by the matrix m at (x, y).
 std::string turned(const std::string &m, double x, double y) {
   return "BT /F1 10 Tf " + m + " " + std::to_string(x) + " " + std::to_string(y) +

@@ -241,12 +241,24 @@ TEST(TextCharSet, NumericNames) {
   }
 }
 
-// Page assembly on device coordinates. The state has no font, so every glyph
-// is a space byte; the geometry is what these tests look at. With size 10 and
-// the default page matrix every string is exactly 13 high (H).
+// Page assembly on device coordinates. Every glyph is the letter a (strings
+// of spaces are placed by rules of their own); the geometry is what these
+// tests look at. With size 10 and the default page matrix every string is
+// exactly 13 high (H).
 class TextPageTest : public ::testing::Test {
 protected:
-  TextPageTest() : state(72, 0, 0, 612, 792, 0, gTrue) { state.setFont(nullptr, 10); }
+  TextPageTest() : state(72, 0, 0, 612, 792, 0, gTrue) {
+    Object dict, obj;
+    dict.initDict();
+    dict.dictAdd(copyString("Type"), obj.initName("Font"));
+    dict.dictAdd(copyString("Subtype"), obj.initName("Type1"));
+    dict.dictAdd(copyString("BaseFont"), obj.initName("Helvetica"));
+    Ref id = {99, 0};
+    letters = new GfxFont("F0", id, dict.getDict());
+    dict.free();
+    state.setFont(letters, 10);
+  }
+  ~TextPageTest() override { delete letters; }
 
   // Opens a string at device (x, y) and adds n glyphs, each w wide.
   void glyphs(TextPage &page, double x, double y, int n, double w) {
@@ -280,6 +292,7 @@ protected:
     return out;
   }
 
+  GfxFont *letters;
   GfxState state;
 };
 
@@ -331,9 +344,9 @@ TEST_F(TextPageTest, CoalesceSameLineRuleOfEachOrder) {
   // lies within the small one's extent.
   for (GBool raw : {gFalse, gTrue}) {
     TextPage page(textOutLatin1, raw);
-    state.setFont(nullptr, 10);
+    state.setFont(letters, 10);
     str(page, 0, 100, 2); // 90.5 to 103.5, ends at 20
-    state.setFont(nullptr, 30);
+    state.setFont(letters, 30);
     str(page, 25, 110, 2, 30); // 81.5 to 120.5
     page.coalesce();
     EXPECT_EQ(lengths(page), raw ? (std::vector<int>{2, 2}) : (std::vector<int>{5})) << raw;
@@ -374,7 +387,7 @@ TEST_F(TextPageTest, StringsGrowingPastTheirInlineRoomKeepEveryEdge) {
       TextString *s = page.getStrings();
       for (int i = 0; i < n; ++i)
         EXPECT_DOUBLE_EQ(s->getXRight(i), 10 * (i + 1)) << n << " " << split << " " << i;
-      EXPECT_EQ(dumped(page).substr(0, n), std::string(n, ' '));
+      EXPECT_EQ(dumped(page).substr(0, n), std::string(n, 'a'));
     }
   }
 }
@@ -394,7 +407,7 @@ TEST_F(TextPageTest, PaddingOfAnyWidthIsExact) {
     ASSERT_NE(right, nullptr) << n;
     int col = right->getCol();
     EXPECT_GE(col, n) << n;
-    std::string line2 = std::string(col + 1, ' ') + "\n";
+    std::string line2 = "a" + std::string(col - 1, ' ') + "a\n";
     EXPECT_NE(out.find("\n" + line2), std::string::npos) << n << " col " << col;
   }
 }
@@ -466,10 +479,6 @@ public:
         ++pos;
       }
     }
-    // One lying over the string it would follow is dropped at once.
-    if (pos != order.begin() && liesOver(s, *std::prev(pos))) {
-      return;
-    }
     if (!afterLast) {
       cur2 = pos;
     }
@@ -483,16 +492,7 @@ public:
     while (s1 != order.end() && std::next(s1) != order.end()) {
       auto s2 = std::next(s1);
       double h = s1->yMax - s1->yMin, d = s2->xMin - s1->xMax;
-      if (liesOver(*s2, *s1)) {
-        if (cur2 == s2) {
-          cur2 = std::next(s2);
-        }
-        if (hasCur1 && cur1 == s2) {
-          cur1 = s1;
-        }
-        order.erase(s2);
-        continue;
-      }
+      // The strings are letters: none is dropped as a string of spaces.
       if (s1->yMax > s2->yMin && d > -0.5 * h && d < h) {
         s1->xMax = std::max(s1->xMax, s2->xMax);
         s1->yMax = std::max(s1->yMax, s2->yMax);
@@ -511,14 +511,6 @@ public:
   std::vector<FiledBox> result() const { return {order.begin(), order.end()}; }
 
 private:
-  // The strings have no font, so they are spaces: one lying over another
-  // (inside its extent, starting before its end, its middle within its
-  // height) is dropped.
-  static bool liesOver(const FiledBox &s2, const FiledBox &s1) {
-    double mid2 = 0.5 * (s2.yMin + s2.yMax);
-    return s2.xMin >= s1.xMin && s2.xMax <= s1.xMax && s2.xMin < s1.xMax && mid2 > s1.yMin &&
-           mid2 < s1.yMax;
-  }
   std::list<FiledBox> order;
   std::list<FiledBox>::iterator cur1, cur2;
   bool hasCur1 = false;
@@ -547,7 +539,7 @@ TEST_F(TextPageTest, ReadingOrderMatchesThePlainWalkOnRandomPages) {
         (rng() % 2 ? x : y) = nan;
       }
       int run = rng() % 4 == 0 ? 2 + rng() % 30 : 1;
-      state.setFont(nullptr, size);
+      state.setFont(letters, size);
       for (int k = 0; k < run && i < n; ++k, ++i) {
         int len = 1 + rng() % 6;
         double w = rng() % 10 == 0 ? -2.0 : 1.0 + rng() % 12;
@@ -565,7 +557,7 @@ TEST_F(TextPageTest, ReadingOrderMatchesThePlainWalkOnRandomPages) {
     }
     ASSERT_TRUE(boxes(page) == ref.result()) << "round " << round;
   }
-  state.setFont(nullptr, 10);
+  state.setFont(letters, 10);
 }
 
 // Coalescing merges strings and moves edges under the filing order; strings
@@ -629,14 +621,14 @@ TEST_F(TextPageTest, OverlongStringsAreCut) {
 
 TEST_F(TextPageTest, BlankLinesAreBounded) {
   TextPage page(textOutLatin1, gFalse);
-  state.setFont(nullptr, 0.001); // strings 0.0013 high
+  state.setFont(letters, 0.001); // strings 0.0013 high
   str(page, 72, 100, 1);
   str(page, 72, 700, 1);
   std::string out = dumped(page);
-  EXPECT_EQ(out, " \n" + std::string(TextPage::maxBlankLines, '\n') + " \n");
+  EXPECT_EQ(out, "a\n" + std::string(TextPage::maxBlankLines, '\n') + "a\n");
   // Zero-height strings: the gap is infinitely many heights.
   TextPage page0(textOutLatin1, gFalse);
-  state.setFont(nullptr, 0);
+  state.setFont(letters, 0);
   str(page0, 72, 100, 1);
   str(page0, 72, 100, 1, 10);
   str(page0, 72, 700, 1);

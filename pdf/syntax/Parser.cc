@@ -105,14 +105,14 @@ Object *Parser::getObj(Object *obj, const CryptFilters *crypt, int objNum, int o
 
     // string, decrypted on its own
   } else if (buf1.isString() && crypt && crypt->strAlg != cryptNone) {
-    buf1.copy(obj);
+    takeToken(obj);
     Decrypt decrypt(crypt, crypt->strAlg, objNum, objGen);
     decrypt.decryptString(obj->getString());
     shift();
 
     // simple object
   } else {
-    buf1.copy(obj);
+    takeToken(obj);
     shift();
   }
 

@@ -49,6 +49,12 @@ private:
   void skipComposite();
   void shift();
   void refill();
+  // Hands the token in buf1 over to obj, its string or name with it, for the
+  // shift that follows: a copy would duplicate what shift frees at once.
+  void takeToken(Object *obj) {
+    *obj = buf1;
+    buf1.initNull();
+  }
 
   Lexer *lexer;  // owned
   XRef *xref;    // the document's table, or null

@@ -8,6 +8,7 @@
 // Definitions of the limits, for callers that take their address.
 const int GfxSubpath::maxPoints;
 const int GfxPath::maxSubpaths;
+const int GfxPath::maxSpareSubpaths;
 
 //------------------------------------------------------------------------
 // paths
@@ -75,6 +76,14 @@ void GfxSubpath::curveTo(double x1, double y1, double x2, double y2, double x3, 
   n += 3;
 }
 
+void GfxSubpath::restart(double x1, double y1) {
+  n = 1;
+  x[0] = x1;
+  y[0] = y1;
+  curve[0] = gFalse;
+  closed = gFalse;
+}
+
 void GfxSubpath::close() {
   if (x[n - 1] != x[0] || y[n - 1] != y[0]) lineTo(x[0], y[0]);
   closed = gTrue;
@@ -83,26 +92,51 @@ void GfxSubpath::close() {
 GfxPath::GfxPath() {
   justMoved = gFalse;
   firstX = firstY = 0;
-  size = 16;
+  size = 0;
   n = 0;
-  subpaths = (GfxSubpath **)gmalloc(size * sizeof(GfxSubpath *));
+  subpaths = nullptr;
+  numSpares = 0;
 }
 
 GfxPath::GfxPath(GfxPath *path) {
   justMoved = path->justMoved;
   firstX = path->firstX;
   firstY = path->firstY;
-  size = path->size;
   n = path->n;
-  subpaths = (GfxSubpath **)gmalloc(size * sizeof(GfxSubpath *));
+  size = n > 0 ? path->size : 0;
+  subpaths = n > 0 ? (GfxSubpath **)gmalloc(size * sizeof(GfxSubpath *)) : nullptr;
   for (int i = 0; i < n; ++i)
     subpaths[i] = path->subpaths[i]->copy();
+  numSpares = 0;
 }
 
 GfxPath::~GfxPath() {
   for (int i = 0; i < n; ++i)
     delete subpaths[i];
   gfree(subpaths);
+  for (int i = 0; i < numSpares; ++i)
+    delete spares[i];
+}
+
+void GfxPath::spare(GfxSubpath *sub) {
+  if (numSpares < maxSpareSubpaths && sub->isSmall())
+    spares[numSpares++] = sub;
+  else
+    delete sub;
+}
+
+void GfxPath::clear() {
+  for (int i = 0; i < n; ++i)
+    spare(subpaths[i]);
+  n = 0;
+  justMoved = gFalse;
+  firstX = firstY = 0;
+}
+
+void GfxPath::takeStorage(GfxPath *from) {
+  from->clear();
+  while (from->numSpares > 0)
+    spare(from->spares[--from->numSpares]);
 }
 
 void GfxPath::moveTo(double x, double y) {
@@ -115,10 +149,16 @@ GBool GfxPath::startSegment() {
   if (justMoved) {
     if (n >= maxSubpaths) return gFalse;
     if (n >= size) {
-      size *= 2;
+      size = size ? 2 * size : 16;
       subpaths = (GfxSubpath **)grealloc(subpaths, size * sizeof(GfxSubpath *));
     }
-    subpaths[n++] = new GfxSubpath(firstX, firstY);
+    if (numSpares > 0) {
+      subpaths[n] = spares[--numSpares];
+      subpaths[n]->restart(firstX, firstY);
+    } else {
+      subpaths[n] = new GfxSubpath(firstX, firstY);
+    }
+    ++n;
     justMoved = gFalse;
   }
   return n > 0;
@@ -302,10 +342,7 @@ void GfxState::closePath() {
   }
 }
 
-void GfxState::clearPath() {
-  delete path;
-  path = new GfxPath();
-}
+void GfxState::clearPath() { path->clear(); }
 
 GfxState *GfxState::save() {
   GfxState *newState = copy();
@@ -317,6 +354,7 @@ GfxState *GfxState::restore() {
   if (!saved) return this;
   GfxState *oldState = saved;
   saved = nullptr;
+  oldState->path->takeStorage(path);
   delete this;
   return oldState;
 }

@@ -197,7 +197,13 @@ public:
   void curveTo(double x1, double y1, double x2, double y2, double x3, double y3);
   void close();
 
+  // Starts over at (x1, y1) in the storage it has.
+  void restart(double x1, double y1);
+  // Whether its storage is small enough to be kept for another subpath.
+  GBool isSmall() { return size <= maxKeptPoints; }
+
 private:
+  static const int maxKeptPoints = 64;
   void grow();
 
   double *x, *y;
@@ -228,16 +234,30 @@ public:
   void curveTo(double x1, double y1, double x2, double y2, double x3, double y3);
   void close();
 
+  // Empties the path. A page's paths come and go by the thousand, mostly of
+  // one or two short subpaths: a few of those are kept to be filled again
+  // instead of being freed and made anew.
+  void clear();
+  // Empties from, a path about to go, and keeps its subpaths as this one's.
+  void takeStorage(GfxPath *from);
+  // Subpaths kept for reuse, each of at most 64 points' storage.
+  static const int maxSpareSubpaths = 8;
+  int getNumSpareSubpaths() { return numSpares; }
+
 private:
   GfxPath(GfxPath *path);
   // Starts the subpath of a pending move-to; false when there is none to extend.
   GBool startSegment();
+  // Keeps sub for reuse, or deletes it.
+  void spare(GfxSubpath *sub);
 
   GBool justMoved;
   double firstX, firstY;
-  GfxSubpath **subpaths;
+  GfxSubpath **subpaths; // null until the first subpath
   int n;
   int size;
+  GfxSubpath *spares[maxSpareSubpaths];
+  int numSpares;
 };
 
 //------------------------------------------------------------------------

@@ -221,6 +221,68 @@ TEST(GfxPathTest, PointsAndSubpathsStopAtLimits) {
   EXPECT_EQ(GfxPath::maxSubpaths, q.getNumSubpaths());
 }
 
+// A cleared path starts afresh whatever storage it kept: points, curve
+// flags and closing come from the new path only.
+TEST(GfxPathTest, ClearedPathKeepsFewSmallSubpathsAndStartsAfresh) {
+  GfxPath p;
+  for (int s = 0; s < 12; ++s) {
+    p.moveTo(s, -s);
+    p.curveTo(1, 2, 3, 4, 5, 6);
+    p.close();
+  }
+  p.moveTo(100, 0);
+  for (int i = 1; i < 70; ++i) // grown past what is kept
+    p.lineTo(100, i);
+  p.clear();
+  EXPECT_FALSE(p.isCurPt());
+  EXPECT_EQ(0, p.getNumSubpaths());
+  EXPECT_EQ(GfxPath::maxSpareSubpaths, p.getNumSpareSubpaths());
+  p.lineTo(1, 1); // no current point after clearing
+  EXPECT_EQ(0, p.getNumSubpaths());
+
+  for (int s = 0; s < 10; ++s) {
+    p.moveTo(7, s);
+    p.lineTo(8, s);
+  }
+  EXPECT_EQ(0, p.getNumSpareSubpaths());
+  ASSERT_EQ(10, p.getNumSubpaths());
+  for (int s = 0; s < 10; ++s) {
+    GfxSubpath *sp = p.getSubpath(s);
+    ASSERT_EQ(2, sp->getNumPoints());
+    EXPECT_EQ(7, sp->getX(0));
+    EXPECT_EQ(s, sp->getY(0));
+    EXPECT_EQ(8, sp->getLastX());
+    EXPECT_FALSE(sp->getCurve(0));
+    EXPECT_FALSE(sp->getCurve(1));
+    EXPECT_FALSE(sp->isClosed());
+  }
+}
+
+// The path of a restored state takes over the storage of the one dropped,
+// and keeps its own points.
+TEST(GfxStateTest, RestoreHandsThePathStorageDown) {
+  GfxState *st = new GfxState(72, 0, 0, 612, 792, 0, gTrue);
+  st->moveTo(1, 1);
+  st->lineTo(2, 2);
+  st = st->save();
+  st->clearPath();
+  for (int s = 0; s < 3; ++s) {
+    st->moveTo(s, s);
+    st->lineTo(s, 9);
+  }
+  st = st->restore();
+  EXPECT_EQ(3, st->getPath()->getNumSpareSubpaths());
+  ASSERT_EQ(1, st->getPath()->getNumSubpaths());
+  EXPECT_EQ(2, st->getPath()->getSubpath(0)->getNumPoints());
+  EXPECT_EQ(2, st->getPath()->getLastX());
+  st->clearPath();
+  st->moveTo(5, 5);
+  st->lineTo(6, 6);
+  EXPECT_EQ(3, st->getPath()->getNumSpareSubpaths());
+  EXPECT_EQ(6, st->getPath()->getLastY());
+  delete st;
+}
+
 TEST(GfxStateTest, SaveRestoreReturnsFirstStateWithItsPath) {
   GfxState *st = new GfxState(72, 0, 0, 612, 792, 0, gTrue);
   GfxState *first = st;

@@ -441,6 +441,56 @@ static GBool continuesLine(const TextString *a, const TextString *b) {
   return d > -0.5 * h && d < h && level(a, b);
 }
 
+// Spacing accents, as fonts without a composite glyph draw them over a
+// letter.
+static GBool isAccent(Unicode c) {
+  switch (c) {
+  case 0x5e:  // ^
+  case 0x60:  // `
+  case 0x7e:  // ~
+  case 0xa8:  // diaeresis
+  case 0xaf:  // macron
+  case 0xb4:  // acute
+  case 0xb8:  // cedilla
+  case 0x2c6: // circumflex
+  case 0x2c7: // caron
+  case 0x2c9: // modifier macron
+  case 0x2d8: // breve
+  case 0x2d9: // dot above
+  case 0x2da: // ring above
+  case 0x2db: // ogonek
+  case 0x2dc: // small tilde
+  case 0x2dd: // double acute
+    return gTrue;
+  default:
+    return gFalse;
+  }
+}
+
+// Whether a ends in an accent lying over the start of b: the characters of
+// a that end right of b's start are accents and spaces, the last of them an
+// accent that starts over b and ends not far beyond it.
+static GBool endsInAccentOver(TextString *a, const TextString *b) {
+  const TextChars *t = a->getText();
+  int n = t->getLength();
+  double h = a->getYMax() - a->getYMin();
+  if (n == 0 || !isAccent(t->getChar(n - 1))) {
+    return gFalse;
+  }
+  double left = n > 1 ? a->getXRight(n - 2) : a->getXMin();
+  if (left < b->getXMin() - 0.25 * h || left >= b->getXMax() ||
+      a->getXMax() > b->getXMax() + 0.5 * h) {
+    return gFalse;
+  }
+  for (int i = n - 1; i >= 0 && a->getXRight(i) > b->getXMin(); --i) {
+    Unicode c = t->getChar(i);
+    if (c != ' ' && !isAccent(c)) {
+      return gFalse;
+    }
+  }
+  return gTrue;
+}
+
 void TextPage::fileWaiting() {
   if (heldStr) {
     fileHeld();
@@ -658,6 +708,12 @@ void TextPage::coalesce() {
       str1 = prev ? prev : str2;
       prev = nullptr;
       continue;
+    }
+    // An accent drawn over the letter that follows it (a tilde or a hat
+    // over a capital in typeset maths) reaches past that letter's start:
+    // the line goes on there all the same, the accent before its letter.
+    if (!rawOrder && !(d > -0.5 * h) && level(str1, str2) && endsInAccentOver(str1, str2)) {
+      d = 0;
     }
     if (sameLine && d > -0.5 * h && d < h && n1 + n2 < maxStringLen) {
       double xMax1 = str1->xMax > str2->xMax ? str1->xMax : str2->xMax;

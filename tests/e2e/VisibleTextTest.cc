@@ -247,6 +247,26 @@ TEST(VisibleText, SpacesApartFromTheTextDoNotBreakItsLines) {
   }
 }
 
+// An accent drawn as a glyph of its own over the letter after it (a tilde
+// or hat over a capital in typeset maths) reaches past that letter's start;
+// the line goes on through it, the accent before its letter.
+TEST(VisibleText, AnAccentOverALetterKeepsItsLine) {
+  struct Case {
+    std::string page, text;
+  } cases[] = {
+      {at(72, 700, "p : ") + at(112, 700, "~") + at(112, 700, "X -> X"), "p : ~X -> X"},
+      {at(72, 700, "auf ") + at(112, 700, "^") + at(112, 700, "P wird"), "auf ^P wird"},
+      // Skewed to the right of a slanted letter, reaching beyond it.
+      {at(72, 700, "p\\(") + at(95, 700, "~") + at(92, 700, "x") + at(102, 700, "0\\) = 1"),
+       "p( ~x0) = 1"},
+      // A letter over the next string's start is no accent: its own line.
+      {at(72, 700, "p : ") + at(115, 700, "v") + at(112, 700, "X -> X"), "p :  v\n    X -> X"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(convert(monoPdf({c.page})), c.text + "\n" + pageEnd) << c.page;
+  }
+}
+
 // A label drawn in kerned pieces, turned by the matrix m at (x, y).
 std::string turned(const std::string &m, double x, double y) {
   return "BT /F1 10 Tf " + m + " " + std::to_string(x) + " " + std::to_string(y) +

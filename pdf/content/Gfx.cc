@@ -159,6 +159,8 @@ Gfx::Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double
   markedDepth = 0;
   markedBase = 0;
   actualTextDepth = 0;
+  hiddenDepth = 0;
+  optContent = nullptr;
   cycleReported = gFalse;
   formDraws = 0;
   opsRun = 0;
@@ -934,6 +936,8 @@ void Gfx::doShowText(GString *s) {
   double riseX, riseY;
 
   if (workSpent) return;
+  // Hidden text still moves the text position.
+  GBool show = hiddenDepth == 0;
   if (s->getLength() > maxPageGlyphs - glyphsShown) {
     spendWork("glyphs", maxPageGlyphs);
     return;
@@ -959,7 +963,7 @@ void Gfx::doShowText(GString *s) {
     // vertical writing glyphs advance by their vertical displacement, which
     // the horizontal scaling does not touch.
     GBool vert = font->getWMode16() == 1;
-    out->beginString(state, s);
+    if (show) out->beginString(state, s);
     while (len > 0) {
       Guint code;
       int n;
@@ -972,27 +976,28 @@ void Gfx::doShowText(GString *s) {
         tdx = fontSize * horizScaling * font->getWidth16(cid) + space;
       double dx, dy;
       state->textTransformDelta(tdx, tdy, &dx, &dy);
-      out->drawChar16(state, state->getCurX() + riseX, state->getCurY() + riseY, dx, dy, code, n,
-                      cid);
+      if (show)
+        out->drawChar16(state, state->getCurX() + riseX, state->getCurY() + riseY, dx, dy, code, n,
+                        cid);
       state->textShift(tdx, tdy);
       p += n;
       len -= n;
     }
-    out->endString(state);
+    if (show) out->endString(state);
   } else if (out->useDrawChar()) {
-    out->beginString(state, s);
+    if (show) out->beginString(state, s);
     for (int i = 0; i < len; ++i) {
       Guchar c = p[i];
       double w = fontSize * horizScaling * font->getWidth(c) + charSpace;
       if (c == ' ') w += wordSpace;
       double dx, dy;
       state->textTransformDelta(w, 0, &dx, &dy);
-      out->drawChar(state, state->getCurX() + riseX, state->getCurY() + riseY, dx, dy, c);
+      if (show) out->drawChar(state, state->getCurX() + riseX, state->getCurY() + riseY, dx, dy, c);
       state->textShift(w);
     }
-    out->endString(state);
+    if (show) out->endString(state);
   } else {
-    out->drawString(state, s);
+    if (show) out->drawString(state, s);
     double w = fontSize * horizScaling * font->getWidth(s) + charSpace * len;
     for (int i = 0; i < len; ++i) {
       if (p[i] == ' ') w += wordSpace;

@@ -70,6 +70,8 @@ public:
 // Gfx
 //------------------------------------------------------------------------
 
+class OptionalContent;
+
 class Gfx {
 public:
   // Nested q levels kept on the state stack; deeper saves are counted but not
@@ -119,6 +121,9 @@ public:
   void doAnnotForm(Object *str, double x1, double y1, double x2, double y2);
   // Writes a text field's value (a text string) in its rectangle.
   void drawFieldValue(GString *value, double x1, double y1, double x2, double y2);
+  // The document's layers: content in a hidden one is not drawn (none:
+  // everything is drawn). The caller keeps it.
+  void setOptionalContent(OptionalContent *oc) { optContent = oc; }
 
 private:
   // Runs the parser's content; syntaxErrors were found in reading ahead.
@@ -262,6 +267,10 @@ private:
   int markedDepth;
   int markedBase;
   int actualTextDepth;
+  // The depth of the section of a hidden layer in force (0: none): nothing
+  // inside it is drawn.
+  int hiddenDepth;
+  OptionalContent *optContent;
   Ref formStack[maxFormDepth]; // their references, outermost first (num -1: direct)
   GBool cycleReported;
   std::unordered_map<long long, Object> pageObjects; // see maxPageCachedObjects

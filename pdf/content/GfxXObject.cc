@@ -5,6 +5,7 @@
 // Forms run their own content through this same interpreter with their
 // resources pushed in front of the page's.
 #include "content/Gfx.h"
+#include "document/OptionalContent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -266,7 +267,7 @@ void Gfx::doAnnotForm(Object *str, double x1, double y1, double x2, double y2) {
 void Gfx::drawFieldValue(GString *value, double x1, double y1, double x2, double y2) {
   std::vector<Unicode> u;
   decodeTextString(value, u, maxActualTextChars);
-  if (u.empty() || workSpent) {
+  if (u.empty() || workSpent || hiddenDepth > 0) {
     return;
   }
   double xMin = std::min(x1, x2), yMin = std::min(y1, y2);
@@ -297,6 +298,15 @@ void Gfx::doForm1(Object *str, Ref ref, Dict *resDict, Object *matrix, Object *b
   if (++formDraws > maxPageFormDraws) {
     spendWork("form draws", maxPageFormDraws);
     return;
+  }
+  // A form in a hidden layer, or drawn inside one, shows nothing.
+  if (hiddenDepth > 0) return;
+  if (optContent) {
+    Object oc;
+    resDict->lookupNF("OC", &oc);
+    GBool hidden = optContent->isHidden(&oc);
+    oc.free();
+    if (hidden) return;
   }
   // A form already running draws itself through others (widget appearances
   // have no reference and count by depth only).
@@ -528,15 +538,17 @@ static void decodeTextString(GString *s, std::vector<Unicode> &out, size_t max) 
 }
 
 // A BDC's property list: given directly, or named in the resources'
-// Properties.
-static void lookupProperties(GfxResources *res, Object *arg, Object *props) {
+// Properties (as the entry is there when not resolved).
+static void lookupProperties(GfxResources *res, Object *arg, Object *props, GBool resolve) {
   if (!arg->isName()) {
     arg->copy(props);
     return;
   }
   for (GfxResources *r = res; r; r = r->next) {
     if (r->propertiesDict.isDict()) {
-      if (!r->propertiesDict.dictLookup(arg->getName(), props)->isNull()) return;
+      Object *found = resolve ? r->propertiesDict.dictLookup(arg->getName(), props)
+                              : r->propertiesDict.dictLookupNF(arg->getName(), props);
+      if (!found->isNull()) return;
       props->free();
     }
   }
@@ -547,7 +559,7 @@ static void lookupProperties(GfxResources *res, Object *arg, Object *props) {
 // those of nested sections included.
 void Gfx::opBeginMarkedContent(Object args[], int numArgs) {
   ++markedDepth;
-  if (numArgs < 2 || actualTextDepth > 0) {
+  if (numArgs < 2 || hiddenDepth > 0) {
     return;
   }
   if (markedDepth > maxMarkedDepth) {
@@ -558,7 +570,18 @@ void Gfx::opBeginMarkedContent(Object args[], int numArgs) {
     return;
   }
   Object props, text;
-  lookupProperties(res, &args[1], &props);
+  if (args[0].isName("OC")) {
+    lookupProperties(res, &args[1], &props, gFalse);
+    if (optContent && optContent->isHidden(&props)) {
+      hiddenDepth = markedDepth;
+    }
+    props.free();
+    return;
+  }
+  if (actualTextDepth > 0) {
+    return;
+  }
+  lookupProperties(res, &args[1], &props, gTrue);
   if (props.isDict() && props.dictLookup("ActualText", &text)->isString()) {
     std::vector<Unicode> u;
     decodeTextString(text.getString(), u, maxActualTextChars);
@@ -578,6 +601,9 @@ void Gfx::opEndMarkedContent(Object /*args*/[], int /*numArgs*/) {
 
 void Gfx::closeMarkedContent(int depth) {
   for (; markedDepth > depth; --markedDepth) {
+    if (markedDepth == hiddenDepth) {
+      hiddenDepth = 0;
+    }
     if (markedDepth == actualTextDepth) {
       out->endActualText(state);
       actualTextDepth = 0;

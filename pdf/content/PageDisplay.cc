@@ -1,6 +1,7 @@
 // Drawing a page: its contents, links and annotation appearances run through
 // the content interpreter into an output device. Pages and widgets belong to
 // the document; drawing them belongs here, above the interpreter.
+#include "document/Catalog.h"
 #include "document/FormWidget.h"
 #include "document/Link.h"
 #include "document/Page.h"
@@ -14,6 +15,7 @@ void Page::display(OutputDev *out, int dpi, int rotate, Links *links, Catalog *c
 
   Gfx *gfx = new Gfx(out, num, getResourceDict(), dpi, getX1(), getY1(), getX2(), getY2(),
                      isCropped(), getCropX1(), getCropY1(), getCropX2(), getCropY2(), rotate);
+  if (catalog) gfx->setOptionalContent(catalog->getOptionalContent());
   double bx1, by1, bx2, by2;
   getVisibleBox(&bx1, &by1, &bx2, &by2);
   out->setVisibleBox(bx1, by1, bx2, by2);

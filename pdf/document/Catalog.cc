@@ -1,6 +1,7 @@
 // The catalog and the page tree walk. The input is the object that the
 // cross-reference table returns for the trailer's Root.
 #include "document/Catalog.h"
+#include "document/OptionalContent.h"
 
 #include "support/gmem.h"
 #include "support/Error.h"
@@ -18,6 +19,7 @@ const int Catalog::maxPageTreeDepth;
 
 Catalog::Catalog(Object *catDict) {
   ok = gTrue;
+  optContent = nullptr;
   pages = NULL;
   pageRefs = NULL;
   pageParents = NULL;
@@ -88,6 +90,10 @@ Catalog::Catalog(Object *catDict) {
   }
   obj.free();
 
+  catDict->dictLookup("OCProperties", &obj);
+  optContent = new OptionalContent(&obj);
+  obj.free();
+
   catDict->dictLookup("URI", &obj);
   if (obj.isDict()) {
     Object base;
@@ -115,6 +121,7 @@ Catalog::~Catalog() {
   gfree(pageRefs);
   gfree(pageParents);
   delete lastPage;
+  delete optContent;
   for (PageAttrs *attrs : nodeAttrs)
     delete attrs;
   dests.free();

@@ -17,6 +17,7 @@ class PageAttrs;
 class LinkDest;
 class XRef;
 
+class OptionalContent;
 class Catalog {
 public:
   // Nesting of Pages nodes accepted, the root counted; real trees are a few
@@ -45,6 +46,8 @@ public:
   // A new destination for the named destination `name` (caller owns; check
   // isOk()), or null when the name is unknown or its value unusable.
   LinkDest *findDest(GString *name);
+  // The layers shown when the file opens; null when the catalog is unusable.
+  OptionalContent *getOptionalContent() { return optContent; }
 
 private:
   // The value for `name` in a Dests name tree, or null.
@@ -57,6 +60,7 @@ private:
   // Pages built at the walk and kept: those reached without a reference,
   // and those whose building printed messages (building them again would
   // print them twice). Null for the pages built on request.
+  OptionalContent *optContent;
   Page **pages;
   Ref *pageRefs;
   PageAttrs **pageParents;            // borrowed from nodeAttrs

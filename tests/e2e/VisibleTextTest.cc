@@ -9,6 +9,7 @@
 #include <vector>
 #include "PdfWriter.h"
 #include "TestUtil.h"
+#include "document/OptionalContent.h"
 
 namespace {
 
@@ -303,6 +304,119 @@ TEST(VisibleText, TurnedTextIsReadInItsOwnDirection) {
   // Content order keeps every string where it comes.
   std::string raw = convert(monoPdf({cases[0].page}), {"-raw"});
   EXPECT_EQ(raw.find("Rotated label"), std::string::npos) << raw;
+}
+
+// A document with two layers, A shown and B hidden when it opens (unless
+// `config` gives another default configuration), the mono font as /F1 and
+// `props` as the page's Properties; "@A" and "@B" in any text stand for the
+// layers' references, "@F" for a form drawing "form" at (72, 650) whose
+// dictionary has `formExtra`.
+std::string layersPdf(const std::string &content, const std::string &props,
+                      const std::string &config = "/OFF [@B]", const std::string &formExtra = "",
+                      const std::vector<std::string> &extraObjects = {}) {
+  PdfWriter w;
+  int font = w.add(monoFont());
+  int a = w.add("<< /Type /OCG /Name (A) >>");
+  int b = w.add("<< /Type /OCG /Name (B) >>");
+  auto refs = [&](std::string t) {
+    for (const char *key : {"@A", "@B"}) {
+      std::string r = std::to_string(key[1] == 'A' ? a : b) + " 0 R";
+      for (size_t i; (i = t.find(key)) != std::string::npos;)
+        t.replace(i, 2, r);
+    }
+    return t;
+  };
+  for (const std::string &o : extraObjects)
+    w.add(refs(o));
+  int form = w.addStream(refs("/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                              "/Resources << /Font << /F1 " +
+                              std::to_string(font) + " 0 R >> >> " + formExtra),
+                         "BT /F1 10 Tf 72 650 Td (form) Tj ET");
+  std::string resources = "<< /Font << /F1 " + std::to_string(font) + " 0 R >> /XObject << /Fm " +
+                          std::to_string(form) + " 0 R >> /Properties << " + refs(props) + " >> >>";
+  addDocument(w, {refs(content)}, resources, "",
+              refs("/OCProperties << /OCGs [@A @B] /D << " + config + " >> >>"));
+  return w.build();
+}
+
+// Content in a layer the document hides when it opens is not written, nor
+// is a form in one; the text after it starts where the hidden text ended.
+TEST(VisibleText, HiddenLayersAreNotWritten) {
+  const std::string line = "BT /F1 10 Tf 72 700 Td (one) Tj /OC /P BDC (two) Tj EMC (six) Tj ET\n";
+  const std::string shown = "onetwosix", hidden = "one    six";
+  struct Case {
+    const char *props, *config;
+    bool visible;
+  } cases[] = {
+      {"/P @A", "/OFF [@B]", true},
+      {"/P @B", "/OFF [@B]", false},
+      {"/P @B", "/BaseState /ON", true},
+      {"/P @A", "/BaseState /OFF /ON [@B]", false},
+      {"/P @B", "/BaseState /OFF /ON [@B]", true},
+      {"/P << /Type /OCMD /OCGs @B >>", "/OFF [@B]", false},
+      {"/P << /Type /OCMD /OCGs [@A @B] >>", "/OFF [@B]", true},
+      {"/P << /Type /OCMD /OCGs [@A @B] /P /AllOn >>", "/OFF [@B]", false},
+      {"/P << /Type /OCMD /OCGs [@A @B] /P /AnyOff >>", "/OFF [@B]", true},
+      {"/P << /Type /OCMD /OCGs [@A @B] /P /AllOff >>", "/OFF [@B]", false},
+      {"/P << /Type /OCMD /OCGs [@B] /P /AllOff >>", "/OFF [@B]", true},
+      {"/P << /Type /OCMD /OCGs [] >>", "/OFF [@B]", true},
+      // A visibility expression decides over OCGs and P.
+      {"/P << /Type /OCMD /VE [/Not @B] /OCGs @B >>", "/OFF [@B]", true},
+      {"/P << /Type /OCMD /VE [/And @A @B] >>", "/OFF [@B]", false},
+      {"/P << /Type /OCMD /VE [/Or @A [/And @B]] >>", "/OFF [@B]", true},
+      {"/P << /Type /OCMD /VE [/And @A [/Not @A]] >>", "/OFF [@B]", false},
+      // What is no group or membership dictionary marks nothing hidden.
+      {"/P << /Type /Span >>", "/OFF [@B]", true},
+      {"", "/OFF [@B]", true},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(convert(layersPdf(line, c.props, c.config)),
+              (c.visible ? shown : hidden) + "\n" + pageEnd)
+        << c.props << " " << c.config;
+  }
+  // A membership dictionary by reference (object 4).
+  EXPECT_EQ(convert(layersPdf(line, "/P 4 0 R", "/OFF [@B]", "", {"<< /Type /OCMD /OCGs @B >>"})),
+            hidden + "\n" + pageEnd);
+  // Sections inside a hidden one are hidden, and its EMC ends it.
+  std::string nested = "BT /F1 10 Tf 72 700 Td (one) Tj /OC /P BDC /Span << >> BDC (two) Tj "
+                       "EMC (ten) Tj EMC (six) Tj ET\n";
+  EXPECT_EQ(convert(layersPdf(nested, "/P @B")), hidden + "\n" + pageEnd);
+  EXPECT_EQ(convert(layersPdf(nested, "/P @A")), "onetwotensix\n" + pageEnd);
+  // Forms: by their OC entry, or drawn inside a hidden section; -raw as well.
+  std::string forms = line + "/Fm Do /OC /P BDC /Fm Do EMC\n";
+  EXPECT_EQ(convert(layersPdf(forms, "/P @A", "/OFF [@B]", "/OC @B")), shown + "\n" + pageEnd);
+  EXPECT_EQ(convert(layersPdf(forms, "/P @B")), "one     six\n\n\n\nform\n" + pageEnd);
+  EXPECT_EQ(convert(layersPdf(forms, "/P @B"), {"-raw"}), "one     six\n\n\nform\n" + pageEnd);
+}
+
+// A visibility expression is followed OptionalContent::maxExpressionDepth
+// deep and for OptionalContent::maxExpressionTerms terms; beyond either it
+// counts as visible (expressions shared by reference count at each use).
+TEST(VisibleText, VisibilityExpressionsAreBounded) {
+  const std::string line = "BT /F1 10 Tf 72 700 Td /OC /P BDC (two) Tj EMC (six) Tj ET\n";
+  auto nested = [](int depth) {
+    std::string ve = "@B";
+    for (int i = 0; i < depth; ++i)
+      ve = "[/And " + ve + "]";
+    return "/P << /Type /OCMD /VE " + ve + " >>";
+  };
+  EXPECT_EQ(convert(layersPdf(line, nested(OptionalContent::maxExpressionDepth))),
+            "six\n" + pageEnd);
+  EXPECT_EQ(convert(layersPdf(line, nested(OptionalContent::maxExpressionDepth + 1))),
+            "twosix\n" + pageEnd);
+  // Objects 4, 5, ...: each expression uses the one before twice, so the
+  // last one has 2^levels terms.
+  auto shared = [](int levels) {
+    std::vector<std::string> objs = {"[/Or @B]"};
+    for (int i = 1; i < levels; ++i)
+      objs.push_back("[/Or " + std::to_string(3 + i) + " 0 R " + std::to_string(3 + i) + " 0 R]");
+    return objs;
+  };
+  auto last = [](int levels) {
+    return "/P << /Type /OCMD /VE " + std::to_string(3 + levels) + " 0 R >>";
+  };
+  EXPECT_EQ(convert(layersPdf(line, last(6), "/OFF [@B]", "", shared(6))), "six\n" + pageEnd);
+  EXPECT_EQ(convert(layersPdf(line, last(30), "/OFF [@B]", "", shared(30))), "twosix\n" + pageEnd);
 }
 
 } // namespace

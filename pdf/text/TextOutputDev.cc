@@ -19,6 +19,13 @@
 #include "text/TextOutputCharSets.h"
 #include "text/TextOutputLigatures.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(p, n) ((void)(p), (void)(n))
+#define ASAN_UNPOISON_MEMORY_REGION(p, n) ((void)(p), (void)(n))
+#endif
+
 // Old-style digit names, read as the plain digits.
 static FontEncoding generalSubstEncoding(generalSubstNames, 20);
 
@@ -103,6 +110,64 @@ static int numericName(const char *name, GBool hexCodes) {
     c = leadingDecimal(name + 1);
   }
   return c > 255 ? -1 : c;
+}
+
+//------------------------------------------------------------------------
+// TextStringPool
+//------------------------------------------------------------------------
+
+// A block is a header holding its pool (null for one from the heap), then
+// the object. Free blocks of a pool are poisoned for the address
+// sanitizer, which then still sees a string used after it was dropped.
+TextStringPool::~TextStringPool() {
+  for (void *c : chunks) {
+    ::operator delete(c);
+  }
+}
+
+void *TextStringPool::take(size_t size) {
+  if (slotSize == 0) {
+    slotSize = (header + size + header - 1) / header * header;
+  } else if (header + size > slotSize) {
+    return heap(size);
+  }
+  if (!free) {
+    unsigned char *c = (unsigned char *)::operator new(slotSize *slotsPerChunk);
+    chunks.push_back(c);
+    for (int i = slotsPerChunk - 1; i >= 0; --i) {
+      Free *f = (Free *)(c + i * slotSize);
+      f->next = free;
+      free = f;
+      ASAN_POISON_MEMORY_REGION(c + i * slotSize, slotSize);
+    }
+  }
+  unsigned char *slot = (unsigned char *)free;
+  ASAN_UNPOISON_MEMORY_REGION(slot, slotSize);
+  free = free->next;
+  *(TextStringPool **)slot = this;
+  return slot + header;
+}
+
+void *TextStringPool::heap(size_t size) {
+  unsigned char *slot = (unsigned char *)::operator new(header + size);
+  *(TextStringPool **)slot = nullptr;
+  return slot + header;
+}
+
+void TextStringPool::give(void *p) {
+  if (!p) {
+    return;
+  }
+  unsigned char *slot = (unsigned char *)p - header;
+  TextStringPool *pool = *(TextStringPool **)slot;
+  if (!pool) {
+    ::operator delete(slot);
+    return;
+  }
+  Free *f = (Free *)slot;
+  f->next = pool->free;
+  pool->free = f;
+  ASAN_POISON_MEMORY_REGION(slot + sizeof(Free), pool->slotSize - sizeof(Free));
 }
 
 //------------------------------------------------------------------------

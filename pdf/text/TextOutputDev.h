@@ -5,6 +5,7 @@
 #ifndef TEXTOUTPUTDEV_H
 #define TEXTOUTPUTDEV_H
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -66,9 +67,44 @@ private:
   Unicode local[localLen];
 };
 
+// Memory for a page's strings, kept from page to page: a page of one
+// string a glyph makes and drops them by the hundred thousand. Each block
+// records its pool, so that `delete` gives a string back to it.
+class TextStringPool {
+public:
+  TextStringPool() {}
+  ~TextStringPool();
+  TextStringPool(const TextStringPool &) = delete;
+  TextStringPool &operator=(const TextStringPool &) = delete;
+
+  // Room for an object of size bytes after a header; returns the object's
+  // place.
+  void *take(size_t size);
+  // Takes back the object at p, made by take or by heap (null pool).
+  static void give(void *p);
+  static void *heap(size_t size);
+
+  static constexpr size_t header = alignof(std::max_align_t);
+  static constexpr int slotsPerChunk = 256;
+
+private:
+  struct Free {
+    Free *next;
+  };
+  Free *free = nullptr;
+  size_t slotSize = 0; // of the first take; every string is one size
+  std::vector<void *> chunks;
+};
+
 // A run of output characters on one baseline, with the right edge of each.
 class TextString {
 public:
+  // From a page's pool, or from the heap; `delete` suits both.
+  static void *operator new(size_t size, TextStringPool &pool) { return pool.take(size); }
+  static void *operator new(size_t size) { return TextStringPool::heap(size); }
+  static void operator delete(void *p) { TextStringPool::give(p); }
+  static void operator delete(void *p, TextStringPool &) { TextStringPool::give(p); }
+
   // Starts at the state's current point; the extent comes from the font size.
   TextString(GfxState *state, GBool hexCodes);
   ~TextString();
@@ -438,6 +474,7 @@ private:
   GBool yxBlocksOk; // false once the list changed other than by filing
   int yxCur1Block;  // the block holding yxCur1
 
+  TextStringPool pool; // where the strings live
   TextOutputCharSet charSet;
   GBool rawOrder;
   GBool columnOrder;

@@ -69,7 +69,7 @@ void TextPage::beginString(GfxState *state, GString * /*s*/, GBool hexCodes) {
     }
     return;
   }
-  curStr = new TextString(state, hexCodes);
+  curStr = new (pool) TextString(state, hexCodes);
   if (keepWords) {
     addRun(curStr, state);
   }

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <list>
 #include <map>
 #include <sstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 #include "syntax/Dict.h"
@@ -365,6 +368,44 @@ TEST_F(TextPageTest, CoalesceAbsorbsSeveralNeighbours) {
   EXPECT_DOUBLE_EQ(s->getXMax(), 65);
   EXPECT_DOUBLE_EQ(s->getXRight(2), 25); // the inserted space ends where the next starts
   EXPECT_DOUBLE_EQ(s->getXRight(3), 35);
+}
+
+// The pool hands out each block once while it is in use and again once it
+// is given back, blocks that do not overlap, and takes back blocks of the
+// heap and objects larger than its blocks too.
+TEST(TextStringPool, HandsOutEachBlockOnceAndTakesEveryOneBack) {
+  const size_t size = sizeof(TextString);
+  const int n = 2 * TextStringPool::slotsPerChunk + 3;
+  TextStringPool pool;
+  std::vector<unsigned char *> live;
+  for (int i = 0; i < n; ++i) {
+    live.push_back((unsigned char *)pool.take(size));
+    EXPECT_EQ((uintptr_t)live.back() % alignof(std::max_align_t), 0u);
+    memset(live.back(), i & 0xff, size);
+  }
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(std::count(live[i], live[i] + size, (unsigned char)(i & 0xff)), (long)size) << i;
+  }
+  std::set<unsigned char *> given;
+  for (int i = 1; i < n; i += 2) {
+    TextStringPool::give(live[i]);
+    given.insert(live[i]);
+  }
+  for (int i = 1; i < n; i += 2) {
+    unsigned char *p = (unsigned char *)pool.take(size);
+    EXPECT_EQ(given.erase(p), 1u) << "a block in use, or one never given back";
+    live[i] = p;
+  }
+  void *larger = pool.take(4 * size);
+  memset(larger, 0, 4 * size);
+  TextStringPool::give(larger);
+  void *heap = TextStringPool::heap(size);
+  memset(heap, 0, size);
+  TextStringPool::give(heap);
+  TextStringPool::give(nullptr);
+  for (unsigned char *p : live) {
+    TextStringPool::give(p);
+  }
 }
 
 // Strings keep their first characters and right edges inside themselves and

@@ -173,6 +173,11 @@ void FlateStream::reset() {
     litCodeTab.lookup = litLookup;
     distCodeTab.codes = allCodes + 288;
     distCodeTab.lookup = distLookup;
+    memset(allCodes, 0, sizeof(bufs->allCodes));
+    memset(litLookup, 0, sizeof(bufs->litLookup));
+    memset(distLookup, 0, sizeof(bufs->distLookup));
+    memset(litCodeTab.start, 0, sizeof(litCodeTab.start));
+    memset(distCodeTab.start, 0, sizeof(distCodeTab.start));
   }
   str->reset();
   if (pred) pred->reset();
@@ -182,9 +187,7 @@ void FlateStream::reset() {
   failPending = gFalse;
   badCode = -1;
   // A distance reaching before the start of the data reads zeros on every pass.
-  memset(bufs, 0, sizeof(*bufs));
-  memset(litCodeTab.start, 0, sizeof(litCodeTab.start));
-  memset(distCodeTab.start, 0, sizeof(distCodeTab.start));
+  memset(buf, 0, flateWindow);
 
   input.ptr = input.end = inBuf;
   input.failed = gFalse;

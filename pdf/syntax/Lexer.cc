@@ -231,68 +231,96 @@ Object *Lexer::getObj(Object *obj) {
 // The token readers are inline: getObj is their only caller, and calls to
 // them out of line made lexing 6 % slower (instructions counted by callgrind).
 
-// A number whose first byte c (a digit, '-' or '.') is already read.
-inline Object *Lexer::getNumber(int c, Object *obj) {
+namespace {
+
+// The value of a number token as its bytes come in. Digits beyond 32 bits go
+// on in a double: such a token becomes a real with the value of its digits
+// instead of wrapping around.
+struct NumberValue {
   GBool neg = gFalse;
-  // Digits beyond 32 bits go on in a double: such a token becomes a real
-  // with the value of its digits instead of wrapping around.
+  GBool big = gFalse;
   long long xi = 0;
   double xf = 0;
-  GBool big = gFalse;
-  if (c == '-') {
-    neg = gTrue;
-  } else if (c != '.') {
-    xi = c - '0';
-  }
-  if (c != '.') {
-    auto addDigit = [&](int d) {
-      if (big) {
-        xf = xf * 10 + (d - '0');
-      } else {
-        xi = xi * 10 + (d - '0');
-        if (xi > (long long)INT_MAX + 1) {
-          big = gTrue;
-          xf = (double)xi;
-        }
-      }
-    };
-    // The digits of the open run in place; one through takeDigit where the
-    // run ends, and on in the next run.
-    while (1) {
-      const Guchar *p = runStart(), *e = runLimit();
-      while (p < e && isDigit(*p))
-        addDigit(*p++);
-      takeRun(p);
-      if (p < e) break;
-      int d = takeDigit();
-      if (d < 0) break;
-      addDigit(d);
-    }
-    c = lookChar();
-    if (c != '.') {
-      if (!big && (xi <= INT_MAX || (neg && xi == (long long)INT_MAX + 1)))
-        return obj->initInt(neg ? (int)-xi : (int)xi);
-      if (!big) xf = (double)xi;
-      return obj->initReal(neg ? -xf : xf);
-    }
-    getChar();
-  }
-  if (!big) xf = (double)xi;
   double scale = 0.1;
-  while (1) {
-    const Guchar *p = runStart(), *e = runLimit();
-    for (; p < e && isDigit(*p); ++p) {
-      xf += scale * (*p - '0');
-      scale *= 0.1;
+
+  // c: the first byte, a digit, '-' or '.'.
+  explicit NumberValue(int c) {
+    if (c == '-')
+      neg = gTrue;
+    else if (c != '.')
+      xi = c - '0';
+  }
+  void addDigit(int d) {
+    if (big) {
+      xf = xf * 10 + (d - '0');
+    } else {
+      xi = xi * 10 + (d - '0');
+      if (xi > (long long)INT_MAX + 1) {
+        big = gTrue;
+        xf = (double)xi;
+      }
     }
-    takeRun(p);
-    if (p < e) break;
-    int d = takeDigit();
-    if (d < 0) break;
+  }
+  void startFraction() {
+    if (!big) xf = (double)xi;
+  }
+  void addFraction(int d) {
     xf += scale * (d - '0');
     scale *= 0.1;
   }
-  return obj->initReal(neg ? -xf : xf);
+  Object *integer(Object *obj) {
+    if (!big && (xi <= INT_MAX || (neg && xi == (long long)INT_MAX + 1)))
+      return obj->initInt(neg ? (int)-xi : (int)xi);
+    if (!big) xf = (double)xi;
+    return obj->initReal(neg ? -xf : xf);
+  }
+  Object *real(Object *obj) { return obj->initReal(neg ? -xf : xf); }
+};
+
+} // namespace
+
+// A number whose first byte c (a digit, '-' or '.') is already read.
+inline Object *Lexer::getNumber(int c, Object *obj) {
+  // Nearly always the token ends inside the open run: read it there and
+  // take it at once. Where the run ends first, nothing is taken yet and the
+  // token is read again byte by byte.
+  {
+    const Guchar *p = runStart(), *e = runLimit();
+    NumberValue v(c);
+    GBool fraction = c == '.';
+    if (!fraction) {
+      while (p < e && isDigit(*p))
+        v.addDigit(*p++);
+      if (p < e && *p != '.') {
+        takeRun(p);
+        return v.integer(obj);
+      }
+      if (p < e) {
+        ++p;
+        fraction = gTrue;
+      }
+    }
+    if (fraction) {
+      v.startFraction();
+      while (p < e && isDigit(*p))
+        v.addFraction(*p++);
+      if (p < e) {
+        takeRun(p);
+        return v.real(obj);
+      }
+    }
+  }
+  NumberValue v(c);
+  if (c != '.') {
+    for (int d; (d = takeDigit()) >= 0;)
+      v.addDigit(d);
+    if (lookChar() != '.') return v.integer(obj);
+    getChar();
+  }
+  v.startFraction();
+  for (int d; (d = takeDigit()) >= 0;)
+    v.addFraction(d);
+  return v.real(obj);
 }
 
 // A literal string after its '('.

@@ -47,7 +47,7 @@ Object *Object::copy(Object *obj) {
   return obj;
 }
 
-void Object::free() {
+void Object::freePayload() {
   switch (type) {
   case objString:
     delete string;
@@ -70,7 +70,6 @@ void Object::free() {
   default:
     break;
   }
-  type = objNone;
 }
 
 void Object::memCheck(FILE *) {}

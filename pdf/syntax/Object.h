@@ -126,8 +126,16 @@ public:
   // copied.
   Object *fetch(Object *obj);
 
-  // Release the payload; the object becomes objNone.
-  void free();
+  // Release the payload; the object becomes objNone. Inline for the
+  // values that hold nothing on the heap, most of the tokens of a page.
+  void free() {
+    const unsigned heapTypes =
+        (1u << objString) | (1u << objArray) | (1u << objDict) | (1u << objStream);
+    const unsigned textTypes = (1u << objName) | (1u << objCmd);
+    unsigned bit = 1u << type;
+    if ((bit & heapTypes) || ((bit & textTypes) && !shortText)) freePayload();
+    type = objNone;
+  }
 
   // Type checking.
   ObjType getType() { return type; }
@@ -205,6 +213,8 @@ public:
   static void memCheck(FILE *f);
 
 private:
+  void freePayload();
+
   // Names and commands shorter than the object's payload are kept in it
   // (most are one to three bytes): the lexer makes one per token.
   void setText(char **heap, const char *s) {

@@ -106,6 +106,14 @@ static inline GBool goesBefore(TextString *s, double y1, double y2, TextString *
          (y2 < p->getYMax() && p->getInkXMin() > (apart ? s->getInkXMin() : s->getInkXMax()));
 }
 
+// Whether s is an index drawn right after its letter p: small within p's
+// line, starting where p ends. It follows p whatever comes after p (a row
+// of a formula set a little higher, say).
+static inline GBool indexOf(TextString *s, TextString *p) {
+  double h = p->getYMax() - p->getYMin();
+  return smallWithin(s, p) && fabs(s->getXMin() - p->getXMax()) < 0.2 * h;
+}
+
 // Strings per block of the filing index: a full block is split in two, so
 // blocks hold between half of this and this many strings. Filing a string
 // costs about one look per block plus a walk of one block.
@@ -554,8 +562,9 @@ void TextPage::fileInOrder(TextString *str, GBool apart) {
   double y1 = str->yMin + 0.5 * h;
   double y2 = str->yMin + 0.8 * h;
   int b;
-  if (yxCur1 && !goesBefore(str, y1, y2, yxCur1, apart) &&
-      (!yxCur2 || goesBefore(str, y1, y2, yxCur2, apart))) {
+  if (yxCur1 &&
+      ((!apart && indexOf(str, yxCur1)) || (!goesBefore(str, y1, y2, yxCur1, apart) &&
+                                            (!yxCur2 || goesBefore(str, y1, y2, yxCur2, apart))))) {
     if (dropsOver(str, yxCur1)) {
       return;
     }

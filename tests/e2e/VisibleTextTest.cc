@@ -213,6 +213,17 @@ TEST(VisibleText, SubAndSuperscriptsStayOnTheirLine) {
   for (const Case &c : cases) {
     EXPECT_EQ(convert(monoPdf({c.page})), c.text + "\n" + pageEnd) << c.page;
   }
+  // An index drawn right after its letter follows it even where the row
+  // it is on is set a little above the next line (cases of a formula).
+  auto small = [](double x, double y, const std::string &s) { return at(x, y, s, "/F1 7 Tf"); };
+  std::string row1 = at(150, 707, "g") + small(160, 705, "1") + at(167, 707, "\\(2t\\) if t < 1");
+  std::string row2 = at(150, 693, "g") + small(160, 691, "2") + at(167, 693, "\\(2t\\) else");
+  std::string lhs = at(72, 700, "g\\(t\\) =");
+  for (const std::string &page : {row1 + lhs + row2, lhs + row1 + row2}) {
+    std::string out = convert(monoPdf({page}));
+    EXPECT_NE(out.find("g1(2t) if t < 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("g2(2t) else"), std::string::npos) << out;
+  }
   // Small text whose middle lies below the line is a line of its own.
   std::string below = at(72, 700, "Large") + at(72, 691, "small", "/F1 5 Tf");
   EXPECT_EQ(convert(monoPdf({below})), "Large\nsmall\n" + pageEnd);

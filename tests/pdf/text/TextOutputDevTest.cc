@@ -510,8 +510,14 @@ public:
       }
       return y1 < p.yMin || (y2 < p.yMax && p.xMin > s.xMax);
     };
+    // One small within the string filed last, starting where that one
+    // ends, is its index: it goes right after it.
+    auto indexOf = [&](const FiledBox &p) {
+      return smallWithin(s, p) && std::fabs(s.xMin - p.xMax) < 0.2 * (p.yMax - p.yMin);
+    };
     std::list<FiledBox>::iterator pos;
-    bool afterLast = hasCur1 && !before(*cur1) && (cur2 == order.end() || before(*cur2));
+    bool afterLast =
+        hasCur1 && (indexOf(*cur1) || (!before(*cur1) && (cur2 == order.end() || before(*cur2))));
     if (afterLast) {
       pos = cur2;
     } else {

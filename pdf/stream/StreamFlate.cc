@@ -417,7 +417,11 @@ void FlateStream::inflateCodes() {
   const FlateBits distMask = ((FlateBits)1 << distCodeTab.lookupBits) - 1;
   Guchar *const win = buf;
 
-  auto decode = [&](FlateHuffmanTab *tab, const Guint *look, FlateBits mask) -> int {
+  // Forced inline as well: left to the compiler it stayed a call, a quarter
+  // of the decoder's instructions on a file of short matches.
+  auto decode = [&](FlateHuffmanTab * tab, const Guint *look, FlateBits mask)
+                    __attribute__((always_inline))
+                        ->int {
     // The common case: a short code among the bits already held.
     int e = look[cb & mask];
     int n = e & 15;

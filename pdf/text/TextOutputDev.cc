@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 #include "support/Error.h"
 #include "font/FontEncoding.h"
@@ -501,12 +502,15 @@ TextFontData::TextFontData(GfxFont *font)
   }
 }
 
+// Looked up at every font switch: the class is final, so a comparison of
+// types does what a dynamic_cast would, at a fraction of its cost.
 TextFontData *TextFontData::of(GfxFont *font) {
-  TextFontData *d = dynamic_cast<TextFontData *>(font->getDeviceData());
-  if (!d) {
-    d = new TextFontData(font);
-    font->setDeviceData(d);
+  GfxFontDeviceData *data = font->getDeviceData();
+  if (data && typeid(*data) == typeid(TextFontData)) {
+    return static_cast<TextFontData *>(data);
   }
+  TextFontData *d = new TextFontData(font);
+  font->setDeviceData(d);
   return d;
 }
 

@@ -203,7 +203,7 @@ struct TextWord {
 // The characters of each code of a font, worked out once and kept with the
 // font for the whole document: all 256 codes of an 8-bit font (len 0: not
 // worked out yet), the codes of a 16-bit font that were shown.
-struct TextFontData : public GfxFontDeviceData {
+struct TextFontData final : public GfxFontDeviceData {
   struct GlyphChars {
     signed char len;
     GBool unrepresentable;

@@ -468,8 +468,21 @@ private:
   int newCorners();
   int addToBlock(int b, TextString *str);
   void buildBlocks();
+  // Runs of consecutive blocks with the largest of their blocks' bounds: a
+  // run of which no block may hold what a new string goes before is passed
+  // over whole.
+  struct YXGroup {
+    int first, count; // blocks
+    double maxYMin, maxYMax, maxXMin;
+  };
+  int groupOf(int b) const;
+  static void growGroup(YXGroup &grp, const YXBlock &blk);
+  // Puts blk in the index at b (at the end when b is the number of blocks).
+  void insertBlock(int b, const YXBlock &blk);
+  void buildGroups();
 
   std::vector<YXBlock> yxBlocks;
+  std::vector<YXGroup> yxGroups;
   std::vector<YXCorner> yxCorners;
   GBool yxBlocksOk; // false once the list changed other than by filing
   int yxCur1Block;  // the block holding yxCur1

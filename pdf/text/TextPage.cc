@@ -115,9 +115,12 @@ static inline GBool indexOf(TextString *s, TextString *p) {
 }
 
 // Strings per block of the filing index: a full block is split in two, so
-// blocks hold between half of this and this many strings. Filing a string
-// costs about one look per block plus a walk of one block.
+// blocks hold between half of this and this many strings. Blocks go in runs
+// of this many (up to twice as many before a run is split). Filing a string
+// costs about one look per run, one per block of a run that may hold its
+// place and a walk of one block.
 static const int yxBlockMax = 64;
+static const int yxGroupMax = 16;
 
 // Whether the block may hold a string that a new string (with the given
 // threshold, top and left edge) goes before. Never false when one is
@@ -144,6 +147,83 @@ GBool TextPage::blockHolds(const YXBlock &blk, double y1, double y2, double xMax
     }
   }
   return lo > 0 && c[lo - 1].xMin > xMax;
+}
+
+// The same for a run of blocks: never false when one of its blocks holds.
+static inline GBool groupHolds(double maxYMin, double maxYMax, double maxXMin, double y1, double y2,
+                               double xMax) {
+  return y1 < maxYMin || (y2 < maxYMax && maxXMin > xMax);
+}
+
+// Most strings are filed into the last run.
+int TextPage::groupOf(int b) const {
+  int lo = 0, hi = (int)yxGroups.size() - 1;
+  if (yxGroups[hi].first <= b) {
+    return hi;
+  }
+  while (lo < hi) {
+    int mid = (lo + hi + 1) / 2;
+    if (yxGroups[mid].first <= b) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return lo;
+}
+
+void TextPage::growGroup(YXGroup &grp, const YXBlock &blk) {
+  if (blk.maxYMin > grp.maxYMin) {
+    grp.maxYMin = blk.maxYMin;
+  }
+  if (blk.maxYMax > grp.maxYMax) {
+    grp.maxYMax = blk.maxYMax;
+  }
+  if (blk.maxXMin > grp.maxXMin) {
+    grp.maxXMin = blk.maxXMin;
+  }
+}
+
+// A run's bounds may exceed those of its blocks (a split block's halves
+// reach no farther than the block did), never fall short of them.
+void TextPage::insertBlock(int b, const YXBlock &blk) {
+  yxBlocks.insert(yxBlocks.begin() + b, blk);
+  int g = b > 0 && !yxGroups.empty() ? groupOf(b - 1) : 0;
+  if (yxGroups.empty() || (b == (int)yxBlocks.size() - 1 && yxGroups[g].count >= yxGroupMax)) {
+    yxGroups.push_back({b, 0, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
+    g = (int)yxGroups.size() - 1;
+  }
+  YXGroup *grp = &yxGroups[g];
+  ++grp->count;
+  growGroup(*grp, blk);
+  for (size_t i = g + 1; i < yxGroups.size(); ++i) {
+    ++yxGroups[i].first;
+  }
+  if (grp->count > 2 * yxGroupMax) {
+    YXGroup grp2 = {grp->first + yxGroupMax, grp->count - yxGroupMax, -HUGE_VAL, -HUGE_VAL,
+                    -HUGE_VAL};
+    grp->count = yxGroupMax;
+    grp->maxYMin = grp->maxYMax = grp->maxXMin = -HUGE_VAL;
+    for (int i = 0; i < grp->count; ++i) {
+      growGroup(*grp, yxBlocks[grp->first + i]);
+    }
+    for (int i = 0; i < grp2.count; ++i) {
+      growGroup(grp2, yxBlocks[grp2.first + i]);
+    }
+    yxGroups.insert(yxGroups.begin() + g + 1, grp2);
+  }
+}
+
+void TextPage::buildGroups() {
+  yxGroups.clear();
+  int n = (int)yxBlocks.size();
+  for (int b = 0; b < n; b += yxGroupMax) {
+    YXGroup grp = {b, n - b < yxGroupMax ? n - b : yxGroupMax, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < grp.count; ++i) {
+      growGroup(grp, yxBlocks[b + i]);
+    }
+    yxGroups.push_back(grp);
+  }
 }
 
 // NaN edges satisfy no comparison, so they are left out of the bounds.
@@ -223,11 +303,12 @@ int TextPage::addToBlock(int b, TextString *str) {
     next.corners = newCorners();
     next.nCorners = 0;
     addToBounds(next, str);
-    yxBlocks.push_back(next);
+    insertBlock(b + 1, next);
     return b + 1;
   }
   ++blk->count;
   addToBounds(*blk, str);
+  growGroup(yxGroups[groupOf(b)], *blk);
   if (blk->count <= yxBlockMax) {
     return b;
   }
@@ -254,7 +335,7 @@ int TextPage::addToBlock(int b, TextString *str) {
   blk2.corners = newCorners();
   boundBlock(yxBlocks[b]);
   boundBlock(blk2);
-  yxBlocks.insert(yxBlocks.begin() + b + 1, blk2);
+  insertBlock(b + 1, blk2);
   return strBlock;
 }
 
@@ -279,6 +360,7 @@ void TextPage::buildBlocks() {
     boundBlock(blk);
     yxBlocks.push_back(blk);
   }
+  buildGroups();
   yxBlocksOk = gTrue;
 }
 
@@ -580,17 +662,28 @@ void TextPage::fileInOrder(TextString *str, GBool apart) {
     TextString *prev = nullptr;
     TextString *p = nullptr;
     int nBlocks = (int)yxBlocks.size();
-    for (b = 0; b < nBlocks; ++b) {
-      YXBlock &blk = yxBlocks[b];
-      double xStart = str->inkXMin < str->inkXMax ? str->inkXMin : str->inkXMax;
-      if (!blockHolds(blk, y1, str->yMin, xStart)) {
-        prev = blk.last;
+    double xStart = str->inkXMin < str->inkXMax ? str->inkXMin : str->inkXMax;
+    b = 0;
+    for (const YXGroup &grp : yxGroups) {
+      int end = grp.first + grp.count;
+      if (!groupHolds(grp.maxYMin, grp.maxYMax, grp.maxXMin, y1, str->yMin, xStart)) {
+        prev = yxBlocks[end - 1].last;
         continue;
       }
-      TextString *q = blk.first;
-      for (int i = 0; i < blk.count; ++i, prev = q, q = q->yxNext) {
-        if (goesBefore(str, y1, y2, q, apart)) {
-          p = q;
+      for (b = grp.first; b < end; ++b) {
+        YXBlock &blk = yxBlocks[b];
+        if (!blockHolds(blk, y1, str->yMin, xStart)) {
+          prev = blk.last;
+          continue;
+        }
+        TextString *q = blk.first;
+        for (int i = 0; i < blk.count; ++i, prev = q, q = q->yxNext) {
+          if (goesBefore(str, y1, y2, q, apart)) {
+            p = q;
+            break;
+          }
+        }
+        if (p) {
           break;
         }
       }
@@ -622,7 +715,7 @@ void TextPage::fileInOrder(TextString *str, GBool apart) {
       blk.maxYMin = blk.maxYMax = blk.maxXMin = -HUGE_VAL;
       blk.corners = newCorners();
       blk.nCorners = 0;
-      yxBlocks.push_back(blk);
+      insertBlock(0, blk);
       b = 0;
     }
   }
@@ -635,6 +728,7 @@ void TextPage::coalesce() {
   actualStr = nullptr;
   // Merging moves edges and deletes strings under the filing index.
   yxBlocks.clear();
+  yxGroups.clear();
   yxCorners.clear();
   yxBlocksOk = gFalse;
   TextString *str1 = yxStrings;
@@ -1066,6 +1160,7 @@ void TextPage::clear() {
   xyStrings = nullptr;
   yxCur1 = yxCur2 = nullptr;
   yxBlocks.clear();
+  yxGroups.clear();
   yxCorners.clear();
   yxBlocksOk = gTrue;
   yxCur1Block = -1;

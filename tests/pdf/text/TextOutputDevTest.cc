@@ -578,10 +578,16 @@ TEST_F(TextPageTest, ReadingOrderMatchesThePlainWalkOnRandomPages) {
     arrival.clear();
     int n = round < 10 ? 1 + rng() % 50 : 500 + rng() % 3000;
     bool coarse = round % 2 == 0;
+    // Pages that come mostly in reading order, a line after another, with
+    // some strings out of place: the index grows at its end, then within.
+    bool ordered = round % 4 == 1;
     for (int i = 0; i < n;) {
       double size = rng() % 50 == 0 ? 10 + rng() % 300 : 5 + rng() % 3 * 5;
       double x = coarse ? 20.0 * (rng() % 30) : (rng() % 60000) / 100.0;
       double y = coarse ? 13.0 * (rng() % 60) : (rng() % 78000) / 100.0;
+      if (ordered && rng() % 10 != 0) {
+        y = 13.0 * (i / 4) + rng() % 3;
+      }
       if (rng() % 400 == 0) {
         (rng() % 2 ? x : y) = nan;
       }

@@ -5,6 +5,8 @@
 // line.
 #include "text/TextBidi.h"
 
+#include <algorithm>
+
 #include "text/TextBidiTables.h"
 
 static const int numBidiRanges = (int)(sizeof(bidiRanges) / sizeof(bidiRanges[0]));
@@ -39,6 +41,21 @@ bool TextBidi::isRightToLeft(Unicode c) {
   }
   BidiClass cls = charClass(c);
   return cls == bidiR || cls == bidiAL;
+}
+
+void TextBidi::reverseRightToLeftRuns(Unicode *chars, int n) {
+  int start = -1, last = -1;
+  for (int i = 0; i <= n; ++i) {
+    bool rtl = i < n && (isRightToLeft(chars[i]) || isRightToLeftMark(chars[i]));
+    if (rtl) {
+      if (start < 0) start = i;
+      last = i;
+    } else if (start >= 0 && (i == n || charClass(chars[i]) == bidiL ||
+                              charClass(chars[i]) == bidiEN || charClass(chars[i]) == bidiAN)) {
+      std::reverse(chars + start, chars + last + 1);
+      start = -1;
+    }
+  }
 }
 
 int TextBidi::lineLevel(const Unicode *chars, int n) {

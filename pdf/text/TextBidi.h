@@ -49,6 +49,10 @@ public:
   static bool isRightToLeft(Unicode c);
   // Whether c is a mark (NSM) of a right-to-left script.
   static bool isRightToLeftMark(Unicode c);
+  // Reverses in place each run of right-to-left letters and marks in
+  // chars[0..n), with the neutrals between them (a left-to-right letter or a
+  // number ends a run: they keep their order).
+  static void reverseRightToLeftRuns(Unicode *chars, int n);
 
   // The paragraph level of a drawn line: 1 (right to left) when at least
   // three in ten of its strong letters are right-to-left ones, else 0. The

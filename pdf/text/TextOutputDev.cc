@@ -326,6 +326,7 @@ TextChars::~TextChars() {
 }
 
 void TextChars::reverse() { std::reverse(chars, chars + length); }
+void TextChars::reverseRightToLeftRuns() { TextBidi::reverseRightToLeftRuns(chars, length); }
 
 void TextChars::grow(int n) {
   int newSize = 16;
@@ -514,17 +515,19 @@ TextFontData *TextFontData::of(GfxFont *font) {
   return d;
 }
 
-// Whether the characters of one glyph are kept reversed (see appendGlyph):
-// right-to-left letters or marks of their scripts, and no left-to-right
-// letters.
-static GBool keptReversed(const Unicode *u, int n) {
+// How the characters of one glyph are kept (see appendGlyph): reversed for
+// right-to-left letters or marks of their scripts and no left-to-right
+// letters, their right-to-left runs reversed for both kinds, as they are
+// for neither.
+enum KeptOrder { keptAsRead, keptReversed, keptRunsReversed };
+static KeptOrder keptOrder(const Unicode *u, int n) {
   GBool rtl = gFalse, ltr = gFalse;
   for (int i = 0; i < n; ++i) {
     BidiClass cls = TextBidi::charClass(u[i]);
     rtl = rtl || cls == bidiR || cls == bidiAL || TextBidi::isRightToLeftMark(u[i]);
     ltr = ltr || cls == bidiL;
   }
-  return rtl && !ltr;
+  return !rtl ? keptAsRead : ltr ? keptRunsReversed : keptReversed;
 }
 
 const TextFontData::Glyph16 *TextFontData::findGlyph16(Guint code, int cid) const {
@@ -573,12 +576,20 @@ void TextFontData::clearGlyphs16() {
 // it is written. The characters of a glyph with right-to-left letters or
 // marks and no left-to-right letters (a ligature, a word mapped to its last
 // glyph, a replacement text, a letter with its points) are kept reversed, so
-// that the line's reversal gives them back in their order.
+// that the line's reversal gives them back in their order; with left-to-right
+// letters as well (a word given with the first letter of its transliteration)
+// each right-to-left run is.
 void TextPage::appendGlyph(const Unicode *u, int n, double x, double dx) {
-  if (n > 1 && charSet == textOutUTF8) {
-    if (keptReversed(u, n) && n <= TextString::maxGlyphChars) {
+  if (n > 1 && charSet == textOutUTF8 && n <= TextString::maxGlyphChars) {
+    KeptOrder order = keptOrder(u, n);
+    if (order != keptAsRead) {
       Unicode buf[TextString::maxGlyphChars];
-      std::reverse_copy(u, u + n, buf);
+      if (order == keptReversed) {
+        std::reverse_copy(u, u + n, buf);
+      } else {
+        std::copy(u, u + n, buf);
+        TextBidi::reverseRightToLeftRuns(buf, n);
+      }
       curStr->appendChars(buf, n, x, dx);
       return;
     }
@@ -778,9 +789,12 @@ void TextPage::beginActualText(const Unicode *u, int n) {
     int m = fontChars(u + i, 1, charSet, buf, &unrepresentable);
     actualChars.append(buf, m);
   }
-  // Kept reversed like a glyph's characters (see appendGlyph).
-  if (charSet == textOutUTF8 && keptReversed(u, n)) {
+  // Kept like a glyph's characters (see appendGlyph).
+  KeptOrder order = charSet == textOutUTF8 ? keptOrder(u, n) : keptAsRead;
+  if (order == keptReversed) {
     actualChars.reverse();
+  } else if (order == keptRunsReversed) {
+    actualChars.reverseRightToLeftRuns();
   }
   actualOpen = gTrue;
   actualPlaced = gFalse;

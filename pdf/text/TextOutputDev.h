@@ -53,6 +53,7 @@ public:
   }
   void clear() { length = 0; }
   void reverse();
+  void reverseRightToLeftRuns();
   // The characters as bytes of charSet: all of them to f, or from..to-1
   // appended to s.
   void write(FILE *f, TextOutputCharSet charSet) const;

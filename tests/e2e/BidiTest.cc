@@ -53,14 +53,16 @@ TEST(Bidi, RealFixturesReadInLogicalOrder) {
 }
 
 // A font of 600-unit glyphs whose codes A-E are the Hebrew letters alef to
-// he, F the two letters vav and zayin, a-z Latin and 1-3 digits.
+// he, F the two letters vav and zayin, G the word alef bet, a space and j
+// (a word given with the first letter of its transliteration), a-z Latin
+// and 1-3 digits.
 std::string hebrewPdf(const std::string &content) {
   PdfWriter w;
   std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                     "/CMapName /Test-UCS def /CMapType 2 def\n"
                     "1 begincodespacerange <00> <FF> endcodespacerange\n"
-                    "1 beginbfchar <46> <05D505D6> endbfchar\n"
+                    "2 beginbfchar <46> <05D505D6> <47> <05D005D10020006A> endbfchar\n"
                     "4 beginbfrange <41> <45> <05D0> <61> <7A> <0061> <31> <33> <0031>\n"
                     "<20> <20> <0020> endbfrange\n"
                     "endcmap CMapName currentdict /CMap defineresource pop end end\n";
@@ -97,6 +99,10 @@ TEST(Bidi, DrawnLinesOfTheTestFont) {
        "BT /F1 12 Tf 72 700 Td (AFB) Tj ET",
        {"-utf8"},
        "בוזא"},
+      {"a glyph of a word and a Latin letter keeps the word in order",
+       "BT /F1 12 Tf 72 700 Td (Gxy) Tj ET",
+       {"-utf8"},
+       "jxy אב"},
       {"Latin and digits inside",
        "BT /F1 12 Tf 72 700 Td (B 123 xyz A) Tj ET",
        {"-utf8"},

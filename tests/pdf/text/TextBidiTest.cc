@@ -152,6 +152,29 @@ TEST(TextBidi, DrawnLinesAreReadInLogicalOrder) {
   }
 }
 
+// A glyph's characters with letters of both directions are kept with their
+// right-to-left runs reversed, so that the line's reordering gives them back.
+TEST(TextBidi, RightToLeftRunsAreReversedInPlace) {
+  struct Case {
+    const char *what;
+    std::string in, out;
+  } cases[] = {
+      {"a word and a Latin letter", "אב j", "בא j"},
+      {"the neutrals between letters go with them", "a אב, ג b", "a ג ,בא b"},
+      {"trailing neutrals stay", "אב. x", "בא. x"},
+      {"a number ends a run", "אב 12 גד", "בא 12 דג"},
+      {"marks go with their letters", "حَب x", "بَح x"},
+      {"Latin only", "abc 12", "abc 12"},
+      {"Hebrew only", "שלום", "םולש"},
+      {"nothing", "", ""},
+  };
+  for (const Case &c : cases) {
+    std::vector<Unicode> u = decode(c.in);
+    TextBidi::reverseRightToLeftRuns(u.data(), (int)u.size());
+    EXPECT_EQ(encode(u), c.out) << c.what;
+  }
+}
+
 TEST(TextBidi, LineLevelFollowsTheLettersOfTheLine) {
   struct Case {
     std::string text;

@@ -135,6 +135,10 @@ void GfxPath::clear() {
 
 void GfxPath::takeStorage(GfxPath *from) {
   from->clear();
+  takeSpares(from);
+}
+
+void GfxPath::takeSpares(GfxPath *from) {
   while (from->numSpares > 0)
     spare(from->spares[--from->numSpares]);
 }
@@ -346,6 +350,9 @@ void GfxState::clearPath() { path->clear(); }
 
 GfxState *GfxState::save() {
   GfxState *newState = copy();
+  // The saved state draws nothing until it is restored, when it gets them
+  // back.
+  newState->path->takeSpares(path);
   newState->saved = this;
   return newState;
 }

@@ -240,6 +240,8 @@ public:
   void clear();
   // Empties from, a path about to go, and keeps its subpaths as this one's.
   void takeStorage(GfxPath *from);
+  // Takes over the subpaths from keeps for reuse; its path stays as it is.
+  void takeSpares(GfxPath *from);
   // Subpaths kept for reuse, each of at most 64 points' storage.
   static const int maxSpareSubpaths = 8;
   int getNumSpareSubpaths() { return numSpares; }

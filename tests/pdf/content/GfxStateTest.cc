@@ -280,6 +280,19 @@ TEST(GfxStateTest, RestoreHandsThePathStorageDown) {
   st->lineTo(6, 6);
   EXPECT_EQ(3, st->getPath()->getNumSpareSubpaths());
   EXPECT_EQ(6, st->getPath()->getLastY());
+
+  // Saving lends the spare storage to the new state, and keeps the path.
+  GfxState *below = st;
+  st = st->save();
+  EXPECT_EQ(0, below->getPath()->getNumSpareSubpaths());
+  EXPECT_EQ(3, st->getPath()->getNumSpareSubpaths());
+  ASSERT_EQ(1, st->getPath()->getNumSubpaths());
+  EXPECT_EQ(6, st->getPath()->getLastY());
+  st = st->restore();
+  EXPECT_EQ(below, st);
+  EXPECT_EQ(4, st->getPath()->getNumSpareSubpaths());
+  ASSERT_EQ(1, st->getPath()->getNumSubpaths());
+  EXPECT_EQ(5, st->getPath()->getSubpath(0)->getX(0));
   delete st;
 }
 

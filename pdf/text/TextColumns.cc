@@ -381,6 +381,8 @@ TextString::TextString(const TextString *src, int first, int end) {
   yxNext = nullptr;
   xyNext = nullptr;
   hexCodes = src->hexCodes;
+  fontFirst = src->fontFirst;
+  fontLast = src->fontLast;
   int trail;
   findInk(&trail);
 }

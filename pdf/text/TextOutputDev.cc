@@ -190,6 +190,7 @@ TextString::TextString(GfxState *state, GBool hexCodesA) {
   yxNext = nullptr;
   xyNext = nullptr;
   hexCodes = hexCodesA;
+  fontFirst = fontLast = state->getFont();
 }
 
 TextString::~TextString() {

@@ -180,6 +180,8 @@ private:
   TextString *yxNext;
   TextString *xyNext;
   GBool hexCodes;
+  // The font its first and its last characters were drawn in.
+  const GfxFont *fontFirst, *fontLast;
   std::vector<FontRun> runs;
 
   friend class TextPage;

@@ -820,7 +820,13 @@ void TextPage::coalesce() {
     }
     if (sameLine && d > -0.5 * h && d < h && n1 + n2 < maxStringLen) {
       double xMax1 = str1->xMax > str2->xMax ? str1->xMax : str2->xMax;
-      if (d > 0.1 * h && !spaced) {
+      // A word space is more than a tenth of the height (0.13 em); within
+      // one font, laid out, a gap of up to 0.15 em is a kern or the italic
+      // correction of a slanted letter (math italic "PQ"), while a thin
+      // space set after an operator name in another font still parts.
+      double spaceGap =
+          !rawOrder && str1->fontLast && str1->fontLast == str2->fontFirst ? 0.115 : 0.1;
+      if (d > spaceGap * h && !spaced) {
         static const Unicode space = ' ';
         str1->appendChars(&space, 1, str1->xMax, str2->xMin - str1->xMax);
         n1 = str1->text.getLength();
@@ -830,6 +836,7 @@ void TextPage::coalesce() {
       str1->text.append(&str2->text);
       memcpy(str1->xRight + n1, str2->xRight, n2 * sizeof(double));
       str1->xMax = xMax1;
+      str1->fontLast = str2->fontLast;
       if (str2->inkXMax > str1->inkXMax) {
         str1->inkXMax = str2->inkXMax;
       }

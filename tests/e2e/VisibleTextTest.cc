@@ -279,6 +279,24 @@ TEST(VisibleText, AnAccentOverALetterKeepsItsLine) {
   }
 }
 
+// Laid out, a gap within one font parts a word only past 0.15 em: math
+// italic letters kerned apart by the first one's italic correction (0.14
+// em) stay one word; a thin space between fonts (0.14 em after an operator
+// name), a gap of 0.16 em and a word space still part. Content order keeps
+// its tenth of the height.
+TEST(VisibleText, AKernWithinAFontKeepsTheWord) {
+  PdfWriter w;
+  int f1 = w.add(monoFont()), f2 = w.add(monoFont());
+  std::string fonts =
+      "<< /Font << /F1 " + std::to_string(f1) + " 0 R /F2 " + std::to_string(f2) + " 0 R >> >>";
+  std::string page = "BT /F1 10 Tf 72 700 Td [(P) -139 (R) -300 (=) -300 (PQ)] TJ ET\n"
+                     "BT /F1 10 Tf 72 680 Td (log) Tj /F2 10 Tf [-140 (c) -160 (d)] TJ ET\n";
+  addDocument(w, {page}, fonts);
+  std::string pdf = w.build();
+  EXPECT_EQ(convert(pdf), "PR = PQ\n\nlog c d\n" + pageEnd);
+  EXPECT_EQ(convert(pdf, {"-raw"}), "P R = PQ\n\nlog c d\n" + pageEnd);
+}
+
 // A label drawn in kerned pieces, turned by the matrix m at (x, y).
 std::string turned(const std::string &m, double x, double y) {
   return "BT /F1 10 Tf " + m + " " + std::to_string(x) + " " + std::to_string(y) +

@@ -213,16 +213,21 @@ TEST(Words, KerningAndSpacingDoNotSplitWords) {
       "word  gap AVATAR flying",
       "spaced words with char spacing",
       "International trade rules",
-      // A kern of 0.12 em stays inside the word, 0.14 em (more than a tenth
-      // of the string height) splits it.
+      // In content order a kern of 0.12 em stays inside the word, 0.14 em
+      // (more than a tenth of the string height) splits it.
       "wholeword sp lit",
       // The device leaves character spacing out of each glyph's extent, so
       // 1.4 points stay inside the word and 1.5 (past 0.1 of the string
       // height of 14.3) part every letter.
       "close  a p a r t",
   };
-  EXPECT_EQ(textLines(convertWords("kerning.pdf")), expected);
   EXPECT_EQ(textLines(convertWords("kerning.pdf", {"-raw"})), expected);
+  // Laid out, gaps within one font part words only past 0.15 em (0.115 of
+  // the height): both stay whole.
+  std::vector<std::string> laidOut = expected;
+  laidOut[5] = "wholeword split";
+  laidOut[6] = "close apart";
+  EXPECT_EQ(textLines(convertWords("kerning.pdf")), laidOut);
 }
 
 TEST(Words, SuperscriptsAndSubscriptsJoinTheirWords) {

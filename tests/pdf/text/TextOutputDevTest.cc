@@ -325,19 +325,35 @@ TEST_F(TextPageTest, GlyphsSplitAStringOnlyBeyondATenthOfItsHeight) {
   EXPECT_EQ(lengths(page), (std::vector<int>{3, 2}));
 }
 
+// A space goes into a gap of more than 0.1 H between fonts and in content
+// order, of more than 0.115 H within one font laid out.
 TEST_F(TextPageTest, CoalesceThresholds) {
   struct Case {
     double gap;
+    GBool raw, sameFont;
     std::vector<int> lens; // string lengths after coalesce
   } cases[] = {
-      {0, {2}}, {1.3, {2}}, {1.31, {3}}, {12.99, {3}}, {13, {1, 1}}, {-6.49, {2}}, {-6.5, {1, 1}},
+      {0, gFalse, gTrue, {2}},     {1.3, gFalse, gTrue, {2}},   {1.49, gFalse, gTrue, {2}},
+      {1.5, gFalse, gTrue, {3}},   {1.3, gFalse, gFalse, {2}},  {1.31, gFalse, gFalse, {3}},
+      {1.3, gTrue, gTrue, {2}},    {1.31, gTrue, gTrue, {3}},   {12.99, gFalse, gTrue, {3}},
+      {13, gFalse, gTrue, {1, 1}}, {-6.49, gFalse, gTrue, {2}}, {-6.5, gFalse, gTrue, {1, 1}},
   };
+  Object dict, obj;
+  dict.initDict();
+  dict.dictAdd(copyString("Type"), obj.initName("Font"));
+  dict.dictAdd(copyString("Subtype"), obj.initName("Type1"));
+  dict.dictAdd(copyString("BaseFont"), obj.initName("Helvetica"));
+  Ref id = {98, 0};
+  GfxFont other("F9", id, dict.getDict());
+  dict.free();
   for (const Case &c : cases) {
-    TextPage page(textOutLatin1, gFalse);
+    TextPage page(textOutLatin1, c.raw);
     str(page, -10, 100, 1); // ends at 0
+    state.setFont(c.sameFont ? letters : &other, 10);
     str(page, c.gap, 100, 1);
+    state.setFont(letters, 10);
     page.coalesce();
-    EXPECT_EQ(lengths(page), c.lens) << c.gap;
+    EXPECT_EQ(lengths(page), c.lens) << c.gap << " raw " << c.raw << " same font " << c.sameFont;
   }
 }
 

@@ -151,6 +151,10 @@ Object *Lexer::getObj(Object *obj) {
   // white space and comments: the open run in place, then a byte at a time
   // where it ends
   GBool comment = gFalse;
+  // The end of the open run under the budget when the token's first byte
+  // came from it: taking bytes moves the run's start and the budget alike,
+  // so it holds for the rest of the token.
+  const Guchar *runEnd = nullptr;
   while (1) {
     const Guchar *p = runStart(), *e = runLimit();
     for (; p < e; ++p) {
@@ -166,6 +170,7 @@ Object *Lexer::getObj(Object *obj) {
     if (p < e) {
       c = *p;
       takeRun(p + 1);
+      runEnd = e;
       break;
     }
     takeRun(p);
@@ -192,11 +197,11 @@ Object *Lexer::getObj(Object *obj) {
   case '9':
   case '-':
   case '.':
-    return getNumber(c, obj);
+    return getNumber(c, obj, runEnd);
   case '(':
     return getLiteralString(obj);
   case '/':
-    return getName(obj);
+    return getName(obj, runEnd);
   // array punctuation
   case '[':
   case ']':
@@ -224,7 +229,7 @@ Object *Lexer::getObj(Object *obj) {
     error(getPos(), "Illegal character '%c'", c);
     return obj->initError();
   default:
-    return getCommand(c, obj);
+    return getCommand(c, obj, runEnd);
   }
 }
 
@@ -280,12 +285,12 @@ struct NumberValue {
 } // namespace
 
 // A number whose first byte c (a digit, '-' or '.') is already read.
-inline Object *Lexer::getNumber(int c, Object *obj) {
+inline Object *Lexer::getNumber(int c, Object *obj, const Guchar *runEnd) {
   // Nearly always the token ends inside the open run: read it there and
   // take it at once. Where the run ends first, nothing is taken yet and the
   // token is read again byte by byte.
   {
-    const Guchar *p = runStart(), *e = runLimit();
+    const Guchar *p = runStart(), *e = runEnd ? runEnd : runLimit();
     NumberValue v(c);
     GBool fraction = c == '.';
     if (!fraction) {
@@ -409,12 +414,12 @@ inline Object *Lexer::getLiteralString(Object *obj) {
 }
 
 // A name after its '/', with #xx escapes decoded.
-inline Object *Lexer::getName(Object *obj) {
+inline Object *Lexer::getName(Object *obj, const Guchar *runEnd) {
   int n = 0;
   int c;
   // Plain bytes of the open run in place; escapes, the end of the run and
   // the length limit byte by byte below.
-  const Guchar *p = runStart(), *e = runLimit();
+  const Guchar *p = runStart(), *e = runEnd ? runEnd : runLimit();
   if (e - p > tokBufSize - 1) e = p + (tokBufSize - 1);
   for (; p < e && *p != '#' && !isEndOfName(*p); ++p)
     tokBuf[n++] = (char)*p;
@@ -486,10 +491,10 @@ inline Object *Lexer::getHexString(Object *obj) {
 }
 
 // A command or keyword whose first byte c is already read.
-inline Object *Lexer::getCommand(int c, Object *obj) {
+inline Object *Lexer::getCommand(int c, Object *obj, const Guchar *runEnd) {
   int n = 0;
   tokBuf[n++] = (char)c;
-  const Guchar *p = runStart(), *e = runLimit();
+  const Guchar *p = runStart(), *e = runEnd ? runEnd : runLimit();
   if (e - p > tokBufSize - 1 - n) e = p + (tokBufSize - 1 - n);
   for (; p < e && !isEndOfName(*p); ++p)
     tokBuf[n++] = (char)*p;

@@ -114,11 +114,12 @@ private:
   void startStream();
 
   // One per token kind, each called once the token's first byte is read.
-  Object *getNumber(int c, Object *obj);
+  // runEnd: runLimit() as the caller knows it, or null.
+  Object *getNumber(int c, Object *obj, const Guchar *runEnd);
   Object *getLiteralString(Object *obj);
-  Object *getName(Object *obj);
+  Object *getName(Object *obj, const Guchar *runEnd);
   Object *getHexString(Object *obj);
-  Object *getCommand(int c, Object *obj);
+  Object *getCommand(int c, Object *obj, const Guchar *runEnd);
 
   Array *streams;  // streams to read, in order
   int strPtr;      // index of the current stream in streams

@@ -1003,6 +1003,13 @@ static double nextStepX(double x, double a, double b, int len, int step) {
   }
   double w = b - a;
   double t = w < HUGE_VAL ? a + w * ((double)k / len) : a + DBL_MAX;
+  // Mostly the estimate is the answer.
+  if (t > x && t <= last && insideStep(t, a, b, len) >= k) {
+    double below = std::nextafter(t, -HUGE_VAL);
+    if (!(below > x) || insideStep(below, a, b, len) < k) {
+      return t;
+    }
+  }
   double margin = 1e-14 * (std::fabs(a) + std::fabs(t) + (w < HUGE_VAL ? w : 0));
   double lo = x, hi = t + margin;
   if (!(hi < last)) {

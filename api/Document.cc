@@ -23,7 +23,7 @@ public:
   std::vector<std::string> lines;
 
 protected:
-  void emit(int pos, const char *msg) override {
+  void emit(FileOffset pos, const char *msg) override {
     if (lines.size() < Document::maxMessages) {
       lines.push_back(
           (pos >= 0 ? "Error (" + std::to_string(pos) + "): " : std::string("Error: ")) + msg);
@@ -80,9 +80,9 @@ static std::unique_ptr<DocumentImpl> openDoc(std::unique_ptr<DocumentImpl> impl,
     } else {
       Object nullObj;
       nullObj.initNull();
-      impl->doc =
-          new PDFDoc(new BufferStream(impl->data.data(), 0, (int)impl->data.size(), &nullObj),
-                     user.get(), owner.get(), &impl->sink);
+      impl->doc = new PDFDoc(
+          new BufferStream(impl->data.data(), 0, (FileOffset)impl->data.size(), &nullObj),
+          user.get(), owner.get(), &impl->sink);
     }
     return 0;
   });
@@ -104,7 +104,7 @@ Document Document::open(const std::string &path, const Passwords &passwords) {
 }
 
 Document Document::openMemory(std::string data, const Passwords &passwords) {
-  // Stream offsets are ints.
+  // The table's offsets are still ints.
   if (data.size() > (size_t)INT_MAX) {
     throw PDFError("The document in memory is larger than 2 GiB");
   }

@@ -4,7 +4,6 @@
 // table, so that no parsing is counted. Usage: floor_bench RUNS FILE...
 // prints, per file, the best time in milliseconds and the bytes inflated.
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,11 +45,9 @@ long long inflateAll(FILE *f, const std::vector<char> &file) {
     if (obj != std::string::npos) dict = dict.substr(obj);
     pos = (size_t)(end - data) + 9;
     if (dict.find("/FlateDecode") == std::string::npos) continue;
-    // Windows of the file stream are int-sized.
-    if (start > (size_t)INT_MAX || len > (size_t)INT_MAX) continue;
     Object sub;
     sub.initNull();
-    FlateStream fl(root.makeSubStream((int)start, (int)len, &sub), 1, 0, 0, 0);
+    FlateStream fl(root.makeSubStream((FileOffset)start, (FileOffset)len, &sub), 1, 0, 0, 0);
     fl.reset();
     unsigned char buf[65536];
     int n;

@@ -39,9 +39,9 @@ GBool ErrorSink::roomFor(long long n) {
 }
 
 // Bytes of the line emit() prints for a message of n bytes.
-static long long lineBytes(int pos, long long n) {
+static long long lineBytes(FileOffset pos, long long n) {
   char prefix[32];
-  int k = pos >= 0 ? snprintf(prefix, sizeof(prefix), "Error (%d): ", pos)
+  int k = pos >= 0 ? snprintf(prefix, sizeof(prefix), "Error (%lld): ", pos)
                    : snprintf(prefix, sizeof(prefix), "Error: ");
   return k + n + 1;
 }
@@ -51,7 +51,7 @@ FILE *ErrorSink::outFile() {
   return errQuiet ? nullptr : errFile;
 }
 
-void ErrorSink::report(int pos, const char *msg, va_list args) {
+void ErrorSink::report(FileOffset pos, const char *msg, va_list args) {
   ++count;
   if (recording) {
     va_list args3;
@@ -106,11 +106,11 @@ void ErrorSink::note(const char *line) {
   if (outFile()) emitNote(line);
 }
 
-void ErrorSink::emit(int pos, const char *msg) {
+void ErrorSink::emit(FileOffset pos, const char *msg) {
   FILE *f = outFile();
   if (!f) return;
   if (pos >= 0)
-    fprintf(f, "Error (%d): %s\n", pos, msg);
+    fprintf(f, "Error (%lld): %s\n", pos, msg);
   else
     fprintf(f, "Error: %s\n", msg);
   fflush(f);
@@ -195,7 +195,7 @@ void errorResetCounts() {
   }
 }
 
-void error(int pos, const char *msg, ...) {
+void error(FileOffset pos, const char *msg, ...) {
   va_list args;
   va_start(args, msg);
   if (ErrorScope::current) {

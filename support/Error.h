@@ -47,7 +47,7 @@ public:
 
 private:
   struct Entry {
-    int pos;
+    FileOffset pos;
     std::string text;
     GBool silenced;
   };
@@ -81,14 +81,14 @@ public:
 
   // What error() does with a report: counts it, then prints it unless the
   // sink is quiet or silenced, or the text has been reported too often.
-  void report(int pos, const char *msg, va_list args);
+  void report(FileOffset pos, const char *msg, va_list args);
   // A line of advice, printed as it is unless quiet; not counted.
   void note(const char *line);
 
 protected:
   // One formatted report (pos -1: none); the default prints "Error: msg" or
   // "Error (pos): msg" and a line end on the sink's file.
-  virtual void emit(int pos, const char *msg);
+  virtual void emit(FileOffset pos, const char *msg);
   // One note line without its line end.
   virtual void emitNote(const char *line);
 
@@ -149,7 +149,7 @@ private:
 
   friend ErrorSink *errorSink();
   friend int errorCount();
-  friend void error(int pos, const char *msg, ...);
+  friend void error(FileOffset pos, const char *msg, ...);
   friend void errorNote(const char *line);
   friend void errorResetCounts();
 };
@@ -181,7 +181,7 @@ inline int errorCount() {
 void errorInit();
 // Starts counting the current sink's reports afresh.
 void errorResetCounts();
-void error(int pos, const char *msg, ...)
+void error(FileOffset pos, const char *msg, ...)
 #ifdef __GNUC__
     __attribute__((format(printf, 2, 3)))
 #endif

@@ -14,4 +14,12 @@ typedef unsigned long Gulong;
 // A Unicode code point.
 typedef unsigned int Unicode;
 
+// A position or length in a file (or in the copy of standard input): files
+// may be larger than 2 GiB. Printed with %lld.
+typedef long long FileOffset;
+// The largest offset or length taken from a file, and the most of a file
+// read: 2^53 - 1, the largest whole number a PDF real keeps exactly (numbers
+// past 2^31 are reals). Sums of a few such values cannot overflow.
+const FileOffset maxFileOffset = (1LL << 53) - 1;
+
 #endif

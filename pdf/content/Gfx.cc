@@ -408,7 +408,7 @@ GBool Gfx::checkArg(Object *arg, TchkType type) {
   return gFalse;
 }
 
-int Gfx::getPos() { return parser ? parser->getPos() : -1; }
+FileOffset Gfx::getPos() { return parser ? parser->getPos() : -1; }
 
 GfxFont *Gfx::lookupFont(const char *name) {
   for (GfxResources *r = res; r; r = r->next) {

@@ -132,7 +132,7 @@ private:
   GBool execOp(Object *cmd, Object args[], int numArgs);
   const Operator *findOp(const char *name);
   GBool checkArg(Object *arg, TchkType type);
-  int getPos();
+  FileOffset getPos();
   GfxFont *lookupFont(const char *name);
   // The named XObject; *ref is its reference, or num -1 when given directly.
   GBool lookupXObject(const char *name, Object *obj, Ref *ref);

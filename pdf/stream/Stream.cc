@@ -4,7 +4,6 @@
 #include "stream/Stream.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <unistd.h>
 #include "support/Error.h"
@@ -212,7 +211,7 @@ FilterStream::FilterStream(Stream *strA) : str(strA) {}
 
 FilterStream::~FilterStream() {}
 
-void FilterStream::setPos(int) { error(-1, "Internal: called setPos() on FilterStream"); }
+void FilterStream::setPos(FileOffset) { error(-1, "Internal: called setPos() on FilterStream"); }
 
 //------------------------------------------------------------------------
 // FileStream
@@ -232,7 +231,7 @@ FileCache::~FileCache() {
     delete[] b.data;
 }
 
-FileCache::Block *FileCache::getBlock(int index) {
+FileCache::Block *FileCache::getBlock(FileOffset index) {
   if (blocks[last].index == index) {
     blocks[last].use = ++clock;
     return &blocks[last];
@@ -264,14 +263,13 @@ FileCache::Block *FileCache::getBlock(int index) {
   return b;
 }
 
-int FileCache::read(int pos, Guchar *dst, int n) {
+int FileCache::read(FileOffset pos, Guchar *dst, int n) {
   if (pos < 0) return 0;
   int got = 0;
   while (got < n) {
-    long long p = (long long)pos + got;
-    if (p > INT_MAX) break;
-    Block *b = getBlock((int)(p / blockSize));
-    int off = (int)(p - (long long)b->index * blockSize);
+    FileOffset p = pos + got;
+    Block *b = getBlock(p / blockSize);
+    int off = (int)(p - b->index * blockSize);
     int m = b->length - off;
     if (m <= 0) break;
     if (m > n - got) m = n - got;
@@ -281,10 +279,11 @@ int FileCache::read(int pos, Guchar *dst, int n) {
   return got;
 }
 
-FileStream::FileStream(FILE *fA, int startA, int lengthA, Object *dictA)
+FileStream::FileStream(FILE *fA, FileOffset startA, FileOffset lengthA, Object *dictA)
     : FileStream(fA, nullptr, startA, lengthA, dictA) {}
 
-FileStream::FileStream(FILE *fA, FileCache *cacheA, int startA, int lengthA, Object *dictA)
+FileStream::FileStream(FILE *fA, FileCache *cacheA, FileOffset startA, FileOffset lengthA,
+                       Object *dictA)
     : BaseStream(dictA), f(fA), fd(fileno(fA)), cache(cacheA), start(startA), length(lengthA),
       bufPos(startA), savePos(-1) {
   runPtr = runEnd = buf;
@@ -299,18 +298,18 @@ FileStream::FileStream(FILE *fA, FileCache *cacheA, int startA, int lengthA, Obj
 }
 
 FileStream::~FileStream() {
-  if (savePos >= 0) fseek(f, savePos, SEEK_SET);
+  if (savePos >= 0) fseeko(f, (off_t)savePos, SEEK_SET);
   if (cache) cache->decRef();
 }
 
-Stream *FileStream::makeSubStream(int startA, int lengthA, Object *dictA) {
+Stream *FileStream::makeSubStream(FileOffset startA, FileOffset lengthA, Object *dictA) {
   return new FileStream(f, cache, startA, lengthA, dictA);
 }
 
 void FileStream::reset() {
   if (fd < 0) {
-    savePos = (int)ftell(f);
-    fseek(f, start, SEEK_SET);
+    savePos = (FileOffset)ftello(f);
+    fseeko(f, (off_t)start, SEEK_SET);
   }
   runPtr = runEnd = buf;
   bufPos = start;
@@ -321,18 +320,18 @@ void FileStream::reset() {
 // cache serves a file with a descriptor; a FILE without one (a memory
 // buffer) seeks first.
 GBool FileStream::fillBuf() {
-  bufPos += (int)(runEnd - buf);
+  bufPos += runEnd - buf;
   runPtr = runEnd = buf;
   int n = fileStreamBufSize;
-  long long end = length >= 0 ? (long long)start + length : (long long)maxFileSize;
-  if (end > maxFileSize) end = maxFileSize;
+  // A window that runs past the largest offset ends there.
+  FileOffset end = length >= 0 && length < maxFileSize - start ? start + length : maxFileSize;
   if (bufPos >= end) return gFalse;
-  if (bufPos + (long long)fileStreamBufSize > end) n = (int)(end - bufPos);
+  if (bufPos + fileStreamBufSize > end) n = (int)(end - bufPos);
   if (bufPos < 0) return gFalse;
   if (cache) {
     n = cache->read(bufPos, buf, n);
   } else {
-    if (fseek(f, bufPos, SEEK_SET) != 0) return gFalse;
+    if (fseeko(f, (off_t)bufPos, SEEK_SET) != 0) return gFalse;
     n = (int)fread(buf, 1, n, f);
   }
   runEnd = buf + n;
@@ -343,29 +342,29 @@ int FileStream::getBlock(Guchar *dst, int size) {
   return copyBuffered(runPtr, runEnd, dst, size, [this] { return fillBuf(); });
 }
 
-void FileStream::setPos(int pos) {
+void FileStream::setPos(FileOffset pos) {
   if (pos >= 0) {
     // Reads through the cache never use the FILE's position, and moving it
     // would make the C library read a buffer ahead for nothing.
-    if (!cache) fseek(f, pos, SEEK_SET);
+    if (!cache) fseeko(f, (off_t)pos, SEEK_SET);
     bufPos = pos;
   } else {
-    fseek(f, 0, SEEK_END);
-    long size = ftell(f);
+    fseeko(f, 0, SEEK_END);
+    FileOffset size = (FileOffset)ftello(f);
     if (size < 0) size = 0;
     if (size > maxFileSize) {
-      error(-1, "File is longer than %d bytes; only its first %d bytes are read", maxFileSize,
+      error(-1, "File is longer than %lld bytes; only its first %lld bytes are read", maxFileSize,
             maxFileSize);
       size = maxFileSize;
     }
-    if (pos < -size) pos = (int)-size;
-    bufPos = (int)(size + pos);
-    if (!cache) fseek(f, bufPos, SEEK_SET);
+    if (pos < -size) pos = -size;
+    bufPos = size + pos;
+    if (!cache) fseeko(f, (off_t)bufPos, SEEK_SET);
   }
   runPtr = runEnd = buf;
 }
 
-void FileStream::moveStart(int delta) {
+void FileStream::moveStart(FileOffset delta) {
   start += delta;
   runPtr = runEnd = buf;
   bufPos = start;
@@ -435,19 +434,21 @@ int EmbedStream::getBlock(Guchar *dst, int size) {
 
 EmbedStream::~EmbedStream() {}
 
-Stream *EmbedStream::makeSubStream(int, int, Object *) {
+Stream *EmbedStream::makeSubStream(FileOffset, FileOffset, Object *) {
   error(-1, "Internal: called makeSubStream() on EmbedStream");
   return nullptr;
 }
 
-void EmbedStream::setPos(int) { error(-1, "Internal: called setPos() on EmbedStream"); }
+void EmbedStream::setPos(FileOffset) { error(-1, "Internal: called setPos() on EmbedStream"); }
 
-int EmbedStream::getStart() {
+FileOffset EmbedStream::getStart() {
   error(-1, "Internal: called getStart() on EmbedStream");
   return 0;
 }
 
-void EmbedStream::moveStart(int) { error(-1, "Internal: called moveStart() on EmbedStream"); }
+void EmbedStream::moveStart(FileOffset) {
+  error(-1, "Internal: called moveStart() on EmbedStream");
+}
 
 //------------------------------------------------------------------------
 // EOFStream

@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <climits>
 #include "support/gtypes.h"
 
 class BaseStream;
@@ -95,8 +94,8 @@ public:
   virtual long long discard(long long n);
 
   // File position of the next raw byte.
-  virtual int getPos() = 0;
-  virtual void setPos(int pos) = 0;
+  virtual FileOffset getPos() = 0;
+  virtual void setPos(FileOffset pos) = 0;
 
   // PostScript filter text that would decode this data, or null.
   virtual GString *getPSFilter(const char *indent);
@@ -138,9 +137,10 @@ public:
   BaseStream(Object *dictA);
   ~BaseStream() override;
 
-  virtual Stream *makeSubStream(int start, int length, Object *dict) = 0;
-  virtual int getStart() = 0;
-  virtual void moveStart(int delta) = 0;
+  // length < 0: to the end of the data.
+  virtual Stream *makeSubStream(FileOffset start, FileOffset length, Object *dict) = 0;
+  virtual FileOffset getStart() = 0;
+  virtual void moveStart(FileOffset delta) = 0;
 
   BaseStream *getBaseStream() override { return this; }
   Dict *getDict() override { return dict.isDict() ? dict.getDict() : nullptr; }
@@ -158,8 +158,8 @@ public:
   FilterStream(Stream *strA);
   ~FilterStream() override;
 
-  int getPos() override { return str->getPos(); }
-  void setPos(int pos) override;
+  FileOffset getPos() override { return str->getPos(); }
+  void setPos(FileOffset pos) override;
   BaseStream *getBaseStream() override { return str->getBaseStream(); }
   Dict *getDict() override { return str->getDict(); }
 
@@ -196,18 +196,18 @@ public:
   }
 
   // Up to n bytes at file offset pos into dst; fewer at the end of the file.
-  int read(int pos, Guchar *dst, int n);
+  int read(FileOffset pos, Guchar *dst, int n);
   // Blocks read from the file so far (for tests and measurements).
   int getNumReads() { return numReads; }
 
 private:
   struct Block {
-    int index;    // block number in the file; -1: unused
-    int length;   // valid bytes, fewer than blockSize at the end of the file
-    unsigned use; // stamp of the last use
+    FileOffset index; // block number in the file; -1: unused
+    int length;       // valid bytes, fewer than blockSize at the end of the file
+    unsigned use;     // stamp of the last use
     Guchar *data;
   };
-  Block *getBlock(int index);
+  Block *getBlock(FileOffset index);
 
   int fd;
   int ref;
@@ -220,41 +220,42 @@ private:
 class FileStream : public BaseStream {
 public:
   // length < 0: the window runs to the end of the file. f is not owned.
-  FileStream(FILE *fA, int startA, int lengthA, Object *dictA);
+  FileStream(FILE *fA, FileOffset startA, FileOffset lengthA, Object *dictA);
   ~FileStream() override;
   FileStream(const FileStream &) = delete;
   FileStream &operator=(const FileStream &) = delete;
 
-  Stream *makeSubStream(int startA, int lengthA, Object *dictA) override;
+  Stream *makeSubStream(FileOffset startA, FileOffset lengthA, Object *dictA) override;
   StreamKind getKind() override { return strFile; }
   void reset() override;
   int getChar() override { return (runPtr >= runEnd && !fillBuf()) ? EOF : (*runPtr++ & 0xff); }
   int lookChar() override { return (runPtr >= runEnd && !fillBuf()) ? EOF : (*runPtr & 0xff); }
-  int getPos() override { return bufPos + (int)(runPtr - buf); }
-  void setPos(int pos) override;
+  FileOffset getPos() override { return bufPos + (runPtr - buf); }
+  void setPos(FileOffset pos) override;
   GBool isBinary(GBool last = gTrue) override { return last; }
-  int getStart() override { return start; }
-  void moveStart(int delta) override;
+  FileOffset getStart() override { return start; }
+  void moveStart(FileOffset delta) override;
 
   int getBlock(Guchar *dst, int size) override;
 
-  // Bytes of a file read: positions are ints, so a longer file is read as
-  // if it ended there (finding its end reports it once per stream).
-  static constexpr int maxFileSize = INT_MAX - 65536;
+  // Bytes of a file read: the table's offsets are still ints, so a longer
+  // file is read as if it ended there (finding its end reports it once per
+  // stream).
+  static constexpr FileOffset maxFileSize = 2147483647 - 65536;
 
 private:
   // A window of the same file, sharing cacheA.
-  FileStream(FILE *fA, FileCache *cacheA, int startA, int lengthA, Object *dictA);
+  FileStream(FILE *fA, FileCache *cacheA, FileOffset startA, FileOffset lengthA, Object *dictA);
   GBool fillBuf();
 
   FILE *f;
   int fd;           // f's descriptor, or -1 when it has none
   FileCache *cache; // over fd; null when there is none
-  int start;
-  int length;
+  FileOffset start;
+  FileOffset length;
   Guchar buf[fileStreamBufSize];
-  int bufPos;  // file offset of buf[0]
-  int savePos; // file position to restore on destruction, or -1
+  FileOffset bufPos;  // file offset of buf[0]
+  FileOffset savePos; // file position to restore on destruction, or -1
 };
 
 //------------------------------------------------------------------------
@@ -268,18 +269,18 @@ public:
   EmbedStream(Stream *strA, Object *dictA, long long limitA = -1);
   ~EmbedStream() override;
 
-  Stream *makeSubStream(int start, int length, Object *dictA) override;
+  Stream *makeSubStream(FileOffset start, FileOffset length, Object *dictA) override;
   StreamKind getKind() override { return str ? str->getKind() : strWeird; }
   void reset() override {}
   int getChar() override;
   int lookChar() override { return !str || (limit >= 0 && nRead >= limit) ? EOF : str->lookChar(); }
   // As getChar a byte at a time, from one block read of the stream below.
   int getBlock(Guchar *dst, int size) override;
-  int getPos() override { return str ? str->getPos() : -1; }
-  void setPos(int pos) override;
+  FileOffset getPos() override { return str ? str->getPos() : -1; }
+  void setPos(FileOffset pos) override;
   GBool isBinary(GBool last = gTrue) override { return last; }
-  int getStart() override;
-  void moveStart(int delta) override;
+  FileOffset getStart() override;
+  void moveStart(FileOffset delta) override;
 
   // Bytes read so far, and whether the end of the data (or the limit) was met.
   long long getBytesRead() { return nRead; }
@@ -318,23 +319,23 @@ class BufferStream : public BaseStream {
 public:
   // The window [startA, startA + lengthA) of buf, which is not owned and
   // must outlive the stream.
-  BufferStream(const char *bufA, int startA, int lengthA, Object *dictA);
+  BufferStream(const char *bufA, FileOffset startA, FileOffset lengthA, Object *dictA);
   ~BufferStream() override;
 
-  Stream *makeSubStream(int startA, int lengthA, Object *dictA) override;
+  Stream *makeSubStream(FileOffset startA, FileOffset lengthA, Object *dictA) override;
   StreamKind getKind() override { return strWeird; }
   void reset() override { pos = start; }
   int getChar() override { return pos < end ? (buf[pos++] & 0xff) : EOF; }
   int lookChar() override { return pos < end ? (buf[pos] & 0xff) : EOF; }
-  int getPos() override { return pos; }
-  void setPos(int posA) override;
+  FileOffset getPos() override { return pos; }
+  void setPos(FileOffset posA) override;
   GBool isBinary(GBool last = gTrue) override { return last; }
-  int getStart() override { return start; }
-  void moveStart(int delta) override;
+  FileOffset getStart() override { return start; }
+  void moveStart(FileOffset delta) override;
 
 private:
   const char *buf;
-  int start, end, pos;
+  FileOffset start, end, pos;
 };
 
 //------------------------------------------------------------------------
@@ -674,8 +675,8 @@ public:
 
   // Bytes read ahead, into the block or the bit buffer, do not count as read
   // until the codes take their bits; when the input ran out, all of it did.
-  int getPos() override {
-    return str->getPos() - (int)(input.end - input.ptr) - (input.failed ? 0 : codeSize >> 3);
+  FileOffset getPos() override {
+    return str->getPos() - (input.end - input.ptr) - (input.failed ? 0 : codeSize >> 3);
   }
 
   // Cursor over the input read ahead; the decode loop works on a copy.
@@ -751,8 +752,8 @@ private:
   // Decoding runs ahead of the reader within a block; a failure met on the
   // way is held until the reader has taken the bytes before it.
   GBool failPending;
-  int failPos; // input position when decoding failed
-  int badCode; // the 15-bit code that matched nothing, or -1
+  FileOffset failPos; // input position when decoding failed
+  int badCode;        // the 15-bit code that matched nothing, or -1
 
   Guint *litLookup;
   Guint *distLookup;

@@ -127,7 +127,7 @@ void Lexer::rewindStream(long long pos) {
 
 // Moves n bytes of the token buffer into big, up to Lexer::maxStringSize;
 // the bytes past it are dropped, reported once per token.
-static void spillToken(std::string &big, const char *buf, int n, GBool *cut, int pos) {
+static void spillToken(std::string &big, const char *buf, int n, GBool *cut, FileOffset pos) {
   size_t room = (size_t)Lexer::maxStringSize - big.size();
   if ((size_t)n > room) {
     if (!*cut) error(pos, "String longer than %d bytes; the rest is dropped", Lexer::maxStringSize);
@@ -139,7 +139,7 @@ static void spillToken(std::string &big, const char *buf, int n, GBool *cut, int
 
 // The string token of the bytes collected so far in big and the n bytes
 // still in buf.
-static GString *makeString(std::string &big, const char *buf, int n, GBool *cut, int pos) {
+static GString *makeString(std::string &big, const char *buf, int n, GBool *cut, FileOffset pos) {
   if (big.empty()) return new GString(buf, n);
   spillToken(big, buf, n, cut, pos);
   return new GString(big.data(), (int)big.size());

@@ -44,9 +44,9 @@ public:
   Stream *getStream() { return curStr.isNone() ? nullptr : curStr.getStream(); }
 
   // Current stream's position, or -1 at end of input.
-  int getPos() { return curStr.isNone() ? -1 : curStr.streamGetPos(); }
+  FileOffset getPos() { return curStr.isNone() ? -1 : curStr.streamGetPos(); }
 
-  void setPos(int pos) {
+  void setPos(FileOffset pos) {
     if (!curStr.isNone()) curStr.streamSetPos(pos);
   }
 

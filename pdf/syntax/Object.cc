@@ -8,6 +8,22 @@ const char *objTypeNames[numObjTypes] = {"boolean", "integer", "real",       "st
                                          "null",    "array",   "dictionary", "stream", "ref",
                                          "cmd",     "error",   "eof",        "none"};
 
+GBool Object::getFileOffset(FileOffset *off) {
+  if (type == objInt && intg >= 0) {
+    *off = intg;
+    return gTrue;
+  }
+  // A real within the integers' range was written with a fraction part.
+  if (type == objReal && real > 2147483647.0 && real <= (double)maxFileOffset) {
+    FileOffset v = (FileOffset)real;
+    if ((double)v == real) {
+      *off = v;
+      return gTrue;
+    }
+  }
+  return gFalse;
+}
+
 Object *Object::initArray(XRef *xrefA) {
   type = objArray;
   array = new Array(xrefA);

@@ -166,6 +166,10 @@ public:
   int getInt() { return intg; }
   double getReal() { return real; }
   double getNum() { return type == objInt ? (double)intg : real; }
+  // A file offset or length held by this object: a non-negative integer, or
+  // a whole number past the integers' range (which the lexer makes a real)
+  // up to maxFileOffset; false, and *off untouched, for anything else.
+  GBool getFileOffset(FileOffset *off);
   GString *getString() { return string; }
   // Short names and commands live in the object itself: the pointer is good
   // while this object holds them, not after it is copied over or freed.
@@ -202,8 +206,8 @@ public:
   int streamGetChar();
   int streamLookChar();
   char *streamGetLine(char *buf, int size);
-  int streamGetPos();
-  void streamSetPos(int pos);
+  FileOffset streamGetPos();
+  void streamSetPos(FileOffset pos);
   Dict *streamGetDict();
 
   // Output.
@@ -319,9 +323,9 @@ inline int Object::streamLookChar() { return stream->lookChar(); }
 
 inline char *Object::streamGetLine(char *buf, int size) { return stream->getLine(buf, size); }
 
-inline int Object::streamGetPos() { return stream->getPos(); }
+inline FileOffset Object::streamGetPos() { return stream->getPos(); }
 
-inline void Object::streamSetPos(int pos) { stream->setPos(pos); }
+inline void Object::streamSetPos(FileOffset pos) { stream->setPos(pos); }
 
 inline Dict *Object::streamGetDict() { return stream->getDict(); }
 

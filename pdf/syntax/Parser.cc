@@ -3,7 +3,6 @@
 // raw inline-image bytes after the ID keyword.
 #include "syntax/Parser.h"
 
-#include <climits>
 #include <cstring>
 #include "stream/Decrypt.h"
 #include "support/Error.h"
@@ -141,7 +140,7 @@ const char endstreamKeyword[] = "endstream";
 const int endstreamLen = 9;
 
 // Whether white space and then "endstream" follow at pos in s.
-bool endstreamAt(Stream *s, int pos) {
+bool endstreamAt(Stream *s, FileOffset pos) {
   s->setPos(pos);
   int c;
   do {
@@ -156,31 +155,31 @@ bool endstreamAt(Stream *s, int pos) {
 
 // Where the stream data ends before the first "endstream" at or after from
 // in s (the end of line before the keyword not counted), or -1.
-int findEndstream(Stream *s, int from) {
+FileOffset findEndstream(Stream *s, FileOffset from) {
   s->setPos(from);
   Guchar buf[4096 + endstreamLen];
-  int kept = 0;        // bytes of the previous block kept in front, which a keyword may start in
-  long long at = from; // offset of buf[0]
+  int kept = 0;         // bytes of the previous block kept in front, which a keyword may start in
+  FileOffset at = from; // offset of buf[0]
   for (;;) {
     int n = s->getBlock(buf + kept, 4096);
     if (n <= 0) return -1;
     int len = kept + n;
     for (int i = 0; i + endstreamLen <= len; ++i) {
       if (buf[i] != 'e' || memcmp(buf + i, endstreamKeyword, endstreamLen)) continue;
-      long long end = at + i;
+      FileOffset end = at + i;
       // The end of line before it: CR LF, LF or CR (read again, as the
       // block may not hold it).
       if (end > from) {
-        s->setPos((int)(end - 1));
+        s->setPos(end - 1);
         int c1 = s->getChar();
         if (c1 == '\n' && end - 1 > from) {
-          s->setPos((int)(end - 2));
+          s->setPos(end - 2);
           end -= s->getChar() == '\r' ? 2 : 1;
         } else if (c1 == '\n' || c1 == '\r') {
           end -= 1;
         }
       }
-      return (int)end;
+      return end;
     }
     kept = len < endstreamLen - 1 ? len : endstreamLen - 1;
     memmove(buf, buf + len - kept, kept);
@@ -192,18 +191,18 @@ int findEndstream(Stream *s, int from) {
 
 Stream *Parser::makeStream(Object *dict, const CryptFilters *crypt, int objNum, int objGen) {
   lexer->skipToNextLine();
-  int pos = lexer->getPos();
+  FileOffset pos = lexer->getPos();
 
   Object obj;
   dict->dictLookup("Length", &obj);
   // A negative length, or one that runs past the largest offset, cannot
   // describe a window of the file.
-  if (!obj.isInt() || obj.getInt() < 0 || pos > INT_MAX - obj.getInt()) {
+  FileOffset length = 0;
+  if (!obj.getFileOffset(&length) || length > maxFileOffset - pos) {
     error(getPos(), "Bad 'Length' attribute in stream");
     obj.free();
     return nullptr;
   }
-  int length = obj.getInt();
   obj.free();
 
   Stream *cur = lexer->getStream();
@@ -212,9 +211,9 @@ Stream *Parser::makeStream(Object *dict, const CryptFilters *crypt, int objNum, 
   // endstream (within the object, whose stream ends where the next object
   // starts, or the file).
   if (!endstreamAt(cur, pos + length)) {
-    int end = findEndstream(cur, pos + length);
+    FileOffset end = findEndstream(cur, pos + length);
     if (end >= 0) {
-      error(getPos(), "Stream's Length %d stops short of 'endstream'; %d bytes read", length,
+      error(getPos(), "Stream's Length %lld stops short of 'endstream'; %lld bytes read", length,
             end - pos);
       length = end - pos;
     }

@@ -41,7 +41,7 @@ public:
     lexer->skipStream();
     refill();
   }
-  int getPos() { return lexer->getPos(); }
+  FileOffset getPos() { return lexer->getPos(); }
 
 private:
   Object *getObj(Object *obj, const CryptFilters *crypt, int objNum, int objGen, int depth);

@@ -43,10 +43,12 @@ TEST(Error, Prefixes) {
   error(-7, "negative %s", "too");
   error(0, "at zero");
   error(1234, "bad %d of %s", 5, "six");
+  error(5000000000LL, "past 4 GiB"); // positions in files of any size
   EXPECT_EQ(cap.text(), "Error: no position\n"
                         "Error: negative too\n"
                         "Error (0): at zero\n"
-                        "Error (1234): bad 5 of six\n");
+                        "Error (1234): bad 5 of six\n"
+                        "Error (5000000000): past 4 GiB\n");
 }
 
 TEST(Error, QuietWritesNothing) {

@@ -281,7 +281,8 @@ static std::shared_ptr<MemStreamFile::Held> holdBytes(const std::string &bytes) 
 MemStream::MemStream(const std::string &bytes, Object *dictA)
     : MemStream(holdBytes(bytes), 0, -1, dictA) {}
 
-MemStream::MemStream(std::shared_ptr<Held> heldA, int start, int length, Object *dictA)
+MemStream::MemStream(std::shared_ptr<Held> heldA, FileOffset start, FileOffset length,
+                     Object *dictA)
     : MemStreamFile(heldA),
       FileStream(heldA->f, start, length, dictA ? dictA : Object().initNull()) {}
 
@@ -289,7 +290,7 @@ MemStream *MemStream::stream(int start, int length) {
   return new MemStream(held, start, length, nullptr);
 }
 
-Stream *MemStream::makeSubStream(int startA, int lengthA, Object *dictA) {
+Stream *MemStream::makeSubStream(FileOffset startA, FileOffset lengthA, Object *dictA) {
   return new MemStream(held, startA, lengthA, dictA);
 }
 

@@ -98,7 +98,7 @@ public:
 
   // A new stream over the window [start, start + length) (length < 0: to the end).
   MemStream *stream(int start = 0, int length = -1);
-  Stream *makeSubStream(int startA, int lengthA, Object *dictA) override;
+  Stream *makeSubStream(FileOffset startA, FileOffset lengthA, Object *dictA) override;
   void reset() override {
     ++resets;
     FileStream::reset();
@@ -109,7 +109,7 @@ public:
   int resets = 0;
 
 private:
-  MemStream(std::shared_ptr<Held> heldA, int start, int length, Object *dictA);
+  MemStream(std::shared_ptr<Held> heldA, FileOffset start, FileOffset length, Object *dictA);
 };
 
 bool writeWholeFile(const std::string &path, const std::string &bytes);

@@ -16,7 +16,7 @@ namespace {
 
 struct Trace {
   std::string bytes;
-  std::vector<int> pos; // getPos after reset and after each byte
+  std::vector<FileOffset> pos; // getPos after reset and after each byte
   std::vector<std::string> messages;
 };
 
@@ -102,7 +102,7 @@ namespace {
 // What a reader saw at a byte count: the position and how much had been
 // written to the error file.
 struct Seen {
-  int pos;
+  FileOffset pos;
   long errLen;
 };
 

@@ -2,6 +2,7 @@
 // inline-data streams, the empty filter and the filter chain's dictionary rules.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include "syntax/Lexer.h"
 #include "syntax/Parser.h"
 #include "PdfWriter.h"
@@ -199,6 +200,42 @@ TEST(Stream, GetLine) {
     }
     EXPECT_EQ(lines, c.lines) << c.input << " size " << c.size;
     delete str;
+  }
+}
+
+TEST(BufferStream, WindowsPositionsAndMovesStayInside) {
+  const std::string data = "0123456789";
+  Object dict;
+  BufferStream whole(data.data(), 2, 6, dict.initNull()); // "234567"
+  whole.reset();
+  EXPECT_EQ(streamBytes(&whole), "234567");
+  const FileOffset most = std::numeric_limits<FileOffset>::max();
+  const FileOffset least = std::numeric_limits<FileOffset>::min();
+  const struct {
+    FileOffset pos, want;
+  } positions[] = {{0, 2}, {5, 5}, {100, 8}, {-3, 5}, {-100, 2}, {least, 2}, {most, 8}};
+  for (const auto &p : positions) {
+    whole.setPos(p.pos);
+    EXPECT_EQ(whole.getPos(), p.want) << p.pos;
+  }
+  // Windows are cut to the one they come from, however far they reach.
+  Stream *sub = whole.makeSubStream(4, most, dict.initNull());
+  sub->reset();
+  EXPECT_EQ(streamBytes(sub), "4567");
+  delete sub;
+  sub = whole.makeSubStream(least, 3, dict.initNull());
+  sub->reset();
+  EXPECT_EQ(streamBytes(sub), "234");
+  delete sub;
+  // A move of any size stops at either end.
+  const struct {
+    FileOffset delta;
+    std::string rest;
+  } moves[] = {{1, "34567"}, {most, ""}, {least, "01234567"}, {3, "34567"}};
+  for (const auto &m : moves) {
+    whole.moveStart(m.delta);
+    whole.reset();
+    EXPECT_EQ(streamBytes(&whole), m.rest) << m.delta;
   }
 }
 

@@ -366,7 +366,7 @@ class RunStream : public BaseStream {
 public:
   RunStream(const std::string &bytesA, int runSizeA)
       : BaseStream(nullObject()), bytes(bytesA), runSize(runSizeA) {}
-  Stream *makeSubStream(int, int, Object *) override { return nullptr; }
+  Stream *makeSubStream(FileOffset, FileOffset, Object *) override { return nullptr; }
   StreamKind getKind() override { return strWeird; }
   void reset() override {
     pos = 0;
@@ -391,11 +391,11 @@ public:
     runEnd = runPtr + std::min(runSize, (int)bytes.size() - pos);
     return *runPtr;
   }
-  int getPos() override { return runPtr ? (int)(runPtr - data()) : pos; }
-  void setPos(int) override {}
+  FileOffset getPos() override { return runPtr ? runPtr - data() : pos; }
+  void setPos(FileOffset) override {}
   GBool isBinary(GBool last = gTrue) override { return last; }
-  int getStart() override { return 0; }
-  void moveStart(int) override {}
+  FileOffset getStart() override { return 0; }
+  void moveStart(FileOffset) override {}
 
 private:
   static Object *nullObject() {

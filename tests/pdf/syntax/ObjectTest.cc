@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "syntax/Lexer.h"
 #include "syntax/Object.h"
+#include "TestUtil.h"
 
 TEST(Object, DefaultIsNoneAndFreeReturnsToNone) {
   Object obj;
@@ -168,6 +170,39 @@ TEST(Object, DictTypeTestDoesNotResolve) {
   v.initInt(1);
   EXPECT_FALSE(v.isDict("Page"));
   d.free();
+}
+
+TEST(Object, FileOffsets) {
+  // Numbers past 2^31 lex as reals; the integers' own range holds only
+  // integers (a real there was written with a fraction).
+  const struct {
+    const char *text;
+    bool ok;
+    FileOffset want;
+  } cases[] = {
+      {"0", true, 0},
+      {"2147483647", true, 2147483647LL},
+      {"2147483648", true, 2147483648LL},
+      {"5000000000", true, 5000000000LL},
+      {"9007199254740991", true, maxFileOffset},
+      {"-1", false, 0},
+      {"-5000000000", false, 0},
+      {"12.0", false, 0},
+      {"5000000000.5", false, 0},
+      {"9007199254740992", false, 0},
+      {"(12)", false, 0},
+      {"/Twelve", false, 0},
+  };
+  for (const auto &c : cases) {
+    MemStream file(c.text);
+    Lexer lexer(file.stream());
+    Object obj;
+    lexer.getObj(&obj);
+    FileOffset off = -99;
+    EXPECT_EQ((bool)obj.getFileOffset(&off), c.ok) << c.text;
+    EXPECT_EQ(off, c.ok ? c.want : -99) << c.text;
+    obj.free();
+  }
 }
 
 TEST(Object, FetchWithoutTableYieldsTheReference) {

@@ -151,6 +151,13 @@ TEST(Parser, StreamErrors) {
       {"<< /Length -2 >>\nstream\nab\nendstream",
        {"error", "cmd >>", "cmd stream", "cmd ab", "cmd endstream"},
        {"Bad 'Length' attribute in stream"}},
+      // nor one that would end past the largest offset (2^53 - 1)
+      {"<< /Length 9007199254740954 >>\nstream\nab\nendstream",
+       {"error", "cmd >>", "cmd stream", "cmd ab", "cmd endstream"},
+       {"Bad 'Length' attribute in stream"}},
+      {"<< /Length 9007199254740992 >>\nstream\nab\nendstream",
+       {"error", "cmd >>", "cmd stream", "cmd ab", "cmd endstream"},
+       {"Bad 'Length' attribute in stream"}},
       // too short: measured again to its endstream
       {"<< /Length 2 >>\nstream\nabcd\nendstream",
        {"stream"},
@@ -166,16 +173,20 @@ TEST(Parser, StreamErrors) {
 }
 
 TEST(Parser, StreamPastEndOfFileYieldsItsBytes) {
-  MemStream file("<< /Length 100 >>\nstream\nabc");
-  ErrorCapture log;
-  Parser parser(new Lexer(file.stream()));
-  Object obj;
-  ASSERT_TRUE(parser.getObj(&obj)->isStream());
-  obj.streamReset();
-  std::string data = streamBytes(obj.getStream());
-  EXPECT_EQ(data, "abc");
-  obj.free();
-  EXPECT_EQ(log.messages(), Strs({"Missing 'endstream'"}));
+  // Lengths past 2^31 are reals to the lexer; the one that ends at the
+  // largest offset still makes a window.
+  for (const char *length : {"100", "3000000000", "9007199254740953"}) {
+    MemStream file(std::string("<< /Length ") + length + " >>\nstream\nabc");
+    ErrorCapture log;
+    Parser parser(new Lexer(file.stream()));
+    Object obj;
+    ASSERT_TRUE(parser.getObj(&obj)->isStream()) << length;
+    obj.streamReset();
+    std::string data = streamBytes(obj.getStream());
+    EXPECT_EQ(data, "abc") << length;
+    obj.free();
+    EXPECT_EQ(log.messages(), Strs({"Missing 'endstream'"})) << length;
+  }
 }
 
 // A Length that stops short of the data: the stream is read to the first

@@ -47,7 +47,7 @@ XRef::XRef(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
   decodedBytesLeft = maxDecodedBytes;
   decodedBudgetReported = gFalse;
 
-  int pos = readTrailer();
+  FileOffset pos = readTrailer();
   GBool haveRoot;
   if (pos) {
     // The trailer's Size only sizes the first allocation: a table cannot
@@ -57,14 +57,14 @@ XRef::XRef(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
     trailerDict.dictLookupNF("Size", &obj);
     int initial = obj.getInt();
     obj.free();
-    if (initial > fileSize / 20 + 1) initial = fileSize / 20 + 1;
+    if (initial > fileSize / 20 + 1) initial = (int)(fileSize / 20 + 1);
     if (initial > maxObjNum + 1) initial = maxObjNum + 1;
     grow(initial);
 
-    std::set<int> seen;
+    std::set<FileOffset> seen;
     for (;;) {
       if (!seen.insert(pos).second) {
-        error(-1, "Loop in xref table Prev chain (offset %d)", pos);
+        error(-1, "Loop in xref table Prev chain (offset %lld)", pos);
         break;
       }
       if ((int)seen.size() > maxXRefSections) {
@@ -151,7 +151,29 @@ int XRef::parseInt(const char *p) {
   return (int)v;
 }
 
-Parser *XRef::makeParser(BaseStream *str, int pos, int length) {
+FileOffset XRef::parseOffset(const char *p) {
+  while (isWhite((unsigned char)*p))
+    ++p;
+  GBool neg = gFalse;
+  if (*p == '-' || *p == '+') neg = *p++ == '-';
+  FileOffset v = 0;
+  while (isDigit((unsigned char)*p)) {
+    if (v <= maxFileOffset) v = v * 10 + (*p - '0');
+    ++p;
+  }
+  if (v > maxFileOffset) v = maxFileOffset + 1;
+  return neg ? -v : v;
+}
+
+GBool XRef::offsetEntry(Object *obj, FileOffset *pos) {
+  if (obj->isInt()) {
+    *pos = obj->getInt();
+    return gTrue;
+  }
+  return obj->getFileOffset(pos);
+}
+
+Parser *XRef::makeParser(BaseStream *str, FileOffset pos, FileOffset length) {
   Object nullObj;
   nullObj.initNull();
   return new Parser(new Lexer(str->makeSubStream(pos, length, &nullObj)), this);
@@ -173,7 +195,7 @@ void XRef::grow(int newSize) {
   size = newSize;
 }
 
-int XRef::readTrailer() {
+FileOffset XRef::readTrailer() {
   char buf[xrefSearchSize + 1];
   str->setPos(-xrefSearchSize);
   int n;
@@ -193,8 +215,8 @@ int XRef::readTrailer() {
   const char *p = &buf[i + 9];
   while (isWhite((unsigned char)*p))
     ++p;
-  lastXRefPos = parseInt(p);
-  if (lastXRefPos <= 0 || lastXRefPos > INT_MAX - start - 4) return 0;
+  lastXRefPos = parseOffset(p);
+  if (lastXRefPos <= 0 || lastXRefPos > maxFileOffset - start) return 0;
 
   str->setPos(start + lastXRefPos);
   for (i = 0; i < 4; ++i) {
@@ -213,9 +235,9 @@ int XRef::readTrailer() {
   }
 
   // Walk to the trailer taking every entry as 20 bytes, without parsing them.
-  int pos = lastXRefPos + 4;
+  FileOffset pos = lastXRefPos + 4;
   for (;;) {
-    if (pos > INT_MAX - start - xrefProbeSize) return 0;
+    if (pos > maxFileOffset - start) return 0;
     str->setPos(start + pos);
     for (i = 0; i < xrefProbeSize; ++i) {
       int c = str->getChar();
@@ -237,8 +259,8 @@ int XRef::readTrailer() {
     while (isWhite((unsigned char)*p))
       ++p;
     int skipped = (int)(p - buf);
-    if (skipped == 0 || count < 0 || count > (INT_MAX - pos - skipped) / 20) return 0;
-    pos += skipped + count * 20;
+    if (skipped == 0 || count < 0) return 0;
+    pos += skipped + (FileOffset)count * 20;
   }
 
   Parser *parser = makeParser(str, start + pos + 7);
@@ -286,15 +308,15 @@ static void skipWhite(BaseStream *str) {
     str->getChar();
 }
 
-GBool XRef::readXRef(int *pos) {
-  if (*pos < 0 || *pos > INT_MAX - start) {
+GBool XRef::readXRef(FileOffset *pos) {
+  if (*pos < 0 || *pos > maxFileOffset - start) {
     ok = gFalse;
     return gFalse;
   }
   str->setPos(start + *pos);
   skipWhite(str);
   if (str->lookChar() != 'x') {
-    int prev;
+    FileOffset prev;
     GBool more = readXRefStream(*pos, &prev, gFalse);
     if (more) *pos = prev;
     return more;
@@ -302,7 +324,7 @@ GBool XRef::readXRef(int *pos) {
   return readXRefTable(pos);
 }
 
-GBool XRef::readXRefTable(int *pos) {
+GBool XRef::readXRefTable(FileOffset *pos) {
   // Entries this section marks free: in a hybrid file they make room for
   // the objects its cross-reference stream lists.
   std::vector<int> freed;
@@ -345,7 +367,7 @@ GBool XRef::readXRefTable(int *pos) {
       char field[11];
       memcpy(field, buf, 10);
       field[10] = '\0';
-      int offset = parseInt(field);
+      FileOffset offset = parseOffset(field);
       memcpy(field, buf + 11, 5);
       field[5] = '\0';
       int gen = parseInt(field);
@@ -380,14 +402,14 @@ GBool XRef::readXRefTable(int *pos) {
     // A hybrid file's stream adds to this section what its table does not
     // list in use; a table entry in use wins, one marked free gives way.
     dict.dictLookupNF("XRefStm", &obj);
-    if (obj.isInt()) {
-      int stmPos = obj.getInt();
+    FileOffset stmPos;
+    if (offsetEntry(&obj, &stmPos)) {
       std::vector<XRefEntry> saved;
       for (int num : freed) {
         saved.push_back(entries[num]);
         entries[num].offset = -1;
       }
-      int prev;
+      FileOffset prev;
       readXRefStream(stmPos, &prev, gTrue);
       for (size_t i = 0; i < freed.size(); ++i) {
         if (entries[freed[i]].offset < 0) entries[freed[i]] = saved[i];
@@ -399,8 +421,7 @@ GBool XRef::readXRefTable(int *pos) {
       return gFalse;
     }
     dict.dictLookupNF("Prev", &obj);
-    GBool more = obj.isInt();
-    if (more) *pos = obj.getInt();
+    GBool more = offsetEntry(&obj, pos);
     obj.free();
     dict.free();
     return more;
@@ -463,7 +484,7 @@ Object *XRef::fetch(int num, int gen, Object *obj) {
   if (num < 0 || num >= size) return obj->initNull();
   XRefEntry *e = &entries[num];
   if (e->offset < 0 || e->type == xrefEntryFree) return obj->initNull();
-  if (e->type == xrefEntryUncompressed && (e->gen != gen || e->offset > INT_MAX - start))
+  if (e->type == xrefEntryUncompressed && (e->gen != gen || e->offset > maxFileOffset - start))
     return obj->initNull();
   // Objects in object streams have generation 0.
   if (e->type == xrefEntryCompressed && gen != 0) return obj->initNull();
@@ -487,12 +508,13 @@ Object *XRef::fetch(int num, int gen, Object *obj) {
   ++fetchDepth;
 
   if (e->type == xrefEntryCompressed) {
-    fetchCompressed(num, e->offset, e->gen, obj);
+    // Its object stream's number, at most maxObjNum when it was set.
+    fetchCompressed(num, (int)e->offset, e->gen, obj);
     --fetchDepth;
     return obj;
   }
 
-  int offset = e->offset;
+  FileOffset offset = e->offset;
   Parser *parser = makeParser(str, start + offset, objectLength(offset));
   Object obj1, obj2, obj3;
   parser->getObj(&obj1, NULL, 0, 0);
@@ -552,7 +574,7 @@ void XRef::findObjectEnds() {
   for (int i = 0; i < size; ++i) {
     if (entries[i].type == xrefEntryUncompressed && entries[i].offset >= 0) ++n;
   }
-  objectStarts = (int *)gmalloc(gmulSize(n, (int)sizeof(int)));
+  objectStarts = (FileOffset *)gmalloc(gmulSize(n, (int)sizeof(FileOffset)));
   n = 0;
   for (int i = 0; i < size; ++i) {
     if (entries[i].type == xrefEntryUncompressed && entries[i].offset >= 0)
@@ -562,8 +584,8 @@ void XRef::findObjectEnds() {
   numObjectStarts = (int)(std::unique(objectStarts, objectStarts + n) - objectStarts);
 }
 
-int XRef::objectLength(int offset) {
-  int *next = std::upper_bound(objectStarts, objectStarts + numObjectStarts, offset);
+FileOffset XRef::objectLength(FileOffset offset) {
+  FileOffset *next = std::upper_bound(objectStarts, objectStarts + numObjectStarts, offset);
   return next == objectStarts + numObjectStarts ? -1 : *next - offset;
 }
 

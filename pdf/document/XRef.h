@@ -26,7 +26,7 @@ enum XRefEntryType {
 };
 
 struct XRefEntry {
-  int offset; // -1: no section has given this entry yet
+  FileOffset offset; // -1: no section has given this entry yet
   int gen;
   XRefEntryType type;
 };
@@ -163,7 +163,7 @@ public:
   GBool isCompressed(int num) {
     return num >= 0 && num < size && entries[num].type == xrefEntryCompressed;
   }
-  int getLastXRefPos() { return lastXRefPos; }
+  FileOffset getLastXRefPos() { return lastXRefPos; }
   int getRootNum() { return rootNum; }
   int getRootGen() { return rootGen; }
   // The trailer dictionary, borrowed.
@@ -192,15 +192,20 @@ public:
 
   // Text helpers shared by the table's readers. parseInt is like atoi
   // (leading white space, an optional sign, digits) but saturates at
-  // INT_MAX / INT_MIN.
+  // INT_MAX / INT_MIN; parseOffset is the same in 64 bits, its value cut to
+  // maxFileOffset + 1 (or its negative), which every bound check refuses.
   static GBool isWhite(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
   }
   static GBool isDigit(int c) { return c >= '0' && c <= '9'; }
   static int parseInt(const char *p);
+  static FileOffset parseOffset(const char *p);
+  // An offset entry of a trailer (Prev, XRefStm): any integer, which the
+  // readers check, or a whole number past the integers' range.
+  static GBool offsetEntry(Object *obj, FileOffset *pos);
   // A parser over the file from pos, over length bytes (-1: to the end),
   // whose references point into this table.
-  Parser *makeParser(BaseStream *str, int pos, int length = -1);
+  Parser *makeParser(BaseStream *str, FileOffset pos, FileOffset length = -1);
 
   // Whether references into this table resolve: not while the sections are
   // read (a Length there is taken as written), nor after the table failed.
@@ -208,13 +213,14 @@ public:
 
 private:
   // Reading the sections (XRef.cc, XRefStream.cc).
-  int readTrailer();
+  // The offset of the last section, or 0 when there is no usable one.
+  FileOffset readTrailer();
   // Takes Root from trailerDict, which it drops when it has no Size and Root.
   GBool checkTrailer();
-  GBool readXRef(int *pos);
-  GBool readXRefTable(int *pos);
-  GBool readXRefStream(int pos, int *prev, GBool hybrid);
-  GBool parseXRefStream(int pos, Object *obj);
+  GBool readXRef(FileOffset *pos);
+  GBool readXRefTable(FileOffset *pos);
+  GBool readXRefStream(FileOffset pos, FileOffset *prev, GBool hybrid);
+  GBool parseXRefStream(FileOffset pos, Object *obj);
   GBool readXRefStreamEntries(Object *xrefStr);
   GBool setStreamEntry(int num, int type, long long f2, long long f3);
   GBool checkEncrypted(GString *userPassword, GString *ownerPassword);
@@ -224,14 +230,14 @@ private:
   // where the next object begins.
   void findObjectEnds();
   // Bytes from offset to the next object's start; -1 for the last object.
-  int objectLength(int offset);
+  FileOffset objectLength(FileOffset offset);
   Object *fetchCompressed(int num, int objStmNum, int index, Object *obj);
 
   // Repair (XRefRepair.cc).
   GBool constructXRef();
   // Moves the scan past the data of a stream whose keyword line starts at
   // keywordPos (its object's header at objPos, or -1 to not parse it).
-  void skipStreamBody(int objPos, int keywordPos);
+  void skipStreamBody(FileOffset objPos, FileOffset keywordPos);
   void joinObjectStreams();
   GBool findCatalog();
   // Rebuilds the table once when an entry turned out wrong; false when it
@@ -246,7 +252,7 @@ private:
   std::vector<bool> used;
 
   BaseStream *str;
-  int start;
+  FileOffset start;
   XRefEntry *entries;
   int size;
   int capacity; // entries allocated; grows geometrically so that a table
@@ -255,24 +261,24 @@ private:
   GBool ok;
   GBool resolving;
   Object trailerDict;
-  int lastXRefPos;
+  FileOffset lastXRefPos;
   GBool encrypted;
   CryptFilters crypt;
   Ref encryptRef; // the Encrypt dictionary's object, whose strings are never encrypted
   int fetchDepth; // nesting of fetch calls in progress
   Ref fetchStack[maxFetchDepth]; // the objects being fetched, outermost first
   int nestedFetches;             // fetches made inside the current outermost one
-  int fileSize;                  // length of the file, from the tail read
-  int *objectStarts;             // sorted distinct offsets of the objects in use
+  FileOffset fileSize;           // length of the file, from the tail read
+  FileOffset *objectStarts;      // sorted distinct offsets of the objects in use
   int numObjectStarts;
   GBool reconstructed;
   // Objects the last scan found to mention an object-stream, cross-reference
   // stream or catalog type, in file order.
   std::vector<Ref> objStmCands, catalogCands;
-  std::set<int> xrefStreamsRead; // offsets of the cross-reference streams read
+  std::set<FileOffset> xrefStreamsRead; // offsets of the cross-reference streams read
   // The last search for the end of a stream's data: from, to where its
   // "endstream" starts (or the end of the file), and whether it found one.
-  int endSearchFrom, endSearchTo;
+  FileOffset endSearchFrom, endSearchTo;
   GBool endSearchFound;
   long long xrefRowsLeft;     // of maxXRefStreamRows
   long long decodedBytesLeft; // of maxDecodedBytes

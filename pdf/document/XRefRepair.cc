@@ -64,16 +64,17 @@ GBool XRef::constructXRef() {
 
   // Trailers are parsed after the scan, each only up to the next one, so
   // that unterminated ones cannot make every parse read the rest of the file.
-  std::vector<int> trailerPos;
+  std::vector<FileOffset> trailerPos;
   // Offsets of the objects whose text names the XRef type.
-  std::vector<int> xrefStmPos;
-  int lastNum = -1, lastGen = 0, lastPos = -1;
-  int lastLengthPos = -2; // the object whose Length was last looked at
+  std::vector<FileOffset> xrefStmPos;
+  int lastNum = -1, lastGen = 0;
+  FileOffset lastPos = -1;
+  FileOffset lastLengthPos = -2; // the object whose Length was last looked at
   endSearchFrom = endSearchTo = -1;
   char buf[256];
   str->reset();
   for (;;) {
-    int pos = str->getPos();
+    FileOffset pos = str->getPos();
     if (!str->getLine(buf, sizeof(buf))) break;
     const char *p = buf;
     int num, gen;
@@ -112,8 +113,8 @@ GBool XRef::constructXRef() {
 
   for (size_t i = 0; i < trailerPos.size(); ++i) {
     // Parsed from just after the keyword, so that "trailer<<" works too.
-    int from = trailerPos[i] + 7;
-    int length = i + 1 < trailerPos.size() ? trailerPos[i + 1] - from : -1;
+    FileOffset from = trailerPos[i] + 7;
+    FileOffset length = i + 1 < trailerPos.size() ? trailerPos[i + 1] - from : -1;
     Parser *parser = makeParser(str, from, length);
     trailerDict.free();
     parser->getObj(&trailerDict, NULL, 0, 0);
@@ -149,8 +150,8 @@ GBool XRef::constructXRef() {
   return gotRoot;
 }
 
-void XRef::skipStreamBody(int objPos, int keywordPos) {
-  int body = str->getPos();
+void XRef::skipStreamBody(FileOffset objPos, FileOffset keywordPos) {
+  FileOffset body = str->getPos();
   // By the stream's own Length (a direct number), when "endstream" follows.
   if (objPos >= 0 && objPos < keywordPos) {
     // Damage there is the scan's to report, not this look-ahead's.
@@ -163,8 +164,9 @@ void XRef::skipStreamBody(int objPos, int keywordPos) {
     if (kw.isCmd("obj")) parser->getObj(&dict, NULL, 0, 0);
     delete parser;
     if (dict.isDict()) dict.dictLookupNF("Length", &len);
-    if (len.isInt() && len.getInt() >= 0 && len.getInt() <= fileSize - body) {
-      int end = body + len.getInt();
+    FileOffset length;
+    if (len.getFileOffset(&length) && length <= fileSize - body) {
+      FileOffset end = body + length;
       str->setPos(end);
       char tail[32];
       int n = str->getBlock((Guchar *)tail, (int)sizeof(tail) - 1);
@@ -196,7 +198,7 @@ void XRef::skipStreamBody(int objPos, int keywordPos) {
     endSearchFrom = body;
     endSearchFound = gFalse;
     str->setPos(body);
-    for (int pos = body;; ++pos) {
+    for (FileOffset pos = body;; ++pos) {
       int c = str->getChar();
       if (c == EOF) {
         endSearchTo = pos;

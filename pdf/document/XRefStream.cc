@@ -14,9 +14,9 @@
 // an offset pointing elsewhere costs no parser messages.
 static const int headerProbeSize = 40;
 
-GBool XRef::parseXRefStream(int pos, Object *obj) {
+GBool XRef::parseXRefStream(FileOffset pos, Object *obj) {
   obj->initNull();
-  if (pos < 0 || pos > INT_MAX - start - headerProbeSize) return gFalse;
+  if (pos < 0 || pos > maxFileOffset - start) return gFalse;
   str->setPos(start + pos);
   char buf[headerProbeSize + 1];
   int n = str->getBlock((Guchar *)buf, headerProbeSize);
@@ -53,7 +53,7 @@ GBool XRef::parseXRefStream(int pos, Object *obj) {
   return gTrue;
 }
 
-GBool XRef::readXRefStream(int pos, int *prev, GBool hybrid) {
+GBool XRef::readXRefStream(FileOffset pos, FileOffset *prev, GBool hybrid) {
   // Sections of a hybrid file may all name one stream: its entries are
   // there after the first reading. (A Prev chain that comes back to it is
   // a loop, which the caller stops.)
@@ -72,8 +72,7 @@ GBool XRef::readXRefStream(int pos, int *prev, GBool hybrid) {
     // trailer's own Prev goes on.
     Object obj;
     xrefStr.streamGetDict()->lookupNF("Prev", &obj);
-    more = obj.isInt();
-    if (more) *prev = obj.getInt();
+    more = offsetEntry(&obj, prev);
     obj.free();
   }
   xrefStr.free();
@@ -178,11 +177,11 @@ GBool XRef::setStreamEntry(int num, int type, long long f2, long long f3) {
   if (e->offset >= 0) return gTrue;
   switch (type) {
   case 1:
-    if (f2 >= (long long)fileSize - start || f3 > 65535) {
+    if (f2 >= fileSize - start || f3 > 65535) {
       error(-1, "Cross-reference stream entry for object %d points past the end of the file", num);
       return gFalse;
     }
-    e->offset = (int)f2;
+    e->offset = f2;
     e->gen = (int)f3;
     e->type = xrefEntryUncompressed;
     break;

@@ -238,9 +238,8 @@ public:
 
   int getBlock(Guchar *dst, int size) override;
 
-  // Bytes of a file read: the table's offsets are still ints, so a longer
-  // file is read as if it ended there (finding its end reports it once per
-  // stream).
+  // Bytes of a file read: a longer file is read as if it ended there
+  // (finding its end reports it once per stream).
   static constexpr FileOffset maxFileSize = 2147483647 - 65536;
 
 private:

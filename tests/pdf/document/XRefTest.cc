@@ -216,6 +216,104 @@ TEST(XRef, LongPrevChainsAreTakenForDamage) {
   }
 }
 
+// The text with delta added to the number after the first key; "" when
+// there is none.
+std::string addToNumber(std::string text, const std::string &key, long long delta) {
+  size_t at = text.find(key);
+  if (at == std::string::npos) return "";
+  at += key.size();
+  size_t end = text.find_first_not_of("0123456789", at);
+  if (end == at) return "";
+  return text.replace(at, end - at, std::to_string(std::stoll(text.substr(at, end - at)) + delta));
+}
+
+TEST(XRef, OffsetsPastFourGiBAreNotTakenModulo) {
+  // Each offset of a small file plus 2^32: taken in 32 bits it would be the
+  // right one. Each is past the end, so the file is scanned.
+  const long long wrap = 1LL << 32;
+  const char *kinds[] = {"startxref", "table entry", "Prev", "XRefStm"};
+  for (const char *kind : kinds) {
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    std::vector<int> vals = addValues(w, 2);
+    std::string k = kind;
+    if (k == "table entry") w.damage().entryDelta[vals[1]] = wrap;
+    if (k == "XRefStm") {
+      w.setXRefForm(PdfWriter::XRefForm::hybrid);
+      w.addInStream("<< /V 3 >>", w.addObjectStream());
+    }
+    if (k == "Prev") {
+      w.beginUpdate();
+      w.set(vals[0], "<< /V 10 >>");
+    }
+    std::string pdf = w.build();
+    if (k == "startxref" || k == "Prev" || k == "XRefStm")
+      pdf = addToNumber(pdf, k == "startxref" ? "startxref\n" : "/" + k + " ", wrap);
+    ASSERT_FALSE(pdf.empty()) << kind;
+    ErrorCapture errs;
+    TestDoc doc(pdf);
+    ASSERT_TRUE(doc->isOk()) << kind << errs.text();
+    EXPECT_EQ(valueOf(doc, vals[0]), k == "Prev" ? 10 : 1) << kind;
+    EXPECT_EQ(valueOf(doc, vals[1]), 2) << kind;
+    // At opening, or at the fetch that found other bytes at the entry.
+    EXPECT_EQ(errs.count(reconstructMsg), 1) << kind << errs.text();
+  }
+}
+
+TEST(XRef, OffsetsPastTheLargestAreNoOffsets) {
+  const std::string huge = "9007199254740992"; // 2^53, one past maxFileOffset
+  {
+    // A startxref that large leads nowhere: the file is scanned.
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    int v = w.add("<< /V 4 >>");
+    std::string pdf = w.build();
+    size_t at = pdf.rfind("startxref\n") + 10;
+    pdf.replace(at, pdf.find('\n', at) - at, huge);
+    ErrorCapture errs;
+    TestDoc doc(pdf);
+    ASSERT_TRUE(doc->isOk()) << errs.text();
+    EXPECT_EQ(errs.count(reconstructMsg), 1) << errs.text();
+    EXPECT_EQ(valueOf(doc, v), 4);
+  }
+  {
+    // A Prev that large (a real to the lexer) is not an offset: the chain
+    // ends there, as at any Prev that is no integer.
+    PdfWriter w;
+    addSimpleDocument(w, {"BT ET"});
+    int v = w.add("<< /V 5 >>");
+    w.setTrailerExtra("/Prev " + huge);
+    ErrorCapture errs;
+    TestDoc doc(w.build());
+    ASSERT_TRUE(doc->isOk()) << errs.text();
+    EXPECT_EQ(errs.text(), "");
+    EXPECT_EQ(valueOf(doc, v), 5);
+  }
+}
+
+TEST(XRef, ParseOffsetKeepsSixtyFourBits) {
+  const struct {
+    const char *text;
+    FileOffset want;
+  } cases[] = {
+      {"0", 0},
+      {" \t\r\n 123 R", 123},
+      {"+5", 5},
+      {"-7", -7},
+      {"", 0},
+      {"x1", 0},
+      {"2147483648", 2147483648LL},
+      {"4294967296", 4294967296LL},
+      {"0000004294967301", 4294967301LL},
+      {"9007199254740991", maxFileOffset},
+      {"9007199254740992", maxFileOffset + 1},
+      {"99999999999999999999999999", maxFileOffset + 1},
+      {"-99999999999999999999999999", -(maxFileOffset + 1)},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(XRef::parseOffset(c.text), c.want) << "'" << c.text << "'";
+}
+
 TEST(XRef, UnterminatedObjectStopsAtTheNextOne) {
   PdfWriter w;
   addSimpleDocument(w, {"BT ET"});

@@ -342,6 +342,29 @@ int FileStream::getBlock(Guchar *dst, int size) {
   return copyBuffered(runPtr, runEnd, dst, size, [this] { return fillBuf(); });
 }
 
+char *FileStream::getLine(char *line, int size) {
+  if (size < 1 || (runPtr >= runEnd && !fillBuf())) return nullptr;
+  int n = 0;
+  while (n < size - 1 && (runPtr < runEnd || fillBuf())) {
+    int m = (int)(runEnd - runPtr);
+    if (m > size - 1 - n) m = size - 1 - n;
+    const void *lf = memchr(runPtr, '\n', (size_t)m);
+    int k = lf ? (int)((const Guchar *)lf - runPtr) : m;
+    const void *cr = memchr(runPtr, '\r', (size_t)k);
+    if (cr) k = (int)((const Guchar *)cr - runPtr);
+    memcpy(line + n, runPtr, (size_t)k);
+    n += k;
+    runPtr += k;
+    if (k < m) {
+      // The line end: CR LF counts as one, though its LF be in the next buffer.
+      if (*runPtr++ == '\r' && (runPtr < runEnd || fillBuf()) && *runPtr == '\n') ++runPtr;
+      break;
+    }
+  }
+  line[n] = '\0';
+  return line;
+}
+
 void FileStream::setPos(FileOffset pos) {
   if (pos >= 0) {
     // Reads through the cache never use the FILE's position, and moving it

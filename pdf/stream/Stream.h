@@ -237,6 +237,9 @@ public:
   void moveStart(FileOffset delta) override;
 
   int getBlock(Guchar *dst, int size) override;
+  // As Stream::getLine, a buffer at a time: the repair scan reads every
+  // line of a file this way.
+  char *getLine(char *line, int size) override;
 
   // Bytes of a file read: a longer file is read as if it ended there
   // (finding its end reports it once per stream).

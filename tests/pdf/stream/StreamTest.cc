@@ -203,6 +203,43 @@ TEST(Stream, GetLine) {
   }
 }
 
+// Lines and the position after each, as a stream's getLine gives them.
+static std::vector<std::pair<std::string, FileOffset>> linesOf(Stream *str, int size) {
+  std::vector<std::pair<std::string, FileOffset>> lines;
+  std::vector<char> buf(size > 0 ? size : 1);
+  str->reset();
+  char *line;
+  while ((line = str->getLine(buf.data(), size)) != nullptr && lines.size() < 100000)
+    lines.push_back({std::string(line, strlen(line)), str->getPos()});
+  return lines;
+}
+
+TEST(Stream, FileLinesAreThoseOfTheByteReader) {
+  // The file stream reads a buffer at a time: line ends on either side of
+  // its refills, lines longer than the room, NUL bytes. The memory stream
+  // reads them a byte at a time.
+  std::string data;
+  for (int i = 0; i < 3 * fileStreamBufSize; ++i) {
+    int k = (i * 7919) % 101;
+    data += k < 3 ? '\r' : k < 6 ? '\n' : k < 20 ? '\0' : (char)('a' + k % 26);
+  }
+  std::vector<std::string> inputs = {data, std::string(fileStreamBufSize - 1, 'x') + "\r\ny",
+                                     std::string(fileStreamBufSize - 1, 'x') + "\r",
+                                     std::string(2 * fileStreamBufSize + 5, '\0') + "\n1 0 obj"};
+  for (const std::string &in : inputs) {
+    for (int size : {1, 2, 3, 100, 256, fileStreamBufSize + 10}) {
+      MemStream file(in);
+      FileStream *str = file.stream();
+      Object dict;
+      BufferStream mem(in.data(), 0, (FileOffset)in.size(), dict.initNull());
+      auto got = linesOf(str, size), want = linesOf(&mem, size);
+      EXPECT_EQ(got, want) << "input of " << in.size() << " bytes, room " << size;
+      EXPECT_FALSE(want.empty());
+      delete str;
+    }
+  }
+}
+
 TEST(BufferStream, WindowsPositionsAndMovesStayInside) {
   const std::string data = "0123456789";
   Object dict;

@@ -4,7 +4,6 @@
 #include "quarlow/quarlow.h"
 
 #include <algorithm>
-#include <climits>
 #include <string>
 #include "api/PageWords.h"
 #include "document/PDFDoc.h"
@@ -104,10 +103,6 @@ Document Document::open(const std::string &path, const Passwords &passwords) {
 }
 
 Document Document::openMemory(std::string data, const Passwords &passwords) {
-  // The table's offsets are still ints.
-  if (data.size() > (size_t)INT_MAX) {
-    throw PDFError("The document in memory is larger than 2 GiB");
-  }
   std::unique_ptr<DocumentImpl> impl(new DocumentImpl);
   impl->data = std::move(data);
   return Document(openDoc(std::move(impl), nullptr, passwords));

@@ -324,7 +324,7 @@ GBool FileStream::fillBuf() {
   runPtr = runEnd = buf;
   int n = fileStreamBufSize;
   // A window that runs past the largest offset ends there.
-  FileOffset end = length >= 0 && length < maxFileSize - start ? start + length : maxFileSize;
+  FileOffset end = length >= 0 && length < maxFileOffset - start ? start + length : maxFileOffset;
   if (bufPos >= end) return gFalse;
   if (bufPos + fileStreamBufSize > end) n = (int)(end - bufPos);
   if (bufPos < 0) return gFalse;
@@ -375,10 +375,10 @@ void FileStream::setPos(FileOffset pos) {
     fseeko(f, 0, SEEK_END);
     FileOffset size = (FileOffset)ftello(f);
     if (size < 0) size = 0;
-    if (size > maxFileSize) {
-      error(-1, "File is longer than %lld bytes; only its first %lld bytes are read", maxFileSize,
-            maxFileSize);
-      size = maxFileSize;
+    if (size > maxFileOffset) {
+      error(-1, "File is longer than %lld bytes; only its first %lld bytes are read", maxFileOffset,
+            maxFileOffset);
+      size = maxFileOffset;
     }
     if (pos < -size) pos = -size;
     bufPos = size + pos;

@@ -219,7 +219,8 @@ private:
 
 class FileStream : public BaseStream {
 public:
-  // length < 0: the window runs to the end of the file. f is not owned.
+  // length < 0: the window runs to the end of the file. f is not owned. A
+  // file longer than maxFileOffset is read as if it ended there.
   FileStream(FILE *fA, FileOffset startA, FileOffset lengthA, Object *dictA);
   ~FileStream() override;
   FileStream(const FileStream &) = delete;
@@ -240,10 +241,6 @@ public:
   // As Stream::getLine, a buffer at a time: the repair scan reads every
   // line of a file this way.
   char *getLine(char *line, int size) override;
-
-  // Bytes of a file read: a longer file is read as if it ended there
-  // (finding its end reports it once per stream).
-  static constexpr FileOffset maxFileSize = 2147483647 - 65536;
 
 private:
   // A window of the same file, sharing cacheA.

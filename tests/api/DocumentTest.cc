@@ -291,6 +291,30 @@ TEST(LibraryErrors, ExceptionsNotExits) {
   }
 }
 
+TEST(LibraryDocument, MemoryPastTwoGiB) {
+  // The objects lie past 2^31, behind NUL bytes (white space).
+  PdfWriter small, large;
+  const char *content = "BT /F1 10 Tf 100 700 Td (far out) Tj ET";
+  pagesPdf({content}, "/MediaBox [0 0 612 792]", "", 0, &small);
+  large.setGap(2500000000LL);
+  std::string text = pagesPdf({content}, "/MediaBox [0 0 612 792]", "", 0, &large);
+  std::string bytes;
+  try {
+    bytes.reserve(text.size() + (size_t)large.gapBytes());
+    bytes.append(text, 0, large.gapOffset());
+    bytes.append((size_t)large.gapBytes(), '\0');
+    bytes.append(text, large.gapOffset(), std::string::npos);
+  } catch (const std::bad_alloc &) {
+    GTEST_SKIP() << "no memory for a document of 2.5 GB";
+  }
+  quarlow::Document want = quarlow::Document::openMemory(small.build());
+  quarlow::Document got = quarlow::Document::openMemory(std::move(bytes));
+  ASSERT_EQ(got.pageCount(), 1);
+  EXPECT_EQ(got.page(1).text(), want.page(1).text());
+  EXPECT_NE(got.page(1).text().find("far out"), std::string::npos);
+  EXPECT_EQ(got.messages(), std::vector<std::string>());
+}
+
 // Diagnostics are the document's: kept, not printed, and the reason a
 // document does not open is in the exception.
 TEST(LibraryErrors, MessagesAreKept) {

@@ -142,8 +142,12 @@ std::string PdfWriter::trailerEntries(size_t si, long base, int size) const {
 
 std::string PdfWriter::xrefStreamObject(int num, const std::map<int, StreamEntry> &rows,
                                         const std::string &trailer) const {
-  // Fields of 1, 4 and 2 bytes, each row tagged with PNG predictor 2 (Up).
-  const int w[3] = {1, 4, 2}, rowBytes = 7;
+  // Fields of 1, 4 and 2 bytes (offsets past 4 GiB: 1, 5 and 2), each row
+  // tagged with PNG predictor 2 (Up).
+  int w[3] = {1, 4, 2};
+  for (auto &kv : rows)
+    if (kv.second.f2 >> 32) w[1] = 5;
+  const int rowBytes = w[0] + w[1] + w[2];
   std::string data, index, prev(rowBytes, '\0');
   int runStart = -1, last = -2;
   for (auto &kv : rows) {
@@ -153,7 +157,7 @@ std::string PdfWriter::xrefStreamObject(int num, const std::map<int, StreamEntry
       runStart = kv.first;
     }
     last = kv.first;
-    long fields[3] = {kv.second.type, kv.second.f2, kv.second.f3};
+    long long fields[3] = {kv.second.type, kv.second.f2, kv.second.f3};
     std::string row;
     for (int f = 0; f < 3; ++f)
       for (int b = w[f] - 1; b >= 0; --b)
@@ -164,9 +168,10 @@ std::string PdfWriter::xrefStreamObject(int num, const std::map<int, StreamEntry
     prev = row;
   }
   if (runStart >= 0) index += std::to_string(runStart) + " " + std::to_string(last - runStart + 1);
-  std::string filter = "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 7 >>";
+  std::string filter = "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns " +
+                       std::to_string(rowBytes) + " >>";
   std::string enc = dmg.xrefEncoder ? dmg.xrefEncoder(data, &filter) : zlibStore(data);
-  std::string wText = dmg.xrefW.empty() ? "[1 4 2]" : dmg.xrefW;
+  std::string wText = dmg.xrefW.empty() ? "[1 " + std::to_string(w[1]) + " 2]" : dmg.xrefW;
   std::string indexText = dmg.xrefIndex.empty() ? "[" + index + "]" : dmg.xrefIndex;
   return std::to_string(num) + " 0 obj\n<< /Type /XRef " + trailer + " /W " + wText + " /Index " +
          indexText + " " + filter + " /Length " + std::to_string(enc.size()) + " >>\nstream\n" +
@@ -177,6 +182,11 @@ std::string PdfWriter::build() {
   std::string out = dmg.garbage;
   const long base = (long)out.size();
   out += header + "\n%\xE2\xE3\xCF\xD3\n";
+  gapAt = out.size();
+  // Offsets of what follows count the gap that the text leaves out. The
+  // first object starts a line, as it would after padding of a real writer.
+  auto here = [&] { return (long)out.size() + (long)gap; };
+  if (gap) out += "\n";
   offsets.clear();
   xrefOffsets.clear();
   const char *eol = dmg.shortEntries ? "\n" : "\r\n";
@@ -199,7 +209,7 @@ std::string PdfWriter::build() {
         continue;
       }
       if (kv.second.objStm) continue;
-      offsets[kv.first] = (long)out.size();
+      offsets[kv.first] = here();
       out += kv.second.text;
     }
     for (auto &kv : sec.objStms) {
@@ -221,7 +231,7 @@ std::string PdfWriter::build() {
         data = kv.second.deflate ? kv.second.deflate(data) : zlibStore(data);
         dict += " /Filter /FlateDecode";
       }
-      offsets[kv.first] = (long)out.size();
+      offsets[kv.first] = here();
       out += std::to_string(kv.first) + " 0 obj\n<< /Length " + std::to_string(data.size()) + " " +
              dict + " >>\nstream\n" + data + "\nendstream\nendobj\n";
     }
@@ -253,7 +263,7 @@ std::string PdfWriter::build() {
 
     if (sec.form == XRefForm::stream) {
       std::map<int, StreamEntry> rows;
-      long tablePos = (long)out.size();
+      long tablePos = here();
       for (int n : nums) {
         auto it = sec.objs.find(n);
         if (inStream.count(n))
@@ -284,12 +294,12 @@ std::string PdfWriter::build() {
     // which its table marks free, as hybrid writers do.
     long stmPos = -1;
     if (sec.form == XRefForm::hybrid) {
-      stmPos = (long)out.size();
+      stmPos = here();
       offsets[xrefNum] = stmPos;
       out += xrefStreamObject(xrefNum, inStream, "/Size " + std::to_string(size));
     }
 
-    long tablePos = (long)out.size();
+    long tablePos = here();
     xrefOffsets.push_back(tablePos);
     if (!dmg.omitXref) {
       out += "xref\n";
@@ -352,7 +362,11 @@ bool PdfWriter::writeTo(const std::string &path) {
   std::string bytes = build();
   FILE *f = fopen(path.c_str(), "wb");
   if (!f) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  size_t at = gap ? gapAt : bytes.size();
+  bool ok = fwrite(bytes.data(), 1, at, f) == at;
+  // Seeking past the end and writing there leaves a hole.
+  if (ok && gap) ok = fseeko(f, (off_t)gap, SEEK_CUR) == 0;
+  ok = ok && fwrite(bytes.data() + at, 1, bytes.size() - at, f) == bytes.size() - at;
   return fclose(f) == 0 && ok;
 }
 

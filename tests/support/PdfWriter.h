@@ -52,7 +52,7 @@ public:
     std::string xrefW;     // W array written in place of the real one
     std::string xrefIndex; // Index array written in place of the real one
     // Encodes a cross-reference stream's rows (each tagged for PNG
-    // predictor 12, 7 columns) in place of zlibStore, and gives the
+    // predictor 12, 7 columns; 8 past 4 GiB) in place of zlibStore, and gives the
     // /Filter and /DecodeParms entries that undo it.
     std::function<std::string(const std::string &rows, std::string *filterEntries)> xrefEncoder;
     long long objStmNDelta = 0; // added to every object stream's N
@@ -115,6 +115,14 @@ public:
   // Overrides the /Size entry of every trailer (-1: computed).
   void setSize(int size) { sizeOverride = size; }
 
+  // `bytes` NUL bytes (white space to a reader) right after the header
+  // lines, then a line end, the NUL bytes counted in every offset but left
+  // out of build()'s text: they belong at gapOffset() of it. writeTo() leaves them as a hole of a
+  // sparse file, so a test can make a file of many gigabytes that takes no room.
+  void setGap(long long bytes) { gap = bytes; }
+  long long gapBytes() const { return gap; }
+  size_t gapOffset() const { return gapAt; }
+
   // Starts an incremental update section: following add/set calls go into it.
   void beginUpdate();
 
@@ -130,7 +138,7 @@ public:
   long xrefOffset(int section = -1) const;
   int numSections() const { return (int)sections.size(); }
 
-  // Writes build() to `path`; false on failure.
+  // Writes build() to `path`, the gap as a hole; false on failure.
   bool writeTo(const std::string &path);
 
 private:
@@ -155,7 +163,7 @@ private:
   // Entry of one object in a cross-reference stream: type, field 2, field 3.
   struct StreamEntry {
     int type;
-    long f2;
+    long long f2;
     int f3;
   };
   std::string trailerEntries(size_t si, long base, int size) const;
@@ -168,6 +176,8 @@ private:
   int root = 0, info = 0;
   std::string encrypt, id;
   int sizeOverride = -1;
+  long long gap = 0;
+  size_t gapAt = 0;
   Damage dmg;
   std::map<int, long> offsets;
   std::vector<long> xrefOffsets;

@@ -154,9 +154,15 @@ RunResult runQuarlow(const std::vector<std::string> &args, const RunOptions &opt
   return runProgram(QUARLOW_BIN, args, opts);
 }
 
-TempDir::TempDir() {
+static std::string tempBase() {
   const char *tmp = getenv("TMPDIR");
-  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/quarlow-test-XXXXXX";
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+TempDir::TempDir() : TempDir(tempBase()) {}
+
+TempDir::TempDir(const std::string &base) {
+  std::string tmpl = base + "/quarlow-test-XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
   if (mkdtemp(buf.data())) dirPath = buf.data();

@@ -33,11 +33,13 @@ std::vector<std::string> listDir(const std::string &path);
 // Runs the built quarlow.
 RunResult runQuarlow(const std::vector<std::string> &args, const RunOptions &opts = RunOptions());
 
-// A fresh private directory under TMPDIR (or /tmp), removed with everything
-// in it when the object goes.
+// A fresh private directory under TMPDIR (or /tmp), or under base, removed
+// with everything in it when the object goes; path() is empty when it could
+// not be made.
 class TempDir {
 public:
   TempDir();
+  explicit TempDir(const std::string &base);
   ~TempDir();
   TempDir(const TempDir &) = delete;
   TempDir &operator=(const TempDir &) = delete;

@@ -2,6 +2,8 @@
 // inline-data streams, the empty filter and the filter chain's dictionary rules.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <cstdlib>
 #include <limits>
 #include "syntax/Lexer.h"
 #include "syntax/Parser.h"
@@ -123,28 +125,86 @@ TEST(FileStream, SetPos) {
   delete str;
 }
 
-TEST(FileStream, FilesPastTheIntegerPositionsEndThere) {
-  // A sparse file of 2.5 GB whose bytes around the bound are written.
-  FILE *f = tmpfile();
-  ASSERT_NE(f, nullptr);
-  const long long bound = FileStream::maxFileSize;
-  ASSERT_EQ(fseeko(f, bound - 4, SEEK_SET), 0);
-  fputs("abcdefgh", f);
-  ASSERT_EQ(fseeko(f, 2500000000LL, SEEK_SET), 0);
-  fputs("end", f);
-  fflush(f);
-  Object dict;
-  dict.initNull();
-  FileStream *str = new FileStream(f, 0, -1, &dict);
+// A sparse file in dir (null: tmpfile()) with `text` written at each
+// offset; null when the file system cannot hold it.
+static FILE *sparseFile(const char *dir,
+                        const std::vector<std::pair<long long, std::string>> &parts) {
+  FILE *f = nullptr;
+  if (!dir) {
+    f = tmpfile();
+  } else {
+    std::string path = std::string(dir) + "/quarlowSparseXXXXXX";
+    int fd = mkstemp(&path[0]);
+    if (fd >= 0) {
+      unlink(path.c_str());
+      f = fdopen(fd, "w+b");
+    }
+  }
+  if (!f) return nullptr;
+  for (auto &p : parts) {
+    if (fseeko(f, (off_t)p.first, SEEK_SET) != 0 ||
+        fwrite(p.second.data(), 1, p.second.size(), f) != p.second.size() || fflush(f) != 0) {
+      fclose(f);
+      return nullptr;
+    }
+  }
+  return f;
+}
+
+TEST(FileStream, PositionsPastTwoAndFourGiB) {
+  const long long two = 1LL << 31, four = 1LL << 32, size = 5000000003LL;
+  FILE *f = sparseFile(nullptr, {{two - 4, "abcdefgh"}, {four - 3, "ABCDEF"}, {size - 3, "end"}});
+  if (!f) GTEST_SKIP() << "no room for a sparse file of 5 GB in TMPDIR";
   ErrorCapture errs;
+  Object dict;
+  FileStream *whole = new FileStream(f, 0, -1, dict.initNull());
+  whole->reset();
+  whole->setPos(-3); // from the end
+  EXPECT_EQ(whole->getPos(), size - 3);
+  EXPECT_EQ(streamBytes(whole), "end");
+  EXPECT_EQ(whole->getPos(), size);
+  // Across 2^31, which is also a boundary of the cache's blocks.
+  whole->setPos(two - 4);
+  Guchar buf[8];
+  ASSERT_EQ(whole->getBlock(buf, 8), 8);
+  EXPECT_EQ(std::string((char *)buf, 8), "abcdefgh");
+  EXPECT_EQ(whole->getPos(), two + 4);
+  // A window across 2^32 ends where its length says.
+  Stream *sub = whole->makeSubStream(four - 3, 5, dict.initNull());
+  EXPECT_EQ(sub->getBaseStream()->getStart(), four - 3);
+  sub->reset();
+  EXPECT_EQ(sub->getPos(), four - 3);
+  EXPECT_EQ(streamBytes(sub), "ABCDE");
+  EXPECT_EQ(sub->getPos(), four + 2);
+  delete sub;
+  EXPECT_EQ(errs.text(), "");
+  delete whole;
+  fclose(f);
+}
+
+TEST(FileStream, FilesPastTheLargestOffsetEndThere) {
+  // tmpfs holds files of up to 2^63 bytes; most disk file systems do not.
+  FILE *f = sparseFile("/dev/shm", {{maxFileOffset - 4, "abcdefgh"}, {maxFileOffset + 20, "z"}});
+  if (!f) GTEST_SKIP() << "/dev/shm cannot hold a sparse file past 2^53 bytes";
+  ErrorCapture errs;
+  Object dict;
+  FileStream *str = new FileStream(f, 0, -1, dict.initNull());
   str->reset();
-  str->setPos(-8); // from where reading ends
-  EXPECT_EQ(str->getPos(), (int)(bound - 8));
-  EXPECT_EQ(streamBytes(str), std::string(4, '\0') + "abcd");
-  EXPECT_EQ(errs.count("File is longer than " + std::to_string(bound) + " bytes"), 1)
+  str->setPos(-3); // from where reading ends
+  EXPECT_EQ(str->getPos(), maxFileOffset - 3);
+  EXPECT_EQ(streamBytes(str), "bcd");
+  EXPECT_EQ(errs.count("File is longer than " + std::to_string(maxFileOffset) +
+                       " bytes; only its first " + std::to_string(maxFileOffset) +
+                       " bytes are read"),
+            1)
       << errs.text();
-  str->setPos((int)bound - 2);
-  EXPECT_EQ(streamBytes(str), "cd");
+  // Nor does a window, wherever it would end.
+  Stream *sub = str->makeSubStream(maxFileOffset - 2, maxFileOffset, dict.initNull());
+  sub->reset();
+  EXPECT_EQ(streamBytes(sub), "cd");
+  delete sub;
+  str->setPos(maxFileOffset + 20);
+  EXPECT_EQ(str->getChar(), EOF);
   delete str;
   fclose(f);
 }

@@ -604,7 +604,7 @@ GfxColorSpace *Gfx::lookupNewColorSpace(Object *arg) {
   GfxColorSpace *colorSpace = new GfxColorSpace(obj.isNull() ? arg : &obj);
   obj.free();
   if (!colorSpace->isOk()) {
-    delete colorSpace;
+    colorSpace->release();
     error(getPos(), "Bad colorspace");
     return nullptr;
   }

@@ -169,19 +169,8 @@ GfxColorSpace::GfxColorSpace(Object *colorSpace) {
   csObj.free();
 }
 
-GfxColorSpace::GfxColorSpace(GfxColorSpace *colorSpace) {
-  sepFunc = colorSpace->sepFunc ? colorSpace->sepFunc->copy() : nullptr;
-  mode = colorSpace->mode;
-  indexed = colorSpace->indexed;
-  numComps = colorSpace->numComps;
-  indexHigh = colorSpace->indexHigh;
-  lookup = nullptr;
-  if (colorSpace->lookup) {
-    lookup = (Guchar(*)[4])gmalloc((indexHigh + 1) * 4);
-    memcpy(lookup, colorSpace->lookup, (indexHigh + 1) * 4);
-  }
-  labParams = colorSpace->labParams;
-  ok = colorSpace->ok;
+void GfxColorSpace::release() {
+  if (--refs == 0) delete this;
 }
 
 GfxColorSpace::~GfxColorSpace() {
@@ -445,7 +434,7 @@ void GfxImageColorMap::buildLookup() {
 }
 
 GfxImageColorMap::~GfxImageColorMap() {
-  delete colorSpace;
+  colorSpace->release();
   gfree(lookup);
 }
 

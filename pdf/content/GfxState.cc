@@ -267,8 +267,8 @@ GfxState::GfxState(GfxState *state) {
 }
 
 GfxState::~GfxState() {
-  delete fillColorSpace;
-  delete strokeColorSpace;
+  if (fillColorSpace) fillColorSpace->release();
+  if (strokeColorSpace) strokeColorSpace->release();
   gfree(lineDash);
   delete path;
   // The save stack can be deep; unlink it level by level instead of recursing.
@@ -322,12 +322,12 @@ void GfxState::concatCTM(double a, double b, double c, double d, double e, doubl
 }
 
 void GfxState::setFillColorSpace(GfxColorSpace *colorSpace) {
-  delete fillColorSpace;
+  if (fillColorSpace) fillColorSpace->release();
   fillColorSpace = colorSpace;
 }
 
 void GfxState::setStrokeColorSpace(GfxColorSpace *colorSpace) {
-  delete strokeColorSpace;
+  if (strokeColorSpace) strokeColorSpace->release();
   strokeColorSpace = colorSpace;
 }
 

@@ -99,9 +99,14 @@ public:
 
   GfxColorSpace(Object *colorSpace);
   GfxColorSpace(GfxColorMode mode1);
-  GfxColorSpace(GfxColorSpace *colorSpace);
-  ~GfxColorSpace();
-  GfxColorSpace *copy() { return new GfxColorSpace(this); }
+  // A space never changes once made: a copy is the same space, counted, and
+  // saving a graphics state copies no palette or function. release() drops
+  // one holder's count.
+  GfxColorSpace *copy() {
+    ++refs;
+    return this;
+  }
+  void release();
 
   GBool isOk() { return ok; }
   GfxColorMode getMode() { return mode; }
@@ -117,6 +122,9 @@ public:
   void getDefaultRanges(double *decodeLow, double *decodeRange, int maxPixel);
   void getColor(double *x, GfxColor *color);
 
+  // For a space made on the stack or held once; release() otherwise.
+  ~GfxColorSpace();
+
 private:
   GBool setMode(Object *colorSpace);
   void initLabParams();
@@ -131,6 +139,7 @@ private:
   Guchar (*lookup)[4];
   LabParams labParams;
   GBool ok;
+  int refs = 1; // holders: graphics states and image colour maps
 };
 
 //------------------------------------------------------------------------

@@ -140,7 +140,7 @@ void Gfx::doImage(Stream *str, GBool inlineImg) {
     GfxColorSpace *colorSpace = new GfxColorSpace(&obj1);
     obj1.free();
     if (!colorSpace->isOk()) {
-      delete colorSpace;
+      colorSpace->release();
       ok = gFalse;
     } else {
       lookupImageKey(dict, "Decode", "D", &obj1);

@@ -342,7 +342,9 @@ TEST(GfxStateTest, CopyOwnsItsColourSpacesDashAndPath) {
   st->lineTo(3, 4);
   st->setFont(nullptr, 9);
   GfxState *cp = st->copy();
-  delete st; // the copy must not share anything it frees
+  GfxState *cp2 = cp->copy();
+  delete st; // the copies must not lose anything it held
+  delete cp2;
   EXPECT_FALSE(cp->hasSaves());
   EXPECT_TRUE(cp->getFillColorSpace()->isIndexed());
   EXPECT_EQ(0x20, cp->getFillColorSpace()->getLookupVal(0)[1]);
@@ -603,7 +605,8 @@ TEST(GfxColorSpaceTest, IndexedRoundsAndClampsIntoPalette) {
   GfxColorSpace *cp = cs.copy();
   EXPECT_EQ(0x80, cp->getLookupVal(2)[1]);
   EXPECT_EQ(0xff, cp->getLookupVal(99)[0]);
-  delete cp;
+  cp->release(); // the space lives on with its first holder
+  EXPECT_EQ(0x80, cs.getLookupVal(2)[1]);
 }
 
 TEST(GfxColorSpaceTest, IndexedShortPaletteStringReadsMissingBytesAsZero) {
@@ -909,7 +912,7 @@ TEST(GfxColorSpaceTest, SeparationThroughSampledFunction) {
   x[0] = 1;
   cp->getColor(x, &c);
   EXPECT_NEAR(0, c.getR(), 1e-9);
-  delete cp;
+  cp->release();
 }
 
 TEST(GfxColorSpaceTest, SeparationWithUnknownFunctionTypeKeepsWorking) {

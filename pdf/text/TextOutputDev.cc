@@ -456,18 +456,11 @@ int TextString::findInk(int *trail) {
 
 // Appends m characters that share the advance dx starting at x.
 void TextString::appendChars(const Unicode *p, int m, double x, double dx) {
-  int n = text.getLength();
   if (m == 1) {
-    // Most glyphs are one character: its right edge is the string's end.
-    reserveRight(n, 1);
-    text.append(*p);
-    if (n == 0) {
-      xMin = x;
-    }
-    xMax = x + dx;
-    xRight[n] = xMax;
+    appendChar(*p, x, dx);
     return;
   }
+  int n = text.getLength();
   reserveRight(n, m);
   text.append(p, m);
   if (n == 0) {
@@ -594,6 +587,10 @@ void TextPage::appendGlyph(const Unicode *u, int n, double x, double dx) {
       curStr->appendChars(buf, n, x, dx);
       return;
     }
+  }
+  if (n == 1) {
+    curStr->appendChar(u[0], x, dx);
+    return;
   }
   curStr->appendChars(u, n, x, dx);
 }

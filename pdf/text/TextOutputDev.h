@@ -160,6 +160,19 @@ private:
   // Bytes [first, end) of src, for writing a string in pieces (TextColumns.cc).
   TextString(const TextString *src, int first, int end);
   void appendChars(const Unicode *p, int m, double x, double dx);
+  // Most glyphs are one character: its right edge is the string's end.
+  void appendChar(Unicode u, double x, double dx) {
+    int n = text.getLength();
+    if (n == rightCap) {
+      reserveRight(n, 1);
+    }
+    text.append(u);
+    if (n == 0) {
+      xMin = x;
+    }
+    xMax = x + dx;
+    xRight[n] = xMax;
+  }
   void reserveRight(int n, int m);
   // Sets inkXMin and inkXMax from the characters and edges; returns the
   // number of spaces at the start, and in *trail those at the end.

@@ -283,6 +283,10 @@ public:
   // bounds the memory of a page that shows one glyph millions of times.
   // Later text of the page is dropped.
   static const int maxStrings = 300000;
+  // Strings of one glyph filed last that a new one is compared with for a
+  // copy drawn a little aside (a halo or shadow drawn a glyph at a time):
+  // a copy further back in the content is kept.
+  static const int maxShadowGlyphs = 64;
   // Glyphs of vertical writing kept per page; later ones are dropped (and
   // reported once per page).
   static constexpr int maxVertGlyphs = 1 << 18;
@@ -394,6 +398,15 @@ private:
   void fileHeld();
   void fileString(TextString *str);
   GBool dropsOver(TextString *str, const TextString *prev);
+  // Whether str, of one character, copies one of the recent glyphs (else it
+  // becomes one of them).
+  GBool copiesRecentGlyph(TextString *str);
+  struct RecentGlyph {
+    Unicode c;
+    double xMin, yMin, w, h;
+  };
+  RecentGlyph recentGlyphs[maxShadowGlyphs];
+  int numRecentGlyphs, nextRecentGlyph;
   // Files the held string and the waiting strings of spaces.
   void fileWaiting();
   void fileInOrder(TextString *str, GBool apart = gFalse);

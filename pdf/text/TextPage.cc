@@ -19,6 +19,7 @@
 //------------------------------------------------------------------------
 
 const int TextPage::maxStrings;
+const int TextPage::maxShadowGlyphs;
 
 TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   dropGlyphCache();
@@ -34,6 +35,7 @@ TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   curStr = nullptr;
   yxStrings = xyStrings = nullptr;
   yxCur1 = yxCur2 = nullptr;
+  numRecentGlyphs = nextRecentGlyph = 0;
   yxBlocksOk = gTrue;
   yxCur1Block = -1;
   nest = 0;
@@ -601,11 +603,41 @@ void TextPage::fileWaiting() {
 // characters drawn into a formula, over or under its letters): it waits
 // until the page's other strings are filed, so that it never decides where
 // one of those goes.
+// A glyph drawn again a little aside (within a sixth of the line's height
+// both ways, less than half its width across, at the same size) is a halo
+// or shadow drawn a glyph at a time, which a reader sees as one text; in
+// reading order each copy would come between the glyphs of the text ("MMaapp").
+// A string drawn again whole stays a line of its own.
+GBool TextPage::copiesRecentGlyph(TextString *str) {
+  if (str->text.getLength() != 1 || str->isBlank() || str == actualStr) {
+    return gFalse;
+  }
+  Unicode c = str->text.getChar(0);
+  double h = str->yMax - str->yMin, w = str->xMax - str->xMin;
+  for (int i = 0; i < numRecentGlyphs; ++i) {
+    const RecentGlyph &g = recentGlyphs[i];
+    if (g.c == c && fabs(h - g.h) <= 0.01 * g.h && fabs(str->xMin - g.xMin) <= g.h / 6 &&
+        fabs(str->yMin - g.yMin) <= g.h / 6 && fabs(str->xMin - g.xMin) < 0.5 * g.w) {
+      return gTrue;
+    }
+  }
+  recentGlyphs[nextRecentGlyph] = {c, str->xMin, str->yMin, w, h};
+  nextRecentGlyph = (nextRecentGlyph + 1) % maxShadowGlyphs;
+  if (numRecentGlyphs < maxShadowGlyphs) {
+    ++numRecentGlyphs;
+  }
+  return gFalse;
+}
+
 void TextPage::fileString(TextString *str) {
   int trail;
   str->findInk(&trail);
   if (rawOrder) {
     fileInOrder(str);
+    return;
+  }
+  if (copiesRecentGlyph(str)) {
+    delete str;
     return;
   }
   GBool blank = str->isBlank() && str != actualStr;
@@ -1173,6 +1205,7 @@ void TextPage::clear() {
   }
   xyStrings = nullptr;
   yxCur1 = yxCur2 = nullptr;
+  numRecentGlyphs = nextRecentGlyph = 0;
   yxBlocks.clear();
   yxGroups.clear();
   yxCorners.clear();

@@ -433,8 +433,9 @@ TEST(UnicodeTextMaps, MapsBeyondTheCacheAreReadPerPage) {
         w.addStream("", std::string(cmapHead) + "1 beginbfchar <41> <0042> endbfchar\n" + cmapTail);
     int font = addFont(w, "/ToUnicode " + ref(cmap));
     fonts += "/F" + std::to_string(i) + " " + ref(font) + " ";
+    // Lines 2 points apart at size 8: further apart than a copy drawn aside.
     content +=
-        "BT /F" + std::to_string(i) + " 10 Tf 72 " + std::to_string(750 - 2 * i) + " Td (A) Tj ET ";
+        "BT /F" + std::to_string(i) + " 8 Tf 72 " + std::to_string(750 - 2 * i) + " Td (A) Tj ET ";
   }
   int parent = w.reserve();
   std::string kids;

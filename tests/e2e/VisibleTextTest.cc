@@ -10,6 +10,7 @@
 #include "PdfWriter.h"
 #include "TestUtil.h"
 #include "document/OptionalContent.h"
+#include "text/TextOutputDev.h"
 
 namespace {
 
@@ -145,6 +146,56 @@ TEST(VisibleText, AGlyphDrawnAgainOverTheOneBeforeIsDropped) {
   std::string bold = "BT /F1 10 Tf 72 700 Td [(B) 967 (B) (o) 967 (o) (l) 967 (l) (d) 967 (d)] TJ "
                      "ET";
   EXPECT_EQ(convert(monoPdf({bold})), "Bold\n" + pageEnd);
+}
+
+// A label drawn a glyph at a time twice, the first pass a little aside (a
+// halo or shadow): in reading order each glyph's copy would interleave with
+// it ("MMaapp"), so a glyph within a sixth of the line's height of the same
+// glyph, less than half its width across, is dropped. Content order keeps
+// both passes; a copy further off, a whole string drawn again and another
+// letter at the same place stay.
+TEST(VisibleText, AGlyphByGlyphShadowComesOutOnce) {
+  auto pass = [](const std::string &word, double x, double y) {
+    std::string c;
+    for (size_t i = 0; i < word.size(); ++i)
+      c += at(x + 10 * (double)i, y, word.substr(i, 1));
+    return c;
+  };
+  struct Case {
+    const char *what;
+    std::string page;
+    int copies; // of each glyph written
+  } cases[] = {
+      {"a shadow down and right", pass("Map", 72.9, 699.1) + pass("Map", 72, 700), 1},
+      {"a halo up and left", pass("Map", 71, 701) + pass("Map", 72, 700), 1},
+      {"the copy after the text", pass("Map", 72, 700) + pass("Map", 73, 698), 1},
+      {"a copy further down", pass("Map", 72, 697) + pass("Map", 72, 700), 2},
+      {"a copy further right", pass("Map", 77, 700) + pass("Map", 72, 700), 2},
+      {"another size", pass("Map", 72, 700) + "BT /F1 11 Tf 72.5 699.5 Td (M) Tj ET\n", 2},
+      {"a string drawn again", at(73, 699, "Map") + at(72, 700, "Map"), 2},
+  };
+  for (const Case &c : cases) {
+    std::string text = convert(monoPdf({c.page}));
+    EXPECT_EQ(count(text, 'M'), c.copies) << c.what << "\n" << text;
+    if (c.copies == 1) {
+      EXPECT_EQ(text, "Map\n" + pageEnd) << c.what;
+    }
+  }
+  // Another letter at the same place stays; content order keeps both passes.
+  EXPECT_EQ(convert(monoPdf({at(72, 700, "M") + at(72.5, 699.5, "W")})), "M\nW\n" + pageEnd);
+  EXPECT_EQ(count(convert(monoPdf({cases[0].page}), {"-raw"}), 'M'), 2);
+  // Copies are looked for among the last TextPage::maxShadowGlyphs glyphs:
+  // a label that long comes out once, a longer one twice.
+  std::string label(TextPage::maxShadowGlyphs, 'M');
+  EXPECT_EQ(count(convert(monoPdf({pass(label, 0.9, 699.1) + pass(label, 0, 700)},
+                                  "/MediaBox [0 0 700 792]")),
+                  'M'),
+            TextPage::maxShadowGlyphs);
+  label += "M";
+  EXPECT_EQ(count(convert(monoPdf({pass(label, 0.9, 699.1) + pass(label, 0, 700)},
+                                  "/MediaBox [0 0 700 792]")),
+                  'M'),
+            2 * (TextPage::maxShadowGlyphs + 1));
 }
 
 // "Hello " with 30 Tw: the letters end at 122, the space at 162. A string

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <deque>
 #include <list>
 #include <map>
 #include <sstream>
@@ -489,9 +490,11 @@ TEST_F(TextPageTest, RawOrderKeepsArrivalOrder) {
   EXPECT_EQ(lengths(page), (std::vector<int>{1, 2, 3, 4}));
 }
 
-// Edges of a filed string; NaN edges compare equal to each other.
+// Edges of a filed string and its length; NaN edges compare equal to each
+// other (lengths are not compared).
 struct FiledBox {
   double xMin, xMax, yMin, yMax;
+  int len;
   bool operator==(const FiledBox &o) const {
     auto same = [](double a, double b) { return a == b || (a != a && b != b); };
     return same(xMin, o.xMin) && same(xMax, o.xMax) && same(yMin, o.yMin) && same(yMax, o.yMax);
@@ -501,7 +504,8 @@ struct FiledBox {
 static std::vector<FiledBox> boxes(TextPage &page) {
   std::vector<FiledBox> v;
   for (TextString *s = page.getStrings(); s; s = s->getNext()) {
-    v.push_back({s->getXMin(), s->getXMax(), s->getYMin(), s->getYMax()});
+    v.push_back(
+        {s->getXMin(), s->getXMax(), s->getYMin(), s->getYMax(), s->getText()->getLength()});
   }
   return v;
 }
@@ -513,6 +517,23 @@ class ReferenceFiling {
 public:
   void file(const FiledBox &s) {
     double h = s.yMax - s.yMin;
+    // The strings are all of one letter: one of a single glyph within a
+    // sixth of the height of one of the last TextPage::maxShadowGlyphs such
+    // strings filed (less than half its width across, at its height) is a
+    // copy and is dropped.
+    if (s.len == 1) {
+      for (const FiledBox &g : recent) {
+        double hg = g.yMax - g.yMin, dx = std::fabs(s.xMin - g.xMin);
+        if (std::fabs(h - hg) <= 0.01 * hg && dx <= hg / 6 &&
+            std::fabs(s.yMin - g.yMin) <= hg / 6 && dx < 0.5 * (g.xMax - g.xMin)) {
+          return;
+        }
+      }
+      recent.push_back(s);
+      if ((int)recent.size() > TextPage::maxShadowGlyphs) {
+        recent.pop_front();
+      }
+    }
     double y1 = s.yMin + 0.5 * h, y2 = s.yMin + 0.8 * h;
     // A string smaller than the other whose middle lies within the other's
     // height is on its line: they go by where they start.
@@ -559,6 +580,7 @@ public:
       if (s1->yMax > s2->yMin && d > -0.5 * h && d < h) {
         s1->xMax = std::max(s1->xMax, s2->xMax);
         s1->yMax = std::max(s1->yMax, s2->yMax);
+        s1->len += s2->len;
         if (hasCur1 && cur1 == s2) {
           cur1 = s1;
         }
@@ -575,6 +597,7 @@ public:
 
 private:
   std::list<FiledBox> order;
+  std::deque<FiledBox> recent;
   std::list<FiledBox>::iterator cur1, cur2;
   bool hasCur1 = false;
 };

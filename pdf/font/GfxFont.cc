@@ -320,23 +320,27 @@ char *GfxFont::readEmbFontFile(int *len) {
     return nullptr;
   }
   char *buf = nullptr;
-  int size = 0, n = 0, c;
+  int size = 0, n = 0;
   if (xref && xref->decodedBudgetSpent()) {
     obj.free();
     return nullptr;
   }
   obj.streamReset();
-  while ((c = obj.streamGetChar()) != EOF) {
+  // In blocks, as byte by byte: the same bytes read, the same messages.
+  while (1) {
     if (n == size) {
       if (size >= maxFontFileSize) {
-        error(-1, "Embedded font file is too large");
+        if (obj.streamGetChar() != EOF) error(-1, "Embedded font file is too large");
         break;
       }
       size = size ? 2 * size : 4096;
       if (size > maxFontFileSize) size = maxFontFileSize;
       buf = (char *)grealloc(buf, size);
     }
-    buf[n++] = (char)c;
+    int want = size - n;
+    int got = obj.getStream()->getBlock((Guchar *)buf + n, want);
+    n += got;
+    if (got < want) break;
   }
   obj.free();
   if (xref) xref->chargeDecoded(n);

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -285,6 +287,38 @@ TEST(GfxFontDict, GhostscriptCffSubsetWithItsOwnEncoding) {
   }
   EXPECT_EQ(text, "H e l l o space W o r l d ");
   EXPECT_GT(f->getWidth((Guchar)'A'), 0.5); // Widths array of the dictionary
+}
+
+// The program's bytes come whole up to the limit, across the reader's
+// growing buffer; one byte more is cut and reported.
+TEST(GfxFontDict, EmbeddedProgramBytesUpToTheLimit) {
+  const int header = (int)strlen(type1Program);
+  for (int size : {header, 4096, 4097, 70000, maxFontFileSize, maxFontFileSize + 1}) {
+    TempDir dir;
+    PdfWriter w;
+    std::string prog = std::string(type1Program);
+    for (int i = header; i < size; ++i)
+      prog += (char)('a' + i % 23);
+    int file = w.addStream("", prog);
+    int desc = w.add("<< /Type /FontDescriptor /FontFile " + ref(file) + " >>");
+    int font =
+        w.add("<< /Type /Font /Subtype /Type1 /BaseFont /B /FontDescriptor " + ref(desc) + " >>");
+    std::string path = writeDoc(w, dir, "<< /F1 " + ref(font) + " >>");
+    ErrorCapture errs;
+    DocFonts d(path);
+    ASSERT_NE(d.fonts, nullptr);
+    GfxFont *f = d.fonts->lookup("F1");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> cut;
+    if (size > maxFontFileSize) cut = {"Embedded font file is too large"};
+    EXPECT_EQ(errs.messages(), cut) << size;
+    int len = 0;
+    char *buf = f->readEmbFontFile(&len);
+    const int kept = std::min(size, maxFontFileSize);
+    ASSERT_EQ(len, kept) << size;
+    EXPECT_TRUE(std::string(buf, len) == prog.substr(0, kept)) << size;
+    gfree(buf);
+  }
 }
 
 TEST(GfxFontDict, OversizedEmbeddedProgramIsCut) {

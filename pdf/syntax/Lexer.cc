@@ -235,6 +235,8 @@ Object *Lexer::getObj(Object *obj) {
 
 // The token readers are inline: getObj is their only caller, and calls to
 // them out of line made lexing 6 % slower (instructions counted by callgrind).
+// Numbers and operators, most tokens, are forced: the compiler kept them as
+// calls once they read the run in place.
 
 namespace {
 
@@ -285,7 +287,8 @@ struct NumberValue {
 } // namespace
 
 // A number whose first byte c (a digit, '-' or '.') is already read.
-inline Object *Lexer::getNumber(int c, Object *obj, const Guchar *runEnd) {
+__attribute__((always_inline)) inline Object *Lexer::getNumber(int c, Object *obj,
+                                                               const Guchar *runEnd) {
   // Nearly always the token ends inside the open run: read it there and
   // take it at once. Where the run ends first, nothing is taken yet and the
   // token is read again byte by byte.
@@ -491,7 +494,8 @@ inline Object *Lexer::getHexString(Object *obj) {
 }
 
 // A command or keyword whose first byte c is already read.
-inline Object *Lexer::getCommand(int c, Object *obj, const Guchar *runEnd) {
+__attribute__((always_inline)) inline Object *Lexer::getCommand(int c, Object *obj,
+                                                                const Guchar *runEnd) {
   int n = 0;
   tokBuf[n++] = (char)c;
   const Guchar *p = runStart(), *e = runEnd ? runEnd : runLimit();

@@ -32,7 +32,8 @@ void Page::display(OutputDev *out, int dpi, int rotate, Links *links, Catalog *c
 
   // Form fields show their values through their widgets' appearances, other
   // annotations their text through theirs.
-  FormWidgets *widgets = new FormWidgets(annots.fetch(&obj));
+  FormWidgets *widgets =
+      new FormWidgets(annots.fetch(&obj), catalog ? catalog->getOptionalContent() : nullptr);
   obj.free();
   for (int i = 0; i < widgets->getNumWidgets(); ++i)
     widgets->getWidget(i)->draw(gfx);

@@ -4,6 +4,7 @@
 // page's content interpreter like a form XObject placed at the annotation.
 #include "document/FormWidget.h"
 
+#include "document/OptionalContent.h"
 #include "syntax/Dict.h"
 #include "support/GString.h"
 #include "support/gmem.h"
@@ -116,7 +117,14 @@ FormWidget::~FormWidget() {
   delete value;
 }
 
-FormWidgets::FormWidgets(Object *annots) {
+static GBool inHiddenLayer(Dict *annot, OptionalContent *oc) {
+  Object obj;
+  GBool hidden = oc->isHidden(annot->lookupNF("OC", &obj));
+  obj.free();
+  return hidden;
+}
+
+FormWidgets::FormWidgets(Object *annots, OptionalContent *oc) {
   widgets = nullptr;
   nWidgets = 0;
   if (!annots->isArray()) {
@@ -127,7 +135,7 @@ FormWidgets::FormWidgets(Object *annots) {
     Object annot, subtype;
     // Pop-up notes show only when opened.
     if (annots->arrayGet(i, &annot)->isDict() && annot.dictLookup("Subtype", &subtype)->isName() &&
-        !subtype.isName("Popup")) {
+        !subtype.isName("Popup") && !(oc && inHiddenLayer(annot.getDict(), oc))) {
       FormWidget *widget = new FormWidget(annot.getDict(), subtype.isName("Widget"));
       if (widget->isOk()) {
         if (nWidgets >= size) {

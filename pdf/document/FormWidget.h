@@ -54,11 +54,13 @@ private:
   GBool ok;
 };
 
+class OptionalContent;
+
 class FormWidgets {
 public:
   // Collects the annotations to draw from a page's resolved Annots object,
-  // in their order.
-  FormWidgets(Object *annots);
+  // in their order, leaving out those in a layer that oc hides.
+  FormWidgets(Object *annots, OptionalContent *oc = nullptr);
   ~FormWidgets();
   FormWidgets(const FormWidgets &) = delete;
   FormWidgets &operator=(const FormWidgets &) = delete;

@@ -390,17 +390,19 @@ TEST(VisibleText, TurnedTextIsReadInItsOwnDirection) {
 // `config` gives another default configuration), the mono font as /F1 and
 // `props` as the page's Properties; "@A" and "@B" in any text stand for the
 // layers' references, "@F" for a form drawing "form" at (72, 650) whose
-// dictionary has `formExtra`.
+// dictionary has `formExtra`, and `pageExtra` goes into the page.
 std::string layersPdf(const std::string &content, const std::string &props,
                       const std::string &config = "/OFF [@B]", const std::string &formExtra = "",
-                      const std::vector<std::string> &extraObjects = {}) {
+                      const std::vector<std::string> &extraObjects = {},
+                      const std::string &pageExtra = "") {
   PdfWriter w;
   int font = w.add(monoFont());
   int a = w.add("<< /Type /OCG /Name (A) >>");
   int b = w.add("<< /Type /OCG /Name (B) >>");
+  int form = 0; // after the extra objects, which are numbered from 4
   auto refs = [&](std::string t) {
-    for (const char *key : {"@A", "@B"}) {
-      std::string r = std::to_string(key[1] == 'A' ? a : b) + " 0 R";
+    for (const char *key : {"@A", "@B", "@F"}) {
+      std::string r = std::to_string(key[1] == 'A' ? a : key[1] == 'B' ? b : form) + " 0 R";
       for (size_t i; (i = t.find(key)) != std::string::npos;)
         t.replace(i, 2, r);
     }
@@ -408,13 +410,15 @@ std::string layersPdf(const std::string &content, const std::string &props,
   };
   for (const std::string &o : extraObjects)
     w.add(refs(o));
-  int form = w.addStream(refs("/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
-                              "/Resources << /Font << /F1 " +
-                              std::to_string(font) + " 0 R >> >> " + formExtra),
-                         "BT /F1 10 Tf 72 650 Td (form) Tj ET");
+  form = w.reserve();
+  w.setStream(form,
+              refs("/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                   "/Resources << /Font << /F1 " +
+                   std::to_string(font) + " 0 R >> >> " + formExtra),
+              "BT /F1 10 Tf 72 650 Td (form) Tj ET");
   std::string resources = "<< /Font << /F1 " + std::to_string(font) + " 0 R >> /XObject << /Fm " +
                           std::to_string(form) + " 0 R >> /Properties << " + refs(props) + " >> >>";
-  addDocument(w, {refs(content)}, resources, "",
+  addDocument(w, {refs(content)}, resources, refs(pageExtra),
               refs("/OCProperties << /OCGs [@A @B] /D << " + config + " >> >>"));
   return w.build();
 }
@@ -467,6 +471,14 @@ TEST(VisibleText, HiddenLayersAreNotWritten) {
   EXPECT_EQ(convert(layersPdf(forms, "/P @A", "/OFF [@B]", "/OC @B")), shown + "\n" + pageEnd);
   EXPECT_EQ(convert(layersPdf(forms, "/P @B")), "one     six\n\n\n\nform\n" + pageEnd);
   EXPECT_EQ(convert(layersPdf(forms, "/P @B"), {"-raw"}), "one     six\n\n\nform\n" + pageEnd);
+  // An annotation by its OC entry.
+  for (const char *layer : {"@A", "@B"}) {
+    std::string annot = "/Annots [<< /Type /Annot /Subtype /FreeText /Rect [72 640 200 660] "
+                        "/AP << /N @F >> /OC " +
+                        std::string(layer) + " >>]";
+    std::string text = convert(layersPdf(line, "/P @A", "/OFF [@B]", "", {}, annot));
+    EXPECT_EQ(text.find("form") != std::string::npos, layer[1] == 'A') << layer << "\n" << text;
+  }
 }
 
 // A visibility expression is followed OptionalContent::maxExpressionDepth

@@ -110,11 +110,13 @@ CMap::CMap() {
   memset(lenMask, 0, sizeof(lenMask));
   memset(tables, 0, sizeof(tables));
   parent = nullptr;
+  cidCache = nullptr;
 }
 
 CMap::~CMap() {
   delete collection;
   delete parent;
+  delete[] cidCache;
 }
 
 CMap *CMap::makePredefined(const char *name) { return makePredefined(name, 0); }
@@ -416,6 +418,22 @@ int CMap::matchCodespace(const Guchar *s, int len) const {
 
 int CMap::getCID(const Guchar *s, int len, Guint *code, int *nBytes) const {
   int n = matchCodespace(s, len);
+  if (n == 2) {
+    Guint c = codeOf(s, n);
+    *code = c;
+    *nBytes = n;
+    if (!cidCache) {
+      cidCache = new CachedCID[cidCacheSize];
+      for (int i = 0; i < cidCacheSize; ++i)
+        cidCache[i].code = 0x10000;
+    }
+    CachedCID &e = cidCache[c & (cidCacheSize - 1)];
+    if (e.code != c) {
+      e.code = c;
+      e.cid = lookup(c, n);
+    }
+    return e.cid;
+  }
   if (n > 0) {
     *code = codeOf(s, n);
     *nBytes = n;

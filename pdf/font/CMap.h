@@ -87,6 +87,10 @@ public:
   static constexpr int maxUseCMapDepth = 8;
   // Highest CID (CIDs are 16-bit).
   static constexpr int maxCID = 65535;
+  // Two-byte codes whose CIDs a CMap keeps, by the code's low bits: the
+  // lookup (binary searches, through the CMaps it builds on) depends on the
+  // code alone, and text repeats its characters.
+  static constexpr int cidCacheSize = 1024;
 
   // The predefined CMap of that name, or null (no message).
   static CMap *makePredefined(const char *name);
@@ -141,6 +145,13 @@ private:
   // A stream CMap's own entries (the tables point into them).
   std::vector<CMapRange> ownRanges[4], ownNotdefs[4];
   CMap *parent; // the CMap it builds on, owned; searched after this one
+  struct CachedCID {
+    Guint code; // above 0xffff: empty
+    int cid;
+  };
+  // Made at the first two-byte lookup. A CMap belongs to one document's
+  // font, used by one thread at a time.
+  mutable CachedCID *cidCache;
 };
 
 #endif

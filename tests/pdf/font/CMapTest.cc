@@ -149,6 +149,32 @@ TEST(CMap, StreamSections) {
             (std::vector<Split>{{1, 1}, {1, 1}, {634, 2}, {9000, 2}, {0, 2}, {0, 1}}));
 }
 
+// Two-byte codes that share a slot of the CIDs kept, read in turn and
+// again, each get their own CID: the one the whole-code lookup gives.
+TEST(CMap, KeptCIDsOfCodesThatShareASlot) {
+  ErrorCapture errs;
+  StreamCMap m("", "1 begincodespacerange <0000> <ffff> endcodespacerange\n"
+                   "2 begincidrange <0000> <03ff> 10 <0400> <07ff> 3000 endcidrange\n"
+                   "2 begincidchar <0801> 77 <0c01> 88 endcidchar\n");
+  ASSERT_NE(m.get(), nullptr);
+  std::string bytes;
+  std::vector<Split> want;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (Guint code : {0x0001u, 0x0401u, 0x0801u, 0x0c01u, 0x1001u, 0x0001u, 0x03ffu, 0x07ffu}) {
+      bytes += (char)(code >> 8);
+      bytes += (char)(code & 0xff);
+      want.push_back({m->getCIDOfCode(code), 2});
+    }
+  }
+  EXPECT_EQ(want[0].cid, 11);
+  EXPECT_EQ(want[1].cid, 3001);
+  EXPECT_EQ(want[2].cid, 77);
+  EXPECT_EQ(want[3].cid, 88);
+  EXPECT_EQ(want[4].cid, 0);
+  EXPECT_EQ(splitAll(m.get(), bytes), want);
+  EXPECT_EQ(errs.messages(), std::vector<std::string>{});
+}
+
 TEST(CMap, LaterEntriesWinWhereTheyOverlap) {
   ErrorCapture errs;
   StreamCMap m("", "1 begincodespacerange <0000> <ffff> endcodespacerange\n"

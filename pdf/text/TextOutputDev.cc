@@ -892,6 +892,8 @@ void TextPage::dump(FILE *f) {
   } else {
     dumpLines(yxStrings, f);
   }
+  // Once a page, after all its blocks (column order writes each block's lines).
+  dumpVertical(f);
 }
 
 // Whether a ends left of where b starts, on a line: spaces at the ends do
@@ -958,7 +960,6 @@ void TextPage::dumpLines(TextString *strings, FILE *f) {
     yMax = str2->yMax;
     lineStart = gTrue;
   }
-  dumpVertical(f);
 }
 
 void TextPage::putBlanks(FILE *f, int n) {

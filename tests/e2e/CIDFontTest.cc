@@ -252,6 +252,14 @@ TEST(CIDFont, VerticalWriting) {
   EXPECT_EQ(texts, (std::vector<std::string>{"Title", "いあい", "ぃ", "あぃ"}));
   EXPECT_EQ(dirs, (std::vector<std::string>{"ltr", "ttb", "ttb", "ttb"}));
 
+  // Column order writes the vertical writing after the page's blocks, also
+  // on a page of vertical writing only.
+  r = run(path, {"-utf8", "-columns"});
+  EXPECT_EQ(r.out, "Title\n\nいあい ぃ\nあぃ\n" + pageEnd);
+  r = run(dir.write("o.pdf", pdfWith({}, font, "BT /F1 20 Tf 400 700 Td <034d034b034d> Tj ET")),
+          {"-utf8", "-columns"});
+  EXPECT_EQ(r.out, "いあい\n" + pageEnd);
+
   // Vertical metrics: W2 gives a glyph its own advance; positive TJ numbers
   // move downwards.
   std::string font2 = type0("/Identity-V", "/W2 [843 [-2000 500 880]]");

@@ -3,7 +3,9 @@
 
 Writes pdf/font/GlyphListTables.cc (the Adobe Glyph List: every name with its
 characters, sorted by name, and the names of each single character, sorted by
-character) from DATA/glyphlist/glyphlist.txt, pdf/text/TextOutputLigatures.h
+character) from DATA/glyphlist/glyphlist.txt, with the symbol forms of Greek
+letters (the GREEK ... SYMBOL characters whose compatibility decomposition is
+one Greek letter, from Python's Unicode database), pdf/text/TextOutputLigatures.h
 (the letters of the Latin ligature characters U+FB00-FB06, by their
 compatibility decomposition in Python's Unicode database) and
 pdf/text/TextBidiTables.h (the bidirectional class of every character that is
@@ -40,6 +42,39 @@ def read_glyphlist(path):
     return names
 
 
+def greek_symbol_forms():
+    forms = []
+    for u in range(0x370, 0x400):
+        d = unicodedata.decomposition(chr(u)).split()
+        name = unicodedata.name(chr(u), '')
+        if len(d) != 2 or d[0] != '<compat>' or 'SYMBOL' not in name:
+            continue
+        base = int(d[1], 16)
+        if not unicodedata.name(chr(base), '').startswith('GREEK '):
+            fail('U+%04X decomposes to U+%04X' % (u, base))
+        forms.append((base, u))
+    forms.sort()
+    if len({b for b, _ in forms}) != len(forms):
+        fail('a Greek letter with two symbol forms')
+    return forms
+
+
+def check_symbol_forms(names, forms):
+    # Where the list itself names a letter's variant with a 1 after the
+    # letter's name, it agrees with the symbol forms.
+    by_name = dict((n, c) for n, c in names)
+    form = dict(forms)
+    agree = 0
+    for name, chars in names:
+        base = by_name.get(name[:-1]) if name.endswith('1') else None
+        if base and len(base) == 1 and base[0] in form and len(chars) == 1:
+            if chars[0] == form[base[0]]:
+                agree += 1
+    if agree < 3:
+        fail('the list agrees with only %d symbol forms' % agree)
+    return agree
+
+
 def write_glyphlist(names, out, src):
     names.sort(key=lambda e: e[0].encode('ascii'))
     pool = []
@@ -63,8 +98,14 @@ def write_glyphlist(names, out, src):
         f.write('const GlyphListChar glyphListByChar[%d] = {\n' % len(by_char))
         for i in range(0, len(by_char), 6):
             f.write('  ' + ' '.join('{0x%04x, %d},' % e for e in by_char[i:i + 6]) + '\n')
-        f.write('};\n\nconst int glyphListByCharSize = %d;\n\n// clang-format on\n' % len(by_char))
-    return len(names), len(pool), len(by_char)
+        f.write('};\n\nconst int glyphListByCharSize = %d;\n\n' % len(by_char))
+        forms = greek_symbol_forms()
+        f.write('// From Python\'s Unicode database %s.\n' % unicodedata.unidata_version)
+        f.write('const GreekSymbolForm greekSymbolForms[%d] = {\n' % len(forms))
+        for i in range(0, len(forms), 6):
+            f.write('  ' + ' '.join('{0x%04x, 0x%04x},' % e for e in forms[i:i + 6]) + '\n')
+        f.write('};\n\nconst int greekSymbolFormsSize = %d;\n\n// clang-format on\n' % len(forms))
+    return len(names), len(pool), len(by_char), check_symbol_forms(names, forms)
 
 
 def write_ligatures(out):
@@ -150,13 +191,13 @@ def main():
     path = os.path.join(data, 'glyphlist', 'glyphlist.txt')
     if not os.path.exists(path):
         fail('no %s' % path)
-    n, pool, by_char = write_glyphlist(read_glyphlist(path),
+    n, pool, by_char, agree = write_glyphlist(read_glyphlist(path),
                                        os.path.join(ROOT, 'pdf', 'font', 'GlyphListTables.cc'),
                                        'glyphlist/glyphlist.txt')
     write_ligatures(os.path.join(ROOT, 'pdf', 'text', 'TextOutputLigatures.h'))
     nbidi = write_bidi(os.path.join(ROOT, 'pdf', 'text', 'TextBidiTables.h'))
-    print('%d names, %d characters, %d single-character names, %d bidirectional ranges' %
-          (n, pool, by_char, nbidi))
+    print('%d names, %d characters, %d single-character names (%d Greek variants agree with '
+          'the symbol forms), %d bidirectional ranges' % (n, pool, by_char, agree, nbidi))
 
 
 if __name__ == '__main__':

@@ -1,6 +1,6 @@
 // Glyph names to characters: a look-up in the generated Adobe Glyph List,
-// else the uniXXXX and uXXXX[XX] forms, applied to each underscore-joined
-// component of the name left of its first period.
+// else the uniXXXX and uXXXX[XX] forms or a Greek letter's variant, applied
+// to each underscore-joined component of the name left of its first period.
 #include "font/GlyphList.h"
 
 #include <cstring>
@@ -44,11 +44,31 @@ const GlyphListEntry *findName(const char *name, int n) {
 
 GBool isBMPChar(long v) { return v >= 0 && v <= 0xffff && !(v >= 0xd800 && v < 0xe000); }
 
+// A variant of a Greek letter that the list does not name, as math fonts
+// write it (rho1 for the rho symbol): the letter's symbol form, else the
+// letter itself.
+GBool greekVariant(const char *s, int n, Unicode *c) {
+  if (n < 3 || s[n - 1] != '1') return gFalse;
+  const GlyphListEntry *e = findName(s, n - 1);
+  if (!e || e->len != 1) return gFalse;
+  Unicode letter = glyphListChars[e->chars];
+  if (letter < 0x391 || letter > 0x3c9) return gFalse;
+  *c = letter;
+  for (int i = 0; i < greekSymbolFormsSize; ++i)
+    if (greekSymbolForms[i].letter == letter) *c = greekSymbolForms[i].form;
+  return gTrue;
+}
+
 // The characters of one component (n bytes at s), appended at u[*len].
 GBool componentChars(const char *s, int n, Unicode *u, int *len, int maxLen) {
   if (const GlyphListEntry *e = findName(s, n)) {
     for (int i = 0; i < e->len && *len < maxLen; ++i)
       u[(*len)++] = glyphListChars[e->chars + i];
+    return gTrue;
+  }
+  Unicode greek;
+  if (greekVariant(s, n, &greek)) {
+    if (*len < maxLen) u[(*len)++] = greek;
     return gTrue;
   }
   if (n >= 7 && (n - 3) % 4 == 0 && !strncmp(s, "uni", 3)) {

@@ -1,6 +1,7 @@
 // Characters of glyph names: the Adobe Glyph List with the naming rules that
 // fonts follow (uniXXXX sequences, uXXXX[XX], a suffix after a period,
-// components joined by underscores). The tables are generated.
+// components joined by underscores, a Greek letter's name with a 1 for its
+// symbol form). The tables are generated.
 #ifndef GLYPHLIST_H
 #define GLYPHLIST_H
 
@@ -17,11 +18,18 @@ struct GlyphListChar {
   Gushort entry; // index in glyphList
 };
 
+// The symbol form of a Greek letter (rho and the rho symbol, ...).
+struct GreekSymbolForm {
+  Unicode letter, form;
+};
+
 extern const Unicode glyphListChars[];
 extern const GlyphListEntry glyphList[]; // sorted by name (bytes)
 extern const int glyphListSize;
 extern const GlyphListChar glyphListByChar[]; // single characters, sorted by character
 extern const int glyphListByCharSize;
+extern const GreekSymbolForm greekSymbolForms[]; // sorted by letter
+extern const int greekSymbolFormsSize;
 
 // The characters of name (at most maxLen written) and their count; 0 when the
 // name stands for no character.

@@ -5545,4 +5545,12 @@ const GlyphListChar glyphListByChar[4200] = {
 
 const int glyphListByCharSize = 4200;
 
+// From Python's Unicode database 14.0.0.
+const GreekSymbolForm greekSymbolForms[11] = {
+  {0x0398, 0x03f4}, {0x03a3, 0x03f9}, {0x03a5, 0x03d2}, {0x03b2, 0x03d0}, {0x03b5, 0x03f5}, {0x03b8, 0x03d1},
+  {0x03ba, 0x03f0}, {0x03c0, 0x03d6}, {0x03c1, 0x03f1}, {0x03c2, 0x03f2}, {0x03c6, 0x03d5},
+};
+
+const int greekSymbolFormsSize = 11;
+
 // clang-format on

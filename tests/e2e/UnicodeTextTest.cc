@@ -352,6 +352,25 @@ TEST(UnicodeTextNames, CharactersANameGivesAndTheSetLacksAreReported) {
   EXPECT_EQ(run(dir, {pdf2, "-"}).err, "");
 }
 
+// Math fonts name a Greek letter's variant with a 1 after the letter; the
+// glyph list lacks some (rho1). They give the letter's symbol form, which an
+// 8-bit set lacks like any Greek letter.
+TEST(UnicodeTextNames, GreekVariantsOfMathFonts) {
+  TempDir dir;
+  PdfWriter w;
+  int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /CMMI10 /Encoding << "
+                   "/Differences [34 /epsilon1 37 /rho1 /pi1 /theta1 /alpha1 /rho2] >> >>");
+  std::string pdf =
+      dir.write("greek.pdf", pages(w, font, {"BT /F1 10 Tf 72 700 Td (x%y\"z&'()) Tj ET"}));
+  RunResult utf8 = run(dir, {"-utf8", pdf, "-"});
+  EXPECT_EQ(textLines(utf8.out), std::vector<std::string>{"x\xcf\xb1y\xcf\xb5z\xcf\x96\xcf\x91"
+                                                          "\xce\xb1 "});
+  EXPECT_EQ(utf8.err, "");
+  RunResult latin1 = run(dir, {pdf, "-"});
+  EXPECT_EQ(textLines(latin1.out), std::vector<std::string>{"x y z    "});
+  EXPECT_NE(latin1.err.find(hint), std::string::npos) << latin1.err;
+}
+
 // WinAnsiEncoding as PDF 1.4 defines it: 0x80 is the Euro sign, 0x8E and
 // 0x9E the z-carons; the other unused codes stay bullets.
 TEST(UnicodeTextNames, WinAnsiEuroAndZcarons) {

@@ -44,6 +44,21 @@ TEST(GlyphList, NamesAndNamingRules) {
       {"", {}},
       {"G41", {}},
       {"Aacutesmall", {0xf7e1}}, // private use, as the list has it
+      {"rho1", {0x3f1}},         // a Greek letter's symbol form
+      {"epsilon1", {0x3f5}},
+      {"kappa1", {0x3f0}},
+      {"Theta1", {0x3f4}},
+      {"rho1.alt", {0x3f1}},
+      {"theta1", {0x3d1}}, // the list's own names win
+      {"sigma1", {0x3c2}},
+      {"omega1", {0x3d6}},
+      {"alpha1", {0x3b1}}, // no symbol form: the letter
+      {"Alpha1", {0x391}},
+      {"rho2", {}}, // only a 1 marks the variant
+      {"rho11", {}},
+      {"eacute1", {}}, // not a Greek letter
+      {"one1", {}},
+      {"a1", {}},
   };
   for (auto &c : cases)
     EXPECT_EQ(chars(c.name), c.want) << c.name;

@@ -6,6 +6,7 @@
 #include "document/XRef.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <algorithm>
 #include <set>
@@ -40,6 +41,7 @@ XRef::XRef(BaseStream *strA, GString *userPassword, GString *ownerPassword) {
   fileSize = 0;
   objectStarts = NULL;
   numObjectStarts = 0;
+  narrowStarts = gTrue;
   reconstructed = gFalse;
   fontCache = NULL;
   params = NULL;
@@ -568,25 +570,49 @@ Object *XRef::fetchCompressed(int num, int objStmNum, int index, Object *obj) {
   return objStm->getObject(index, obj);
 }
 
+// Sorted distinct starts of the objects in use, held in 32 bits when every
+// offset fits (the array is one entry per object, as large as the table).
+template <typename T> static int sortedStarts(const XRefEntry *entries, int size, T *out) {
+  int n = 0;
+  for (int i = 0; i < size; ++i) {
+    if (entries[i].type == xrefEntryUncompressed && entries[i].offset >= 0)
+      out[n++] = (T)entries[i].offset;
+  }
+  std::sort(out, out + n);
+  return (int)(std::unique(out, out + n) - out);
+}
+
+template <typename T> static FileOffset nextStart(const void *starts, int n, FileOffset offset) {
+  const T *p = (const T *)starts;
+  const T *next =
+      std::upper_bound(p, p + n, offset, [](FileOffset a, T b) { return a < (FileOffset)b; });
+  return next == p + n ? -1 : (FileOffset)*next;
+}
+
 void XRef::findObjectEnds() {
   gfree(objectStarts);
   int n = 0;
+  FileOffset highest = 0;
   for (int i = 0; i < size; ++i) {
-    if (entries[i].type == xrefEntryUncompressed && entries[i].offset >= 0) ++n;
+    if (entries[i].type == xrefEntryUncompressed && entries[i].offset >= 0) {
+      ++n;
+      if (entries[i].offset > highest) highest = entries[i].offset;
+    }
   }
-  objectStarts = (FileOffset *)gmalloc(gmulSize(n, (int)sizeof(FileOffset)));
-  n = 0;
-  for (int i = 0; i < size; ++i) {
-    if (entries[i].type == xrefEntryUncompressed && entries[i].offset >= 0)
-      objectStarts[n++] = entries[i].offset;
+  narrowStarts = highest <= (FileOffset)UINT32_MAX;
+  if (narrowStarts) {
+    objectStarts = gmalloc(gmulSize(n, (int)sizeof(Guint)));
+    numObjectStarts = sortedStarts(entries, size, (Guint *)objectStarts);
+  } else {
+    objectStarts = gmalloc(gmulSize(n, (int)sizeof(FileOffset)));
+    numObjectStarts = sortedStarts(entries, size, (FileOffset *)objectStarts);
   }
-  std::sort(objectStarts, objectStarts + n);
-  numObjectStarts = (int)(std::unique(objectStarts, objectStarts + n) - objectStarts);
 }
 
 FileOffset XRef::objectLength(FileOffset offset) {
-  FileOffset *next = std::upper_bound(objectStarts, objectStarts + numObjectStarts, offset);
-  return next == objectStarts + numObjectStarts ? -1 : *next - offset;
+  FileOffset next = narrowStarts ? nextStart<Guint>(objectStarts, numObjectStarts, offset)
+                                 : nextStart<FileOffset>(objectStarts, numObjectStarts, offset);
+  return next < 0 ? -1 : next - offset;
 }
 
 Object *XRef::getDocInfo(Object *obj) {

@@ -25,11 +25,17 @@ enum XRefEntryType {
   xrefEntryCompressed    // offset: number of the object stream; gen: index in it
 };
 
+// Twelve bytes an entry, as when offsets were 32-bit: a table is one entry
+// per object, the largest allocation a big document makes. Offsets stay
+// within maxFileOffset (2^53 - 1), so 56 bits hold them with their sign.
+#pragma pack(push, 4)
 struct XRefEntry {
-  FileOffset offset; // -1: no section has given this entry yet
+  long long offset : 56; // -1: no section has given this entry yet
+  XRefEntryType type : 8;
   int gen;
-  XRefEntryType type;
 };
+#pragma pack(pop)
+static_assert(sizeof(XRefEntry) == 12, "entries pack into twelve bytes");
 
 // Something a higher stage keeps for one document (parsed font programs):
 // the table owns it and deletes it with itself, so nothing outlives the
@@ -269,8 +275,9 @@ private:
   Ref fetchStack[maxFetchDepth]; // the objects being fetched, outermost first
   int nestedFetches;             // fetches made inside the current outermost one
   FileOffset fileSize;           // length of the file, from the tail read
-  FileOffset *objectStarts;      // sorted distinct offsets of the objects in use
+  void *objectStarts; // sorted distinct offsets of the objects in use: Guint or FileOffset
   int numObjectStarts;
+  GBool narrowStarts; // objectStarts holds Guint
   GBool reconstructed;
   // Objects the last scan found to mention an object-stream, cross-reference
   // stream or catalog type, in file order.

@@ -19,10 +19,6 @@ Parser::~Parser() {
   delete lexer;
 }
 
-Object *Parser::getObj(Object *obj, const CryptFilters *crypt, int objNum, int objGen) {
-  return getObj(obj, crypt, objNum, objGen, 0);
-}
-
 Object *Parser::getObj(Object *obj, const CryptFilters *crypt, int objNum, int objGen, int depth) {
   // the caller has read the inline image's data: resume after it
   if (inlineImg == 2) refill();

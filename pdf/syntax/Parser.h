@@ -25,7 +25,35 @@ public:
   // files, objects inside object streams, the encryption dictionary);
   // otherwise objNum/objGen name the indirect object whose strings and
   // streams are decrypted.
-  Object *getObj(Object *obj, const CryptFilters *crypt = nullptr, int objNum = 0, int objGen = 0);
+  Object *getObj(Object *obj, const CryptFilters *crypt = nullptr, int objNum = 0, int objGen = 0) {
+    // Most tokens of a content stream are whole objects by themselves, and
+    // are handed over here as the full parser would. An integer followed by
+    // an integer may start a reference, and goes the long way.
+    if (inlineImg == 0 && !objBudget) {
+      switch (buf1.getType()) {
+      case objInt:
+        if (buf2.isInt()) break;
+        obj->initInt(buf1.getInt());
+        shift();
+        return obj;
+      case objReal:
+      case objName:
+      case objBool:
+      case objNull:
+        takeToken(obj);
+        shift();
+        return obj;
+      case objCmd:
+        if (buf1.isCmd("[") || buf1.isCmd("<<")) break;
+        takeToken(obj);
+        shift();
+        return obj;
+      default:
+        break;
+      }
+    }
+    return getObj(obj, crypt, objNum, objGen, 0);
+  }
 
   // Objects this parser may still make, arrays' and dictionaries' elements
   // included (null: no bound). Once it reaches 0 the composites being built

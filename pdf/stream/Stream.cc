@@ -285,7 +285,7 @@ FileStream::FileStream(FILE *fA, FileOffset startA, FileOffset lengthA, Object *
 FileStream::FileStream(FILE *fA, FileCache *cacheA, FileOffset startA, FileOffset lengthA,
                        Object *dictA)
     : BaseStream(dictA), f(fA), fd(fileno(fA)), cache(cacheA), start(startA), length(lengthA),
-      bufPos(startA), savePos(-1) {
+      buf(nullptr), bufPos(startA), savePos(-1) {
   runPtr = runEnd = buf;
   if (cache) {
     cache->incRef();
@@ -300,6 +300,7 @@ FileStream::FileStream(FILE *fA, FileCache *cacheA, FileOffset startA, FileOffse
 FileStream::~FileStream() {
   if (savePos >= 0) fseeko(f, (off_t)savePos, SEEK_SET);
   if (cache) cache->decRef();
+  gfree(buf);
 }
 
 Stream *FileStream::makeSubStream(FileOffset startA, FileOffset lengthA, Object *dictA) {
@@ -321,6 +322,7 @@ void FileStream::reset() {
 // buffer) seeks first.
 GBool FileStream::fillBuf() {
   bufPos += runEnd - buf;
+  if (!buf) buf = (Guchar *)gmalloc(fileStreamBufSize);
   runPtr = runEnd = buf;
   int n = fileStreamBufSize;
   // A window that runs past the largest offset ends there.

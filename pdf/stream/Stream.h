@@ -252,7 +252,9 @@ private:
   FileCache *cache; // over fd; null when there is none
   FileOffset start;
   FileOffset length;
-  Guchar buf[fileStreamBufSize];
+  // fileStreamBufSize bytes, made at the first read: a page's images are
+  // windows of the file that are mostly never read.
+  Guchar *buf;
   FileOffset bufPos;  // file offset of buf[0]
   FileOffset savePos; // file position to restore on destruction, or -1
 };

@@ -108,6 +108,29 @@ static inline GBool goesBefore(TextString *s, double y1, double y2, TextString *
          (y2 < p->getYMax() && p->getInkXMin() > (apart ? s->getInkXMin() : s->getInkXMax()));
 }
 
+// Whether each string's middle lies within the other's height.
+static GBool level(const TextString *a, const TextString *b) {
+  double midA = 0.5 * (a->getYMin() + a->getYMax());
+  double midB = 0.5 * (b->getYMin() + b->getYMax());
+  return midB > a->getYMin() && midB < a->getYMax() && midA > b->getYMin() && midA < b->getYMax();
+}
+
+// Whether b goes on from where a ends, on a's line: the gap as the
+// strings' merging takes it, the two level.
+static GBool continuesLine(const TextString *a, const TextString *b) {
+  double h = a->getYMax() - a->getYMin();
+  double d = b->getXMin() - a->getXMax();
+  return d > -0.5 * h && d < h && level(a, b);
+}
+
+// Whether s, going before q by height, would come between q and the string
+// p that q goes on from, on one line: the next line of a column set half a
+// line higher would cut the line there, a word in two fonts (small
+// capitals) into a staircase. An index of q goes by where it starts.
+static inline GBool cutsLine(const TextString *s, const TextString *p, const TextString *q) {
+  return continuesLine(p, q) && !smallWithin(s, q);
+}
+
 // Whether s is an index drawn right after its letter p: small within p's
 // line, starting where p ends. It follows p whatever comes after p (a row
 // of a formula set a little higher, say).
@@ -518,21 +541,6 @@ GBool TextPage::dropsOver(TextString *str, const TextString *prev) {
   return gTrue;
 }
 
-// Whether each string's middle lies within the other's height.
-static GBool level(const TextString *a, const TextString *b) {
-  double midA = 0.5 * (a->getYMin() + a->getYMax());
-  double midB = 0.5 * (b->getYMin() + b->getYMax());
-  return midB > a->getYMin() && midB < a->getYMax() && midA > b->getYMin() && midA < b->getYMax();
-}
-
-// Whether b goes on from where a ends, on a's line: the gap as the
-// strings' merging takes it, the two level.
-static GBool continuesLine(const TextString *a, const TextString *b) {
-  double h = a->getYMax() - a->getYMin();
-  double d = b->getXMin() - a->getXMax();
-  return d > -0.5 * h && d < h && level(a, b);
-}
-
 // Spacing accents, as fonts without a composite glyph draw them over a
 // letter.
 static GBool isAccent(Unicode c) {
@@ -677,8 +685,9 @@ void TextPage::fileInOrder(TextString *str, GBool apart) {
   double y2 = str->yMin + 0.8 * h;
   int b;
   if (yxCur1 &&
-      ((!apart && indexOf(str, yxCur1)) || (!goesBefore(str, y1, y2, yxCur1, apart) &&
-                                            (!yxCur2 || goesBefore(str, y1, y2, yxCur2, apart))))) {
+      ((!apart && indexOf(str, yxCur1)) ||
+       (!goesBefore(str, y1, y2, yxCur1, apart) &&
+        (!yxCur2 || (goesBefore(str, y1, y2, yxCur2, apart) && !cutsLine(str, yxCur1, yxCur2)))))) {
     if (dropsOver(str, yxCur1)) {
       return;
     }
@@ -710,7 +719,7 @@ void TextPage::fileInOrder(TextString *str, GBool apart) {
         }
         TextString *q = blk.first;
         for (int i = 0; i < blk.count; ++i, prev = q, q = q->yxNext) {
-          if (goesBefore(str, y1, y2, q, apart)) {
+          if (goesBefore(str, y1, y2, q, apart) && !(prev && cutsLine(str, prev, q))) {
             p = q;
             break;
           }

@@ -280,6 +280,27 @@ TEST(VisibleText, SubAndSuperscriptsStayOnTheirLine) {
   EXPECT_EQ(convert(monoPdf({below})), "Large\nsmall\n" + pageEnd);
 }
 
+// Two columns whose baselines are offset by about half a line: a word of
+// the left column in two fonts (a small-capital name) stays in one piece on
+// its line, whichever column is drawn first, rather than going down in a
+// staircase under the right column's line.
+TEST(VisibleText, ALineInTwoFontsIsNotCutByTheNextColumn) {
+  auto caps = [](double x, double y, const std::string &s) { return at(x, y, s, "/F1 9 Tf"); };
+  std::string left = at(72, 700, "either F") + caps(152, 700, "ORCESSTACK") + at(242, 700, " or") +
+                     at(72, 688, "next line");
+  std::string right = at(300, 706, "Figure 11.") + at(300, 694, "preter and");
+  for (const std::string &page : {left + right, right + left}) {
+    std::string out = convert(monoPdf({page}));
+    EXPECT_NE(out.find("either FORCESSTACK or"), std::string::npos) << out;
+    EXPECT_NE(out.find("next line"), std::string::npos) << out;
+    EXPECT_NE(out.find("Figure 11."), std::string::npos) << out;
+  }
+  // A letter's index still goes by where it starts, between the letter and
+  // what goes on from it.
+  std::string x = at(72, 700, "x"), plus = at(86, 700, "+ y"), two = at(82, 703.5, "2", "/F1 7 Tf");
+  EXPECT_EQ(convert(monoPdf({x + plus + two})), "x2+ y\n" + pageEnd);
+}
+
 // Strings of spaces only that stand apart from the text (glyphs without
 // characters of a brace or a big operator drawn under or over a formula)
 // neither break its lines nor take its indices; spaces between the words of

@@ -552,14 +552,27 @@ public:
     auto indexOf = [&](const FiledBox &p) {
       return smallWithin(s, p) && std::fabs(s.xMin - p.xMax) < 0.2 * (p.yMax - p.yMin);
     };
+    // Whether b goes on from where a ends: level, the gap one merging takes.
+    auto continues = [](const FiledBox &a, const FiledBox &b) {
+      double h = a.yMax - a.yMin, d = b.xMin - a.xMax;
+      double midA = 0.5 * (a.yMin + a.yMax), midB = 0.5 * (b.yMin + b.yMax);
+      return d > -0.5 * h && d < h && midB > a.yMin && midB < a.yMax && midA > b.yMin &&
+             midA < b.yMax;
+    };
+    // None but an index comes between a string and one that goes on from it.
+    auto cuts = [&](const FiledBox &p, const FiledBox &q) {
+      return continues(p, q) && !smallWithin(s, q);
+    };
     std::list<FiledBox>::iterator pos;
     bool afterLast =
-        hasCur1 && (indexOf(*cur1) || (!before(*cur1) && (cur2 == order.end() || before(*cur2))));
+        hasCur1 && (indexOf(*cur1) || (!before(*cur1) && (cur2 == order.end() ||
+                                                          (before(*cur2) && !cuts(*cur1, *cur2)))));
     if (afterLast) {
       pos = cur2;
     } else {
       pos = order.begin();
-      while (pos != order.end() && !before(*pos)) {
+      while (pos != order.end() &&
+             !(before(*pos) && !(pos != order.begin() && cuts(*std::prev(pos), *pos)))) {
         ++pos;
       }
     }

@@ -316,6 +316,7 @@ public:
   // it when it split the string last.
   void addChar16(GfxState *state, double x, double y, double dx, double dy, int code, int cid);
   void endString();
+  void dropNext(TextString *str1, TextString *str2);
   void coalesce();
 
   // Replacement text for the glyphs drawn until endActualText: the first of

@@ -764,6 +764,19 @@ void TextPage::fileInOrder(TextString *str, GBool apart) {
   yxCur1Block = addToBlock(b, str);
 }
 
+// Takes str2, the string after str1 in reading order, out of the list
+// (and out of the filing cursors) and deletes it.
+void TextPage::dropNext(TextString *str1, TextString *str2) {
+  str1->yxNext = str2->yxNext;
+  if (yxCur1 == str2) {
+    yxCur1 = str1;
+  }
+  if (yxCur2 == str2) {
+    yxCur2 = str2->yxNext;
+  }
+  delete str2;
+}
+
 void TextPage::coalesce() {
   fileWaiting();
   actualStr = nullptr;
@@ -807,14 +820,7 @@ void TextPage::coalesce() {
     }
     // Strings widened since filing may now have a string of spaces over them.
     if (!rawOrder && !byInk && liesOver(str2, str1)) {
-      str1->yxNext = str2->yxNext;
-      if (yxCur1 == str2) {
-        yxCur1 = str1;
-      }
-      if (yxCur2 == str2) {
-        yxCur2 = str2->yxNext;
-      }
-      delete str2;
+      dropNext(str1, str2);
       continue;
     }
     // Nor has one level with its neighbour in the list when the second
@@ -823,14 +829,7 @@ void TextPage::coalesce() {
     GBool across = !rawOrder && !(d > -0.5 * h) && str2->inkXMin < str1->inkXMax &&
                    (str1->isBlank() || str2->isBlank()) && level(str1, str2);
     if (across && str2->isBlank()) {
-      str1->yxNext = str2->yxNext;
-      if (yxCur1 == str2) {
-        yxCur1 = str1;
-      }
-      if (yxCur2 == str2) {
-        yxCur2 = str2->yxNext;
-      }
-      delete str2;
+      dropNext(str1, str2);
       continue;
     }
     // (The string before str1 is known unless str1 is one that lost its
@@ -885,14 +884,7 @@ void TextPage::coalesce() {
       if (str2->yMax > str1->yMax) {
         str1->yMax = str2->yMax;
       }
-      str1->yxNext = str2->yxNext;
-      if (yxCur1 == str2) {
-        yxCur1 = str1;
-      }
-      if (yxCur2 == str2) {
-        yxCur2 = str2->yxNext;
-      }
-      delete str2;
+      dropNext(str1, str2);
     } else {
       prev = str1;
       str1 = str2;

@@ -139,6 +139,7 @@ Gfx::Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double
          double y2, GBool crop, double cropX1, double cropY1, double cropX2, double cropY2,
          int rotate) {
   res = new GfxResources(nullptr);
+  forgetFontHit();
   if (resDict) {
     initResources(res, resDict);
   } else {
@@ -411,10 +412,19 @@ GBool Gfx::checkArg(Object *arg, TchkType type) {
 FileOffset Gfx::getPos() { return parser ? parser->getPos() : -1; }
 
 GfxFont *Gfx::lookupFont(const char *name) {
+  if (fontHitRes == res && !strcmp(name, fontHitTag)) return fontHitFont;
   for (GfxResources *r = res; r; r = r->next) {
     if (r->fonts) {
       GfxFont *font = r->fonts->lookup(name);
-      if (font) return font;
+      if (font) {
+        size_t n = strlen(name);
+        if (n < sizeof(fontHitTag)) {
+          memcpy(fontHitTag, name, n + 1);
+          fontHitFont = font;
+          fontHitRes = res;
+        }
+        return font;
+      }
     }
   }
   error(getPos(), "unknown font tag '%s'", name);

@@ -253,7 +253,13 @@ private:
 
   OutputDev *out;
   GfxResources *res; // innermost level; owns the chain
-  GfxState *state;   // top of the save stack; owns the stack
+  // The last font tag found and its font, valid while res stays the
+  // innermost level: most content sets the same font before every string.
+  GfxResources *fontHitRes;
+  char fontHitTag[16];
+  GfxFont *fontHitFont;
+  void forgetFontHit() { fontHitRes = nullptr; }
+  GfxState *state; // top of the save stack; owns the stack
   GBool fontChanged;
   GfxClipType clip;
   int ignoreUndef; // BX/EX nesting

@@ -328,6 +328,7 @@ void Gfx::doForm1(Object *str, Ref ref, Dict *resDict, Object *matrix, Object *b
 
   // The form's resources hide the enclosing ones while it runs.
   res = new GfxResources(res);
+  forgetFontHit();
   Object obj1;
   if (lookupCached(resDict, "Resources", &obj1)->isDict()) {
     initResources(res, obj1.getDict());
@@ -384,6 +385,7 @@ void Gfx::doForm1(Object *str, Ref ref, Dict *resDict, Object *matrix, Object *b
   GfxResources *next = res->next;
   delete res;
   res = next;
+  forgetFontHit();
   --formDepth;
 }
 

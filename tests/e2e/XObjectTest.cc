@@ -79,6 +79,31 @@ TEST(XObject, NestedFormsAndScopedFonts) {
   EXPECT_NE(r.err.find("XObject 'Fm2' is unknown"), std::string::npos) << r.err;
 }
 
+// The same tag names another font in each form that brings its own: the
+// font of a tag must come from the innermost resources every time, also
+// when the page set that tag just before and when one form follows another.
+TEST(XObject, ATagNamesTheFontOfTheInnermostResources) {
+  OnePage p;
+  auto remapped = [&](const char *glyph) {
+    return p.w.add(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                               "/Encoding << /Differences [65 /") +
+                   glyph + "] >> >>");
+  };
+  int toB = remapped("B"), toC = remapped("C");
+  auto formWith = [&](int font, int dx) {
+    return p.form("/FormType 1 /BBox [0 0 612 792] /Matrix [1 0 0 1 " + std::to_string(dx) +
+                      " 0] /Resources << /Font << /F1 " + ref(font) + " >> >>",
+                  "BT /F1 12 Tf 72 700 Td (A) Tj ET");
+  };
+  int fm1 = formWith(toB, 100), fm2 = formWith(toC, 200);
+  std::string text;
+  RunResult r = convert(p.build(showA + "/Fm1 Do /Fm2 Do BT /F1 12 Tf 372 700 Td (A) Tj ET",
+                                "/XObject << /Fm1 " + ref(fm1) + " /Fm2 " + ref(fm2) + " >>"),
+                        &text);
+  EXPECT_EQ(text, "A    B    C    A\n" + pageEnd);
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(XObject, FormDictionaryProblems) {
   struct Case {
     std::string dict;

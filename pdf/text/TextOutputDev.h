@@ -408,6 +408,13 @@ private:
   };
   RecentGlyph recentGlyphs[maxShadowGlyphs];
   int numRecentGlyphs, nextRecentGlyph;
+  // The recent glyphs of a character are chained by the character's low
+  // bits, so that a glyph is compared with those alone, not with every one.
+  static const int recentGlyphBuckets = 64;
+  static_assert(maxShadowGlyphs < 128, "glyph slots fit a signed char");
+  signed char recentHead[recentGlyphBuckets];
+  signed char recentNext[maxShadowGlyphs], recentPrev[maxShadowGlyphs];
+  void forgetRecentGlyphs();
   // Files the held string and the waiting strings of spaces.
   void fileWaiting();
   void fileInOrder(TextString *str, GBool apart = gFalse);

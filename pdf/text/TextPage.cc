@@ -35,7 +35,7 @@ TextPage::TextPage(TextOutputCharSet charSetA, GBool rawOrderA) {
   curStr = nullptr;
   yxStrings = xyStrings = nullptr;
   yxCur1 = yxCur2 = nullptr;
-  numRecentGlyphs = nextRecentGlyph = 0;
+  forgetRecentGlyphs();
   yxBlocksOk = gTrue;
   yxCur1Block = -1;
   nest = 0;
@@ -622,19 +622,40 @@ GBool TextPage::copiesRecentGlyph(TextString *str) {
   }
   Unicode c = str->text.getChar(0);
   double h = str->yMax - str->yMin, w = str->xMax - str->xMin;
-  for (int i = 0; i < numRecentGlyphs; ++i) {
+  int bucket = (int)(c & (recentGlyphBuckets - 1));
+  for (int i = recentHead[bucket]; i >= 0; i = recentNext[i]) {
     const RecentGlyph &g = recentGlyphs[i];
     if (g.c == c && fabs(h - g.h) <= 0.01 * g.h && fabs(str->xMin - g.xMin) <= g.h / 6 &&
         fabs(str->yMin - g.yMin) <= g.h / 6 && fabs(str->xMin - g.xMin) < 0.5 * g.w) {
       return gTrue;
     }
   }
-  recentGlyphs[nextRecentGlyph] = {c, str->xMin, str->yMin, w, h};
-  nextRecentGlyph = (nextRecentGlyph + 1) % maxShadowGlyphs;
-  if (numRecentGlyphs < maxShadowGlyphs) {
+  int slot = nextRecentGlyph;
+  if (numRecentGlyphs == maxShadowGlyphs) {
+    // The oldest glyph leaves its chain.
+    int old = (int)(recentGlyphs[slot].c & (recentGlyphBuckets - 1));
+    if (recentPrev[slot] >= 0) {
+      recentNext[recentPrev[slot]] = recentNext[slot];
+    } else {
+      recentHead[old] = recentNext[slot];
+    }
+    if (recentNext[slot] >= 0) recentPrev[recentNext[slot]] = recentPrev[slot];
+  } else {
     ++numRecentGlyphs;
   }
+  recentGlyphs[slot] = {c, str->xMin, str->yMin, w, h};
+  recentPrev[slot] = -1;
+  recentNext[slot] = recentHead[bucket];
+  if (recentHead[bucket] >= 0) recentPrev[recentHead[bucket]] = (signed char)slot;
+  recentHead[bucket] = (signed char)slot;
+  nextRecentGlyph = (nextRecentGlyph + 1) % maxShadowGlyphs;
   return gFalse;
+}
+
+void TextPage::forgetRecentGlyphs() {
+  numRecentGlyphs = nextRecentGlyph = 0;
+  for (int i = 0; i < recentGlyphBuckets; ++i)
+    recentHead[i] = -1;
 }
 
 void TextPage::fileString(TextString *str) {
@@ -1206,7 +1227,7 @@ void TextPage::clear() {
   }
   xyStrings = nullptr;
   yxCur1 = yxCur2 = nullptr;
-  numRecentGlyphs = nextRecentGlyph = 0;
+  forgetRecentGlyphs();
   yxBlocks.clear();
   yxGroups.clear();
   yxCorners.clear();

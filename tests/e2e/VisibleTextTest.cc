@@ -183,6 +183,8 @@ TEST(VisibleText, AGlyphByGlyphShadowComesOutOnce) {
   }
   // Another letter at the same place stays; content order keeps both passes.
   EXPECT_EQ(convert(monoPdf({at(72, 700, "M") + at(72.5, 699.5, "W")})), "M\nW\n" + pageEnd);
+  // So does one whose character has the same low bits (U+0061, U+0021).
+  EXPECT_EQ(convert(monoPdf({at(72, 700, "a") + at(72.5, 699.5, "!")})), "a\n!\n" + pageEnd);
   EXPECT_EQ(count(convert(monoPdf({cases[0].page}), {"-raw"}), 'M'), 2);
   // Copies are looked for among the last TextPage::maxShadowGlyphs glyphs:
   // a label that long comes out once, a longer one twice.

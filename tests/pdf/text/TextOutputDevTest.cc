@@ -17,6 +17,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 #include "syntax/Dict.h"
 #include "DocTestUtil.h"
@@ -663,6 +664,67 @@ TEST_F(TextPageTest, ReadingOrderMatchesThePlainWalkOnRandomPages) {
     ASSERT_TRUE(boxes(page) == ref.result()) << "round " << round;
   }
   state.setFont(letters, 10);
+}
+
+// Glyphs of a few characters (some sharing their low bits) drawn one at a
+// time about a few places: a glyph is dropped exactly when one of the last
+// TextPage::maxShadowGlyphs glyphs kept is of its character, within a sixth
+// of the height both ways, less than half its width across, at its size.
+TEST_F(TextPageTest, GlyphCopiesAreFoundAmongTheRecentGlyphsOfTheirCharacter) {
+  std::mt19937 rng(3);
+  const char codes[] = "a!b\242cdefghijklmnopqrstuvwxyz";
+  struct Kept {
+    FiledBox box;
+    Unicode c;
+    bool operator<(const Kept &o) const {
+      return std::tie(box.xMin, box.yMin, c) < std::tie(o.box.xMin, o.box.yMin, o.c);
+    }
+    bool operator==(const Kept &o) const { return box == o.box && c == o.c; }
+  };
+  for (int round = 0; round < 20; ++round) {
+    TextPage page(textOutLatin1, gFalse);
+    std::deque<Kept> recent;
+    std::vector<Kept> expected;
+    int n = 200 + rng() % 2000;
+    for (int i = 0; i < n; ++i) {
+      // Cells far enough apart that no two glyphs join into one string.
+      double x = 100 + 60 * (rng() % 5) + (rng() % 5) * 0.5;
+      double y = 100 + 40 * (rng() % 4) + (rng() % 5) * 0.5;
+      // Mostly one or two characters, so that the others' glyphs leave the
+      // recent ones and come again.
+      int many = round % 2 ? (int)sizeof(codes) - 1 : 4;
+      char code = codes[rng() % 3 ? rng() % 2 : rng() % many];
+      TextPage arrival(textOutLatin1, gTrue);
+      for (TextPage *pg : {&page, &arrival}) {
+        state.textMoveTo(x, 792 - y);
+        pg->beginString(&state, nullptr, gFalse);
+        pg->addChar(&state, x, 792 - y, 10, 0, (Guchar)code);
+        pg->endString();
+      }
+      Kept s{boxes(arrival)[0], arrival.getStrings()->getText()->getChar(0)};
+      double h = s.box.yMax - s.box.yMin;
+      bool copy = false;
+      for (const Kept &g : recent) {
+        double hg = g.box.yMax - g.box.yMin, dx = std::fabs(s.box.xMin - g.box.xMin);
+        copy = copy || (g.c == s.c && std::fabs(h - hg) <= 0.01 * hg && dx <= hg / 6 &&
+                        std::fabs(s.box.yMin - g.box.yMin) <= hg / 6 &&
+                        dx < 0.5 * (g.box.xMax - g.box.xMin));
+      }
+      if (copy) continue;
+      expected.push_back(s);
+      recent.push_back(s);
+      if ((int)recent.size() > TextPage::maxShadowGlyphs) recent.pop_front();
+    }
+    std::vector<Kept> got;
+    for (TextString *t = page.getStrings(); t; t = t->getNext()) {
+      got.push_back(
+          {{t->getXMin(), t->getXMax(), t->getYMin(), t->getYMax(), 1}, t->getText()->getChar(0)});
+    }
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_TRUE(got == expected) << "round " << round << ": " << got.size() << " kept, "
+                                 << expected.size() << " expected";
+  }
 }
 
 // Coalescing merges strings and moves edges under the filing order; strings

@@ -6,6 +6,61 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define GSTRING_NO_CACHE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GSTRING_NO_CACHE 1
+#endif
+#endif
+
+#ifndef GSTRING_NO_CACHE
+namespace {
+// Freed string objects of one thread, linked through their first bytes.
+// Emptied when the thread ends; a string freed after that goes to the heap.
+struct GStringCache {
+  void *head = nullptr;
+  int count = 0;
+  bool live = true;
+  ~GStringCache() {
+    live = false;
+    while (head) {
+      void *next = *(void **)head;
+      ::operator delete(head);
+      head = next;
+    }
+    count = 0;
+  }
+};
+thread_local GStringCache cache;
+} // namespace
+
+void *GString::operator new(size_t n) {
+  if (n == sizeof(GString) && cache.head) {
+    void *p = cache.head;
+    cache.head = *(void **)p;
+    --cache.count;
+    return p;
+  }
+  return ::operator new(n);
+}
+
+void GString::operator delete(void *p) {
+  if (p && cache.live && cache.count < cachedObjects) {
+    *(void **)p = cache.head;
+    cache.head = p;
+    ++cache.count;
+    return;
+  }
+  ::operator delete(p);
+}
+#else
+// Under the address sanitizer every string goes to the heap, so that a use
+// after free is caught.
+void *GString::operator new(size_t n) { return ::operator new(n); }
+void GString::operator delete(void *p) { ::operator delete(p); }
+#endif
+
 int GString::size(int len) {
   int delta = len < 256 ? 7 : 255;
   return ((len + 1) + delta) & ~delta;

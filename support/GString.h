@@ -3,6 +3,7 @@
 #ifndef GSTRING_H
 #define GSTRING_H
 
+#include <cstddef>
 #include "support/gtypes.h"
 
 class GString {
@@ -18,6 +19,12 @@ public:
   GString &operator=(const GString &) = delete;
 
   GString *copy() { return new GString(this); }
+
+  // The lexer makes one string per string token: freed objects are kept
+  // for reuse by the thread that freed them (at most cachedObjects).
+  static void *operator new(size_t n);
+  static void operator delete(void *p);
+  static const int cachedObjects = 256;
 
   int getLength() const { return length; }
   char *getCString() { return s; }

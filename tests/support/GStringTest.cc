@@ -1,5 +1,10 @@
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -124,4 +129,51 @@ TEST(GString, ComparisonsStopAtZero) {
   GString d(&a, &c);
   EXPECT_EQ(d.getLength(), 8);
   EXPECT_EQ(memcmp(d.getCString(), "abc\0xabd", 9), 0);
+}
+
+// Freed strings are reused: whatever the order of making and freeing, on
+// one thread or freed by another, no two live strings share an object and
+// each keeps its bytes.
+TEST(GString, ReusedObjectsNeverAlias) {
+  std::vector<GString *> live;
+  std::mt19937 rng(7);
+  auto check = [&] {
+    std::set<GString *> seen(live.begin(), live.end());
+    ASSERT_EQ(seen.size(), live.size());
+    for (GString *s : live)
+      ASSERT_EQ(0, s->cmp(std::to_string((uintptr_t)s % 100000).c_str()));
+  };
+  for (int round = 0; round < 2000; ++round) {
+    if (live.empty() || rng() % 3) {
+      GString *s = new GString();
+      s->append(std::to_string((uintptr_t)s % 100000).c_str());
+      live.push_back(s);
+    } else {
+      size_t i = rng() % live.size();
+      delete live[i];
+      live.erase(live.begin() + i);
+    }
+    if (round % 100 == 0) check();
+  }
+  check();
+  // Strings made here and freed by a thread that then ends, more than the
+  // cache holds: that thread's cache goes with it, and this one still works.
+  std::vector<GString *> moved(live.begin(), live.end());
+  for (int i = 0; i < 2 * GString::cachedObjects; ++i)
+    moved.push_back(new GString("x"));
+  live.clear();
+  std::thread([&] {
+    for (GString *s : moved)
+      delete s;
+  }).join();
+  for (int i = 0; i < 3 * GString::cachedObjects; ++i) {
+    GString *s = new GString("abc");
+    live.push_back(s);
+  }
+  std::set<GString *> seen(live.begin(), live.end());
+  EXPECT_EQ(seen.size(), live.size());
+  for (GString *s : live) {
+    EXPECT_EQ(0, s->cmp("abc"));
+    delete s;
+  }
 }

@@ -503,6 +503,7 @@ private:
   void addToBounds(YXBlock &blk, TextString *str);
   void boundBlock(YXBlock &blk);
   int newCorners();
+  YXBlock emptyBlock(TextString *str);
   int addToBlock(int b, TextString *str);
   void buildBlocks();
   // Runs of consecutive blocks with the largest of their blocks' bounds: a

@@ -308,6 +308,17 @@ int TextPage::newCorners() {
   return offset;
 }
 
+// A block of str alone, not yet counted or bounded.
+TextPage::YXBlock TextPage::emptyBlock(TextString *str) {
+  YXBlock blk;
+  blk.first = blk.last = str;
+  blk.count = 0;
+  blk.maxYMin = blk.maxYMax = blk.maxXMin = -HUGE_VAL;
+  blk.corners = newCorners();
+  blk.nCorners = 0;
+  return blk;
+}
+
 // Counts str, already linked into the list inside or at an end of block b,
 // into b; splits b when full. Returns the block that holds str.
 int TextPage::addToBlock(int b, TextString *str) {
@@ -321,12 +332,8 @@ int TextPage::addToBlock(int b, TextString *str) {
       prev = prev->yxNext;
     }
     blk->last = prev;
-    YXBlock next;
-    next.first = next.last = str;
+    YXBlock next = emptyBlock(str);
     next.count = 1;
-    next.maxYMin = next.maxYMax = next.maxXMin = -HUGE_VAL;
-    next.corners = newCorners();
-    next.nCorners = 0;
     addToBounds(next, str);
     insertBlock(b + 1, next);
     return b + 1;
@@ -605,12 +612,6 @@ void TextPage::fileWaiting() {
   blankStrs.clear();
 }
 
-// A string of spaces that goes on from the string before it, or that the
-// next string goes on from, is filed where it comes (a word space, an
-// indent). Any other shows nothing on a line of text (glyphs without
-// characters drawn into a formula, over or under its letters): it waits
-// until the page's other strings are filed, so that it never decides where
-// one of those goes.
 // A glyph drawn again a little aside (within a sixth of the line's height
 // both ways, less than half its width across, at the same size) is a halo
 // or shadow drawn a glyph at a time, which a reader sees as one text; in
@@ -658,6 +659,12 @@ void TextPage::forgetRecentGlyphs() {
     recentHead[i] = -1;
 }
 
+// A string of spaces that goes on from the string before it, or that the
+// next string goes on from, is filed where it comes (a word space, an
+// indent). Any other shows nothing on a line of text (glyphs without
+// characters drawn into a formula, over or under its letters): it waits
+// until the page's other strings are filed, so that it never decides where
+// one of those goes.
 void TextPage::fileString(TextString *str) {
   int trail;
   str->findInk(&trail);
@@ -771,13 +778,7 @@ void TextPage::fileInOrder(TextString *str, GBool apart) {
       b = nBlocks - 1;
       yxBlocks[b].last = str;
     } else {
-      YXBlock blk;
-      blk.first = blk.last = str;
-      blk.count = 0;
-      blk.maxYMin = blk.maxYMax = blk.maxXMin = -HUGE_VAL;
-      blk.corners = newCorners();
-      blk.nCorners = 0;
-      insertBlock(0, blk);
+      insertBlock(0, emptyBlock(str));
       b = 0;
     }
   }
